@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace engine {
+
+// A source of raw 32-bit values (a UniformRandomBitGenerator).
+class RandomBits {
+public:
+    using result_type = std::uint32_t;
+    virtual ~RandomBits() = default;
+    virtual std::uint32_t Next() = 0;
+    std::uint32_t operator()() { return Next(); }
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return 0xFFFFFFFFu; }
+};
+
+// MT19937 (32-bit) behind the RandomBits interface.
+class MersenneBits : public RandomBits {
+public:
+    explicit MersenneBits(std::uint32_t seed) : engine_(seed) {}
+    std::uint32_t Next() override { return static_cast<std::uint32_t>(engine_()); }
+
+private:
+    std::mt19937 engine_;
+};
+
+// Uniform integer in [low, high] by rejection: with r = high - low + 1 and
+// scale = floor((2^32 - 1) / r), draw until a value is below r * scale and return
+// low + value / scale; when r wraps to 0 (the full 32-bit range) return low + one raw draw.
+// The exact algorithm matters: scripted tests feed raw values and expect these results.
+std::int64_t UniformInt(RandomBits& bits, std::int64_t low, std::int64_t high);
+
+// The raw value that UniformInt(bits, low, high) maps to `result` (for scripting rolls).
+std::uint32_t RawForUniform(std::int64_t result, std::int64_t low, std::int64_t high);
+
+// The process-wide generator of the number utilities. Its seed comes from the device's random
+// source at first use; tests replace it (SetProcessRandom) to script draws.
+RandomBits& ProcessRandom();
+void SetProcessRandom(std::unique_ptr<RandomBits> bits);
+
+// The "freshly seeded" generators of the rules: each call makes a new generator, by default an
+// MT19937 seeded from std::random_device. Tests install a factory to script the rolls.
+using FreshRandomFactory = std::function<std::unique_ptr<RandomBits>()>;
+std::unique_ptr<RandomBits> FreshRandom();
+void SetFreshRandomFactory(FreshRandomFactory factory);  // empty: back to the device source
+
+// Replays a fixed list of raw values, then repeats the last one (or 0 when empty).
+class ScriptedBits : public RandomBits {
+public:
+    explicit ScriptedBits(std::vector<std::uint32_t> values) : values_(std::move(values)) {}
+    std::uint32_t Next() override;
+    size_t Used() const { return next_; }
+
+private:
+    std::vector<std::uint32_t> values_;
+    size_t next_ = 0;
+};
+
+}  // namespace engine
