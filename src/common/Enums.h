@@ -1,0 +1,56 @@
+#pragma once
+
+// The game's enumerations. Their values are stored as plain integers in the saved records, so
+// the numbers must never change.
+
+enum RACE_TYPE {
+    RACE_HUMAN = 1,
+    RACE_ELF = 2,
+    RACE_DEMON = 3,
+};
+
+enum CHR_GRADE {
+    GRADE_F = 1,
+    GRADE_E = 2,
+    GRADE_D = 3,
+    GRADE_C = 4,
+    GRADE_B = 5,
+    GRADE_A = 6,
+    GRADE_S = 7,
+};
+
+enum MONEY_TYPE {
+    MONEY_SILVER = 1,
+    MONEY_GOLD = 2,
+    MONEY_GEM = 3,
+};
+
+enum GIFT_TYPE {
+    GIFT_AD = 1,        // away list: stage progress won while away
+    GIFT_NOT_GAME = 2,  // away list: offline income
+    GIFT_GIFT = 3,      // gift list: gifts, mail, event rewards
+};
+
+enum QUEST_TYPE {
+    QUEST_TOUCH = 1,
+    QUEST_LEVEL = 2,
+    QUEST_STAGE = 3,
+};
+
+enum MAIN_BTN_TYPE {
+    BTN_INFO = 1,
+    BTN_FRIEND = 2,
+    BTN_BATTLE = 3,
+    BTN_TREASURE = 4,
+    BTN_SHOP = 5,
+};
+
+// Language codes: "ko", "en" (also every code not listed), "ja", "zh-CN", "zh-TW", "tr".
+enum LAN_TYPE {
+    LAN_KO = 1,
+    LAN_EN = 2,
+    LAN_JA = 3,
+    LAN_ZH_CN = 4,
+    LAN_ZH_TW = 5,
+    LAN_TR = 6,
+};
