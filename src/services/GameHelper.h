@@ -1,0 +1,175 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/Enums.h"
+
+namespace engine {
+class Node;
+}
+class GameHelperData;
+
+// Node tags the common dialogs use on the node they are shown on. Screens test for them (back key)
+// and remove them, so the numbers are shared.
+enum POPUP_TAG {
+    POPUP_TAG_QUIT = 5,      // the quit confirmation
+    POPUP_TAG_POPUP = 6,     // message and choice popups, the language list
+    POPUP_TAG_TOAST = 7,     // the toast
+    POPUP_TAG_EXTRA = 10,    // removed together with tag 6 whenever a popup closes
+    POPUP_TAG_OPTIONS = 16,  // the options popup on the play scene layer
+};
+
+// A button a caller hands to a popup: what it shows and what it runs. The popup builds the menu
+// item itself, so callers never manage engine nodes for it. An empty action closes the popup.
+struct PopupButton {
+    std::function<void()> action;
+    std::string label;  // already localized; empty leaves the popup's own label
+    std::string normalImage = "button3_off.png";
+    std::string pressedImage = "button3_off_t.png";
+    int tag = -1;  // -1: untagged
+};
+
+struct PopupColour {
+    std::uint8_t r = 255, g = 255, b = 255;
+};
+
+// What the popups and player services ask of the play scene. The play scene installs itself;
+// until it does, every call does nothing.
+class GameSeam {
+public:
+    virtual ~GameSeam() = default;
+    virtual void ShowOption() {}  // reopen the options popup
+    virtual void RefreshGem() {}  // redraw the gem counter of the top bar
+    virtual void Restart() {}     // replace the running scene with a new play scene
+};
+
+// What the services ask of the title scene.
+class TitleSeam {
+public:
+    virtual ~TitleSeam() = default;
+    virtual void GetDataFromServerF() {}  // start the platform restore check for a fixed id
+};
+
+// What the services ask of the game-server and platform-service clients.
+class ServerSeam {
+public:
+    virtual ~ServerSeam() = default;
+    virtual void DeleteTempIdData() {}
+    virtual void SetDataToLumen(bool /*flag*/) {}
+    virtual void GetDataFromLumen(bool /*flag*/) {}
+};
+
+// What the services ask of the application object.
+class AppSeam {
+public:
+    virtual ~AppSeam() = default;
+    virtual void SaveDataAll() {}
+};
+
+// The common dialogs (message, choice, toast, quit confirmation) and the services around the
+// game (daily check, player ids, game-service reports, one-time rewards). Owns the settings
+// record "H_D" and the run-time flags every scene consults.
+class GameHelper {
+public:
+    static GameHelper* getInstance();
+
+    GameHelperData* GetData();
+    void ReplaceData(std::unique_ptr<GameHelperData> record);
+    // Run-time flags back to their start-up values; no popup is current.
+    void ResetTransient();
+
+    // --- run-time flags (not saved) ---
+    bool bPopupOpen = false;              // a popup of this class is shown; a new one is refused
+    bool bSignInWait = false;             // a game-service sign-in was started and is polled
+    engine::Node* popupParent = nullptr;  // the node the current popup was added to
+    engine::Node* gameScene = nullptr;    // the live play scene layer, or none
+    engine::Node* titleScene = nullptr;   // the live title scene layer, or none
+    bool bGamePopupOpen = false;          // a play-scene dialog is open
+    bool bTitleActive = false;
+    bool bGameActive = false;
+    bool bShareWait = false;          // a share was started; its result is polled
+    bool bVideoShowing = false;       // a rewarded video is playing
+    bool bOnline = true;              // cleared when a server-time request fails
+    bool bClockAbuse = false;         // the device clock was found manipulated
+    bool bOfflineRewardCheck = true;  // the offline reward is still to be computed
+    bool bOfflineReward = false;      // an offline reward is waiting to be shown
+
+    // --- popups ---
+    // A notice with one button (the given one, else "ok" running ClosePopup).
+    void NotifyPopup(engine::Node* parent, const std::string& text, bool pause,
+                     std::optional<PopupButton> button = std::nullopt);
+    // A choice with two buttons; without a second one, a "cancel" running ClosePopup is made.
+    void SelectPopup(engine::Node* parent, const std::string& text, bool pause, PopupButton button1,
+                     std::optional<PopupButton> button2 = std::nullopt);
+    // SelectPopup tagged as the quit confirmation, drawn higher to leave room for an ad.
+    void SelectPopupAd(engine::Node* parent, const std::string& text, bool pause,
+                       PopupButton button1, std::optional<PopupButton> button2 = std::nullopt);
+    void ToastPopup(engine::Node* parent, const std::string& text, float seconds,
+                    PopupColour colour = {});
+    void ToastClose();
+    void ClosePopup();
+    void ClosePopupAfterShowOption();
+    static bool CheckTagShowing(engine::Node* node, int tag);
+
+    // --- quit confirmation (back key) ---
+    void PausePopup(engine::Node* parent, bool pause);
+    void PauseLeft();   // OK: close the application
+    void PauseRight();  // Cancel: back to the game
+
+    // --- game service ---
+    void GoogleLogIn(engine::Node* parent);
+    void CheckGoogleLoginDoingStatus();
+    void ShowLeaderboard();
+    void AchievementsClear(const std::string& id);
+    void RecordScore(const std::string& board, const std::string& score);
+
+    // --- platform backup (from the options popup) ---
+    void SaveDataByLumen();
+    void LoadDataByLumen();
+    void SaveDataServer();
+    void LoadDataServer();
+
+    // --- identity and daily bookkeeping ---
+    void SetTempID();
+    std::string GetUserIdFromOS();
+    void SetUserIdForPushAnalysis();
+    void SetDataOk();
+    void CheckDay();
+    void ChangeLanguageAndReboot(LAN_TYPE type);
+    void JpReward();
+    void ReviewNudgePopup(engine::Node* parent);
+    void GoReviewFromNudge();
+    bool IsBuyEnable(MONEY_TYPE type, double price);
+    void ShowNotiPopup();
+
+    // The language code in use: GetLanguage() goes here, beside the common utilities.
+
+    // --- seams to screens of later work; nullptr installs the no-op default ---
+    void SetGameSeam(GameSeam* seam);
+    void SetTitleSeam(TitleSeam* seam);
+    void SetServerSeam(ServerSeam* seam);
+    void SetAppSeam(AppSeam* seam);
+
+private:
+    GameHelper();
+    ~GameHelper();
+    GameHelper(const GameHelper&) = delete;
+    GameHelper& operator=(const GameHelper&) = delete;
+
+    void ShowChoice(engine::Node* parent, const std::string& text, bool pause, PopupButton button1,
+                    std::optional<PopupButton> button2, int tag, float boardAboveCentre);
+    GameSeam& Game();
+    TitleSeam& Title();
+    ServerSeam& Server();
+    AppSeam& App();
+
+    std::unique_ptr<GameHelperData> record_;
+    GameSeam* gameSeam_ = nullptr;
+    TitleSeam* titleSeam_ = nullptr;
+    ServerSeam* serverSeam_ = nullptr;
+    AppSeam* appSeam_ = nullptr;
+};
