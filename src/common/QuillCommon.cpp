@@ -1,0 +1,356 @@
+#include "common/QuillCommon.h"
+
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/PlayerOptions.h"
+#include "common/Settings.h"
+#include "engine/Audio.h"
+#include "engine/Random.h"
+#include "host/Host.h"
+
+namespace {
+
+// Index k stands for a factor of 1000^k. The doubled run has no "WW": saved texts and players'
+// screenshots show "VV" followed by "XX", so the table keeps that gap.
+constexpr std::array<const char*, 57> NUMBER_SUFFIXES = {
+    "",   "A",  "B",  "C",  "D",  "E",  "F",  "G",   "H",   "I",   "J",   "K",   "L",  "M",  "N",
+    "O",  "P",  "Q",  "R",  "S",  "T",  "U",  "V",   "W",   "X",   "Y",   "Z",   "AA", "BB", "CC",
+    "DD", "EE", "FF", "GG", "HH", "II", "JJ", "KK",  "LL",  "MM",  "NN",  "OO",  "PP", "QQ", "RR",
+    "SS", "TT", "UU", "VV", "XX", "YY", "ZZ", "aaa", "bbb", "ccc", "ddd", "eee",
+};
+
+constexpr int kMaxNotationSteps = 58;
+
+std::string Format(const char* format, double value) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// Whether the digit at 10^-places of x (truncated toward zero) is not zero. fmod on the
+// truncated double avoids converting huge or negative values to an integer type.
+bool HasDecimalDigit(double x, double scale, double modulus) {
+    return std::fmod(std::trunc(x * scale), modulus) != 0.0;
+}
+
+std::string TwoDigits(int value) {
+    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+}
+
+}  // namespace
+
+QuillCommon* QuillCommon::getInstance() {
+    static QuillCommon* instance = new QuillCommon();
+    return instance;
+}
+
+// ---- Notation and conversions ----
+
+std::string QuillCommon::TransNumberPostfix(double value) {
+    // The suffix is chosen on the repeatedly divided double, one division per step, so a power of
+    // ten can land just below 1 and keep the lower suffix (10^78 prints "1000.0Y"); rounding in
+    // the print never moves to the next suffix either. Both are what players have always seen.
+    int steps = 0;
+    double scaled = value;
+    do {
+        ++steps;
+        scaled /= 1000.0;
+    } while (steps < kMaxNotationSteps && !(scaled < 1.0));
+    scaled *= 1000.0;
+
+    const char* format = "%.1f";
+    if (value < 1000.0 && !HasDecimalDigit(value, 10.0, 10.0)) {
+        format = "%.0f";
+    }
+    std::string text = Format(format, scaled);
+    if (steps <= static_cast<int>(NUMBER_SUFFIXES.size())) {
+        text += NUMBER_SUFFIXES[steps - 1];
+    }
+    return text;
+}
+
+std::string QuillCommon::DoubleToString(double value) {
+    return Format(HasDecimalDigit(value, 100.0, 100.0) ? "%.1f" : "%.0f", value);
+}
+
+std::string QuillCommon::GetTimeStr(int seconds) {
+    // A negative span (a clock set back) shows as zero rather than as "0-1:0-5".
+    if (seconds < 0) {
+        seconds = 0;
+    }
+    return TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" +
+           TwoDigits(seconds % 60);
+}
+
+std::string QuillCommon::IntToString(int value) {
+    return std::to_string(value);
+}
+
+int QuillCommon::StringToInt(const std::string& text) {
+    size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    // Accumulated as a negative number so that INT_MIN is reachable; saturates on overflow.
+    long long value = 0;
+    for (; pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])); ++pos) {
+        value = value * 10 - (text[pos] - '0');
+        if (value < -static_cast<long long>(INT_MAX) - 1) {
+            return negative ? INT_MIN : INT_MAX;
+        }
+    }
+    if (!negative) {
+        return value < -static_cast<long long>(INT_MAX) ? INT_MAX : static_cast<int>(-value);
+    }
+    return static_cast<int>(value);
+}
+
+double QuillCommon::StringToDouble(const std::string& text) {
+    // Only the decimal form counts: no "inf", "nan" or hexadecimal, which strtod alone would read.
+    size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
+        ++pos;
+    }
+    const size_t begin = pos;
+    auto digits = [&](size_t& at) {
+        size_t start = at;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+            ++at;
+        }
+        return at - start;
+    };
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        ++pos;
+    }
+    size_t mantissaDigits = digits(pos);
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        mantissaDigits += digits(pos);
+    }
+    if (mantissaDigits == 0) {
+        return 0.0;
+    }
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        size_t exponent = pos + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
+            ++exponent;
+        }
+        if (digits(exponent) > 0) {
+            pos = exponent;
+        }
+    }
+    const std::string number = text.substr(begin, pos - begin);
+    return std::strtod(number.c_str(), nullptr);
+}
+
+int QuillCommon::GetRandom(int low, int high) {
+    return static_cast<int>(engine::UniformInt(engine::ProcessRandom(), low, high));
+}
+
+int QuillCommon::getDayMMdd() {
+    return StringToInt(HostCall("getDayMMdd", {}, "0"));
+}
+
+// ---- Saved-data encoding ----
+
+std::string QuillCommon::Encode_data(const std::string& text) {
+    return HostCall("Encode_data", {text}, "");
+}
+
+std::string QuillCommon::Decode_data(const std::string& text) {
+    return HostCall("Decode_data", {text}, "");
+}
+
+// ---- Language and text ----
+
+std::string QuillCommon::GetLanguage() {
+    return HostCall("GetPreferredLanguage", {}, "en");
+}
+
+std::string QuillCommon::GetISOCountry() {
+    return HostCall("GetISOCountry", {}, "US");
+}
+
+std::string QuillCommon::GetStringFromKey(const std::string& key, const std::string& fallback) {
+    return HostCall("getStringFromKey", {key, fallback, CurrentPlayerOptions().LanguageInUse()},
+                    "");
+}
+
+std::string QuillCommon::NormalizeLanguage(const std::string& code) {
+    for (const char* known : {"ko", "ja", "tr", "zh-CN", "zh-TW"}) {
+        if (code.find(known) != std::string::npos) {
+            return known;
+        }
+    }
+    return "en";
+}
+
+bool QuillCommon::ChooseLanguage(const std::string& deviceLanguage, std::string& language,
+                                 std::string& previousDeviceLanguage, bool& giftGiven) {
+    if (!language.empty() && deviceLanguage == previousDeviceLanguage) {
+        return false;
+    }
+    const bool firstRun = language.empty();
+    previousDeviceLanguage = deviceLanguage;
+    language = NormalizeLanguage(deviceLanguage);
+    if (firstRun && language == "ja" && !giftGiven) {
+        giftGiven = true;
+        return true;
+    }
+    return false;
+}
+
+// ---- Capture, share and links ----
+
+void QuillCommon::SetScreenShotImgPath(const std::string& path) {
+    screenShotImgPath_ = path;
+}
+
+std::string QuillCommon::GetScreenShotImgPath() const {
+    return screenShotImgPath_;
+}
+
+void QuillCommon::ShareSNS(const std::string& text, const std::string& imagePath) {
+    HostCall("ShareSNS", {text, imagePath}, "");
+}
+
+int QuillCommon::GetShareResult() {
+    return StringToInt(HostCall("GetShareResult", {}, "0"));
+}
+
+std::string QuillCommon::GetDownLink() {
+    const std::string language = CurrentPlayerOptions().LanguageInUse();
+    if (language == "ko" || language == "ko-KR") {
+        std::string korean = Settings::getInstance().Get("download_link_ko");
+        if (!korean.empty()) {
+            return korean;
+        }
+    }
+    return Settings::getInstance().Get("download_link");
+}
+
+void QuillCommon::OpenURL(const std::string& address) {
+    HostCall("OpenURL", {address}, "");
+}
+
+void QuillCommon::LogEvent(const std::string& name, const std::string& value) {
+    HostCall("LogEvent", {name, value}, "");
+}
+
+void QuillCommon::HideSystemLoadingUI() {
+    HostCall("hideLoading", {}, "");
+}
+
+// ---- Local notifications ----
+
+void QuillCommon::SetLocalPush(int seconds, const std::string& message, int id) {
+    if (CurrentPlayerOptions().NotificationsOff()) {
+        return;
+    }
+    const std::string idText = std::to_string(id);
+    HostCall("cancelLocalNotification", {idText}, "");
+    HostCall("showLocalNotification", {message, std::to_string(seconds), idText}, "");
+}
+
+void QuillCommon::DelLocalPush(int id) {
+    HostCall("cancelLocalNotification", {std::to_string(id)}, "");
+}
+
+// ---- Sound ----
+
+void QuillCommon::InitSound() {
+    engine::Audio& audio = engine::CurrentAudio();
+    for (const char* music : {"battle.mp3", "BGM.mp3", "battle_Lose.mp3", "battle_Win.mp3"}) {
+        audio.PreloadMusic(music);
+    }
+    for (const char* effect :
+         {"Atk0.mp3", "Atk1_1.mp3", "battle_start.mp3", "BtnTouch.mp3", "popup.mp3", "floor.mp3",
+          "move_walk01.mp3", "demonfirst.mp3", "elffirst.mp3", "humanfirst.mp3", "suffer_man01.mp3",
+          "suffer_man02.mp3", "suffer_man03.mp3", "suffer_woman01.mp3", "suffer_woman02.mp3",
+          "suffer_woman03.mp3", "getCoin.mp3"}) {
+        audio.PreloadEffect(effect);
+    }
+}
+
+void QuillCommon::PlayBackGround(const std::string& file, bool loop) {
+    if (CurrentPlayerOptions().MusicOn()) {
+        engine::CurrentAudio().PlayMusic(file, loop);
+    }
+}
+
+int QuillCommon::PlayEffect(const std::string& file) {
+    if (!CurrentPlayerOptions().EffectsOn()) {
+        return -1;
+    }
+    return engine::CurrentAudio().PlayEffect(file, false, 1.0f, 0.0f, 1.0f);
+}
+
+void QuillCommon::PauseBackGround() {
+    engine::CurrentAudio().PauseMusic();
+}
+
+void QuillCommon::ResumeBackGround() {
+    if (CurrentPlayerOptions().MusicOn()) {
+        engine::CurrentAudio().ResumeMusic();
+    }
+}
+
+void QuillCommon::SoundPause() {
+    PauseBackGround();
+}
+
+void QuillCommon::SoundResume() {
+    ResumeBackGround();
+}
+
+void QuillCommon::EffectPause() {
+    engine::Audio& audio = engine::CurrentAudio();
+    audio.SetEffectsVolume(0.0f);
+    audio.PauseAllEffects();
+}
+
+void QuillCommon::EffectResume() {
+    if (!CurrentPlayerOptions().EffectsOn()) {
+        return;
+    }
+    engine::Audio& audio = engine::CurrentAudio();
+    audio.SetEffectsVolume(1.0f);
+    audio.ResumeAllEffects();
+}
+
+// ---- Fonts ----
+
+namespace {
+std::string FontOrFallback(const std::string& name) {
+    return name.empty() ? "Thonburi" : name;
+}
+}  // namespace
+
+std::string QuillCommon::GetSystemFont() {
+    return FontOrFallback(GetStringFromKey("font_system_name", "Thonburi"));
+}
+
+std::string QuillCommon::GetFont() {
+    return FontOrFallback(GetStringFromKey("font_name", "Thonburi"));
+}
+
+std::string QuillCommon::GetFontForNumber() {
+    return FontOrFallback(GetStringFromKey("font_name_number", "Thonburi"));
+}
+
+float QuillCommon::GetFontSize(float size) {
+    // TODO(common): the visible height comes from the engine's director once it lands.
+    const float visibleHeight = 700.0f;
+    return size * 700.0f / visibleHeight +
+           static_cast<float>(StringToInt(GetStringFromKey("font_adjust", "0")));
+}
