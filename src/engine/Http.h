@@ -1,0 +1,103 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+enum class HttpMethod { Get, Post, Put, Delete };
+
+struct HttpRequest {
+    std::string url;
+    HttpMethod method = HttpMethod::Get;
+    std::string body;                  // sent as is; a POST body gets the form-encoded type
+    std::vector<std::string> headers;  // extra header lines, "Name: value"
+    std::string tag;                   // handed back unchanged in the response
+    std::string userText;              // any copy the caller wants back (a function name, ...)
+};
+
+struct HttpResponse {
+    long status = 0;    // the HTTP status; 0 when no reply arrived
+    std::string body;   // the reply body (may hold zero bytes)
+    std::string error;  // why no reply arrived (refused, timed out, ...); empty when one did
+    std::string tag;
+    std::string userText;
+
+    // An HTTP reply arrived, whatever its status.
+    bool Answered() const { return error.empty() && status != 0; }
+};
+
+using HttpCallback = std::function<void(const HttpResponse&)>;
+
+// How long a request may take before it fails with an error: to connect, and in all. Every
+// request ends (answered or failed), so nothing waiting on a reply waits for ever.
+struct HttpTimeouts {
+    std::chrono::milliseconds connect{10'000};
+    std::chrono::milliseconds total{30'000};
+};
+
+// Performs one request, blocking, on the client's worker thread. A transport never throws: a
+// failure is a response with an error text.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    virtual HttpResponse Perform(const HttpRequest& request, const HttpTimeouts& timeouts) = 0;
+};
+
+// The real network, through libcurl (http and https only, no redirects followed).
+std::shared_ptr<HttpTransport> MakeCurlHttpTransport();
+
+// Sends requests one after another on a single worker thread and delivers every completion on the
+// main thread: the callback is posted with PostToMainThread and so runs inside a Director tick (or
+// a test's DrainMainThreadQueue), never on the worker. Requests are never answered synchronously.
+class HttpClient {
+public:
+    // The client the game uses: libcurl, default time-outs. Made on first use, never freed.
+    static HttpClient& getInstance();
+
+    explicit HttpClient(std::shared_ptr<HttpTransport> transport = nullptr);
+    // Waits for the request being performed (at most its time-out); queued ones are dropped
+    // without a callback.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    void Send(HttpRequest request, HttpCallback onComplete);
+
+    // Applies to requests that start after the call.
+    void SetTimeouts(const HttpTimeouts& timeouts);
+    HttpTimeouts GetTimeouts() const;
+
+    // Replaces the transport for requests that start after the call; nullptr means libcurl.
+    void SetTransport(std::shared_ptr<HttpTransport> transport);
+
+    // Blocks until every request sent so far has been performed and its completion posted to the
+    // main thread (the callbacks still wait for the main thread). For tests and tools.
+    void WaitIdle();
+
+private:
+    struct Job {
+        HttpRequest request;
+        HttpCallback onComplete;
+    };
+    void Run();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Job> jobs_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    HttpTimeouts timeouts_;
+    std::shared_ptr<HttpTransport> transport_;
+    std::thread worker_;
+};
+
+}  // namespace engine

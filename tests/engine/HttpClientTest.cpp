@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Http.h"
+#include "engine/HttpFake.h"
+#include "engine/MainThreadQueue.h"
+#include "helpers/LoopbackServer.h"
+
+namespace {
+
+using testing_helpers::Gate;
+using testing_helpers::LoopbackServer;
+using testing_helpers::RefusingPort;
+
+struct Delivery {
+    engine::HttpResponse response;
+    std::thread::id thread;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        gate_.Open();  // a held handler must finish before the server can stop
+        engine::DrainMainThreadQueue();
+    }
+
+    engine::HttpCallback Record() {
+        return [this](const engine::HttpResponse& response) {
+            deliveries_.push_back(Delivery{response, std::this_thread::get_id()});
+        };
+    }
+
+    static engine::HttpRequest Request(std::string url, engine::HttpMethod method,
+                                       std::string body = {}) {
+        engine::HttpRequest request;
+        request.url = std::move(url);
+        request.method = method;
+        request.body = std::move(body);
+        return request;
+    }
+
+    Gate gate_;
+    std::vector<Delivery> deliveries_;
+};
+
+TEST_F(HttpClientTest, ReplyIsDeliveredOnlyWhenTheMainThreadDrains) {
+    LoopbackServer server;
+    std::string seenBody, seenType, seenHeader;
+    server.server().Post("/echo", [&](const httplib::Request& req, httplib::Response& res) {
+        seenBody = req.body;
+        seenType = req.get_header_value("Content-Type");
+        seenHeader = req.get_header_value("X-Probe");
+        res.status = 201;
+        res.set_content(std::string("re\0ply", 6), "text/plain");
+    });
+    server.Start();
+
+    engine::HttpClient client;
+    auto request = Request(server.Url("/echo"), engine::HttpMethod::Post, "a=1&b=%2b");
+    request.headers = {"X-Probe: yes"};
+    request.tag = "7";
+    request.userText = "getCurrentTime";
+    client.Send(request, Record());
+    client.WaitIdle();
+
+    EXPECT_TRUE(deliveries_.empty()) << "a completion ran before the main thread drained";
+    engine::DrainMainThreadQueue();
+    ASSERT_EQ(deliveries_.size(), 1u);
+    const auto& delivery = deliveries_[0];
+    EXPECT_EQ(delivery.thread, std::this_thread::get_id());
+    EXPECT_TRUE(delivery.response.Answered());
+    EXPECT_EQ(delivery.response.status, 201);
+    EXPECT_EQ(delivery.response.body, std::string("re\0ply", 6));
+    EXPECT_EQ(delivery.response.tag, "7");
+    EXPECT_EQ(delivery.response.userText, "getCurrentTime");
+    EXPECT_EQ(seenBody, "a=1&b=%2b");
+    EXPECT_EQ(seenType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(seenHeader, "yes");
+}
+
+TEST_F(HttpClientTest, RequestsCompleteInSendingOrderWithTheirOwnStatus) {
+    LoopbackServer server;
+    server.server().Get(R"(/status/(\d+))",
+                        [](const httplib::Request& req, httplib::Response& res) {
+                            res.status = std::stoi(req.matches[1]);
+                            res.set_content("body" + std::string(req.matches[1]), "text/plain");
+                        });
+    server.Start();
+
+    engine::HttpClient client;
+    for (const char* status : {"200", "404", "500"}) {
+        auto request =
+            Request(server.Url(std::string("/status/") + status), engine::HttpMethod::Get);
+        request.tag = status;
+        client.Send(request, Record());
+    }
+    client.WaitIdle();
+    engine::DrainMainThreadQueue();
+    ASSERT_EQ(deliveries_.size(), 3u);
+    const long expected[] = {200, 404, 500};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(deliveries_[i].response.status, expected[i]);
+        EXPECT_EQ(deliveries_[i].response.tag, std::to_string(expected[i]));
+        EXPECT_EQ(deliveries_[i].response.body, "body" + std::to_string(expected[i]));
+        EXPECT_TRUE(deliveries_[i].response.error.empty());
+    }
+}
+
+TEST_F(HttpClientTest, RefusedConnectionReachesTheCallbackWithAnError) {
+    RefusingPort port;
+    engine::HttpClient client;
+    auto request = Request(port.Url("/x"), engine::HttpMethod::Post, "data");
+    request.tag = "3";
+    client.Send(request, Record());
+    client.WaitIdle();
+    engine::DrainMainThreadQueue();
+    ASSERT_EQ(deliveries_.size(), 1u);
+    EXPECT_FALSE(deliveries_[0].response.Answered());
+    EXPECT_EQ(deliveries_[0].response.status, 0);
+    EXPECT_FALSE(deliveries_[0].response.error.empty());
+    EXPECT_EQ(deliveries_[0].response.tag, "3");
+    EXPECT_EQ(deliveries_[0].thread, std::this_thread::get_id());
+}
+
+TEST_F(HttpClientTest, ReplyThatNeverComesFailsAtTheTotalTimeout) {
+    LoopbackServer server;
+    server.server().Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
+        gate_.Wait();
+        res.set_content("late", "text/plain");
+    });
+    server.Start();
+
+    engine::HttpClient client;
+    client.SetTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(200)});
+    client.Send(Request(server.Url("/hang"), engine::HttpMethod::Get), Record());
+    client.WaitIdle();
+    engine::DrainMainThreadQueue();
+    ASSERT_EQ(deliveries_.size(), 1u);
+    EXPECT_FALSE(deliveries_[0].response.Answered());
+    EXPECT_TRUE(deliveries_[0].response.body.empty());
+    EXPECT_NE(deliveries_[0].response.error.find("imed out"), std::string::npos)
+        << deliveries_[0].response.error;
+    gate_.Open();
+}
+
+TEST_F(HttpClientTest, DefaultTimeoutsAreBounded) {
+    engine::HttpTimeouts timeouts =
+        engine::HttpClient(std::make_shared<engine::FakeHttpTransport>()).GetTimeouts();
+    EXPECT_GT(timeouts.connect.count(), 0);
+    EXPECT_GT(timeouts.total.count(), 0);
+    EXPECT_LE(timeouts.connect, timeouts.total);
+}
+
+TEST_F(HttpClientTest, FakeTransportRecordsRequestsAndAnswersOnTheMainThread) {
+    auto fake = std::make_shared<engine::FakeHttpTransport>();
+    engine::HttpClient client(fake);
+
+    auto first = Request("http://fake/a", engine::HttpMethod::Post, "x=1");
+    first.tag = "1";
+    client.Send(first, Record());  // no handler yet: fails with an error
+    client.WaitIdle();
+    fake->SetHandler([](const engine::HttpRequest& request) {
+        return engine::FakeHttpTransport::Reply(200, "echo:" + request.body);
+    });
+    auto second = Request("http://fake/b", engine::HttpMethod::Post, "y=2");
+    second.tag = "2";
+    client.Send(second, Record());
+    client.WaitIdle();
+    EXPECT_TRUE(deliveries_.empty());
+
+    engine::DrainMainThreadQueue();
+    ASSERT_EQ(deliveries_.size(), 2u);
+    EXPECT_EQ(deliveries_[0].response.error, "no fake reply");
+    EXPECT_EQ(deliveries_[0].response.tag, "1");
+    EXPECT_EQ(deliveries_[1].response.status, 200);
+    EXPECT_EQ(deliveries_[1].response.body, "echo:y=2");
+    EXPECT_EQ(deliveries_[1].response.tag, "2");
+    auto requests = fake->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].url, "http://fake/a");
+    EXPECT_EQ(requests[1].body, "y=2");
+}
+
+}  // namespace
