@@ -1,0 +1,31 @@
+#pragma once
+
+#include "common/Enums.h"
+
+// The currency counters of the play scene (top bar and deck panel), as the rules redraw them
+// after a payment. The play scene installs itself once it exists; until then every call does
+// nothing.
+class GameCounters {
+public:
+    virtual ~GameCounters() = default;
+    virtual void UpdateGold() {}  // silver
+    virtual void UpdateOrb() {}   // gold, shown as orbs
+    virtual void UpdateGem() {}
+
+    // The installed counters (the no-op default until the play scene installs itself).
+    static GameCounters& Get();
+    // nullptr installs the no-op default.
+    static void Set(GameCounters* counters);
+    // Redraws the counter of one currency: 1 silver, 2 gold, anything else gems.
+    static void UpdateBalance(int moneyType);
+};
+
+// The player's balances ("nSilver", "nGold", "nGem" of the player record) by MONEY_TYPE: 1 silver,
+// 2 gold, any other type gems, the way every price in the game is read.
+namespace Purse {
+double Balance(int moneyType);
+void Add(int moneyType, double amount);
+void Subtract(int moneyType, double amount);
+// "need_silver", "need_gold" or "need_gem".
+const char* ShortageKey(int moneyType);
+}  // namespace Purse

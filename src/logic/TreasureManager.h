@@ -1,0 +1,87 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class TreasureData;
+class TreasureItem;
+
+// The treasure tab of the main deck with its pick popup and dictionary, as the treasure rules
+// drive it. The tab installs itself once it exists; until then every call does nothing.
+class TreasureTab {
+public:
+    virtual ~TreasureTab() = default;
+    // The deck the tab sits in is sliding; deck buttons are ignored meanwhile.
+    virtual bool IsDeckSliding() { return false; }
+    // Draw the whole tab again (after a pick).
+    virtual void RedrawList() {}
+    // Draw one owned treasure's row again (after a level up or an affordability change).
+    virtual void RedrawRow(int /*treasureId*/) {}
+    // The pick popup with its price in gems (0 or 50).
+    virtual void ShowPickPopup(int /*price*/) {}
+    // Remove the pick popup.
+    virtual void RemovePickPopup() {}
+    // The dictionary of every definition; the not-owned ones dimmed.
+    virtual void ShowDictionary() {}
+    virtual void RemoveDictionary() {}
+};
+
+// The seventeen permanent bonuses. Every other rule reads a treasure only through
+// GetTreasureVal(type key). Owns the treasure record "R_D".
+class TreasureManager {
+public:
+    static TreasureManager* getInstance();
+
+    TreasureData* GetData();
+    void ReplaceData(std::unique_ptr<TreasureData> record);
+    // The list counts as not shown.
+    void ResetTransient();
+
+    // nullptr installs the no-op default.
+    void SetTreasureTab(TreasureTab* tab);
+
+    // The current value of the owned treasure of that type (latest obtained first), or 0.
+    double GetTreasureVal(const std::string& type);
+    // The definition with that id, or nullptr.
+    static TreasureItem* treasure_data_find(TreasureData* record, int id);
+    // Obtain treasure `id`: raises its level when already owned (returns true, no level limit on
+    // this path), else adds it to the owned list (returns false).
+    bool DoPickTreasure(int id);
+    // One random pick with its notice; returns the id picked.
+    int PickTreasureReal();
+    // The pick popup and its buttons.
+    void PickTreasure();
+    void ClosePickPopup();
+    void TreasureBuyGem();
+    // The level-up button of the row of treasure `id` (the button's tag).
+    void TreasureLevelUp(int id);
+    // The six battle bonuses sent to the game server, "#"-joined.
+    std::string MakeBuffStrForBattle();
+    // The treasure tab (drawn by TreasureTab) shown / hidden by the main deck.
+    void ShowTreasureList();
+    void HideTreasureList();
+    bool IsTreasureListShown() const { return listShown_; }
+    void DicTreasure();
+    void CloseDicTreasure();
+    // The once-a-second refresh: rows whose affordability changed are drawn again.
+    void CheckBtnEnable();
+
+    // Gems one pick costs now: the first three are free.
+    int GetPickPrice();
+    // The treasure id of a pick roll r in 0..999.
+    static int TreasureIdForRoll(int roll);
+    // One level: +1 level, +100 price, + the value per level.
+    static void LevelStep(TreasureItem& item);
+
+private:
+    TreasureManager();
+    ~TreasureManager();
+    TreasureManager(const TreasureManager&) = delete;
+    TreasureManager& operator=(const TreasureManager&) = delete;
+
+    TreasureTab& Tab();
+
+    std::unique_ptr<TreasureData> record_;
+    TreasureTab* tab_ = nullptr;
+    bool listShown_ = false;
+};
