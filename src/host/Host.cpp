@@ -16,7 +16,9 @@ std::unique_ptr<Host>& HostSlot() {
 
 }  // namespace
 
-Host& CurrentHost() { return *HostSlot(); }
+Host& CurrentHost() {
+    return *HostSlot();
+}
 
 void SetCurrentHost(std::unique_ptr<Host> host) {
     HostSlot() = host ? std::move(host) : std::make_unique<HostWithoutMethods>();
