@@ -1,0 +1,252 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/Enums.h"
+
+namespace engine {
+class Node;
+}
+class GameLogicData;
+class StageEnemyItem;
+
+// Damage after the race advantage: x 1.1 when the attacker's race beats the defender's (human
+// beats elf, elf beats demon, demon beats human), x 0.9 the other way round, unchanged for equal
+// races. Any attacker value other than 1 or 3 counts as elf.
+double ApplyRaceAdvantage(int attackerRace, int defenderRace, double damage);
+
+// The timed boosts, in the order of the right-edge button column.
+enum BOOST_TYPE {
+    BOOST_SPEED = 0,       // everything twice as fast
+    BOOST_AUTO = 1,        // strikes and silver level ups by themselves
+    BOOST_ATTACK = 2,      // every player strike x 1.5
+    BOOST_DUNGEON_HP = 3,  // heals 10% of the player's HP in a dungeon
+};
+
+// A boost button's text and its colour.
+struct BoostLabel {
+    std::string text;
+    std::uint8_t r = 255, g = 255, b = 255;
+};
+
+// What the stage and boost rules ask of the play scene (`Game`). The scene installs itself once
+// it exists; until then every call does nothing. Whether the scene exists or shows is read from
+// GameHelper's scene pointer and flags, not from here.
+class GameLogicScene {
+public:
+    virtual ~GameLogicScene() = default;
+    // Start / stop the 0.2 s auto-attack timer.
+    virtual void StartAutoTouch() {}
+    virtual void StopAutoTouch() {}
+    // Open the reward inbox on tab 1 (video ladder), 2 (away) or 3 (gifts).
+    virtual void ShowRewardList(int /*tab*/) {}
+    // Replace the running scene with a new play scene.
+    virtual void Restart() {}
+    // Redraw the player's HP gauge of the running battle screen (dungeon).
+    virtual void UpdateMyHP() {}
+};
+
+// The boost buttons of the right-edge column ("Videoads.png" with a centred label). The column
+// installs itself once it exists; until then every call does nothing.
+class BoostButtons {
+public:
+    virtual ~BoostButtons() = default;
+    // Build the button of `boost` on `holder`, removing the previous one.
+    virtual void Build(BOOST_TYPE /*boost*/, engine::Node* /*holder*/) {}
+    // 127 while running or cooling down, 255 when usable again.
+    virtual void SetOpacity(BOOST_TYPE /*boost*/, int /*opacity*/) {}
+    virtual void SetLabel(BOOST_TYPE /*boost*/, const BoostLabel& /*label*/) {}
+};
+
+// A player strike as the rules decide it; the scene applies it (DamageEnemy) and shows it.
+struct PlayerStrike {
+    double damage = 0;
+    bool critical = false;
+};
+
+// An enemy strike on the player, already applied to "nHPNow".
+struct EnemyStrike {
+    bool dodged = false;
+    double shown = 0;   // the enemy's attack, shown to the player before the race factor
+    double damage = 0;  // what was taken off "nHPNow"
+    bool down = false;  // "nHPNow" reached 0: roll the revival
+};
+
+// The random bonus after a cleared wave that did not raise the stage.
+struct WaveBonus {
+    MONEY_TYPE money = MONEY_SILVER;
+    double amount = 0;  // 0: no bonus
+};
+
+// The running fight of the main game and its side modes: stages, steps and waves of enemies,
+// damage, kills and deaths, the combat rolls, the simulation of the time away, the hot-time
+// gift, and the four timed boosts. Owns the stage record "G_D". Draws nothing itself: screens
+// are reached through GameLogicScene and BoostButtons.
+//
+// A stage has five steps; the wave of step s holds s enemies fought one after the other.
+// Clearing step 5 raises the stage; every stage moves the enemy image id on by one, and after
+// id 10 the enemy race moves on (elf, demon, human, elf, ...).
+class GameLogicManager {
+public:
+    static GameLogicManager* getInstance();
+
+    GameLogicData* GetData();
+    void ReplaceData(std::unique_ptr<GameLogicData> record);
+    // Wave position and size, death streak, button flags, battle state and the scene-reload mark
+    // back to their start values.
+    void ResetTransient();
+
+    // nullptr installs the no-op default.
+    void SetGameLogicScene(GameLogicScene* scene);
+    void SetBoostButtons(BoostButtons* buttons);
+
+    // ---- stage and enemies ----
+    // Rebuild the wave of the current stage and step (and the stand-by enemy).
+    void MakeEnemy();
+    // Fields of the wave entry at the wave position; the stand-by enemy's when there is none.
+    int GetNowEnemyRaceId();
+    int GetNowEnemyLevel();
+    int GetNowEnemyRace();
+    std::string GetNowEnemyName();
+    double GetNowEnemyHPMax();
+    double GetNowEnemyHPNow();
+    double GetNowEnemyAttack();
+    double GetNowEnemyTimeGap();
+    // "demon-4.png": race word (1 human, 3 demon, other elf), "-", image id.
+    std::string GetNowEnemyImageName();
+    std::string GetSubEnemyImageName(int index);
+    // HP - damage, not below 0.
+    void DamageEnemy(double damage);
+    bool IsAllEnemyClear();
+    void SetNextEnemy();
+    // Bookkeeping of a cleared wave; true when the stage went up.
+    bool AfterKillEnemy();
+    void IncreaseStage();
+    // A death in live play; true when the stage went down (the fifth death in a row).
+    bool InitStageAfterDieN();
+    // Back to step 1 of the stage (the offline simulation's death).
+    void InitStageAfterDie();
+
+    // ---- combat rolls and live-play rewards (applied by the play scene) ----
+    // Damage of a tap (`tap`: the "MY_TOUCH_ATK" bonus while the auto boost runs), a standard or
+    // an auto attack against the current enemy: critical roll, attack boost, race advantage.
+    PlayerStrike RollPlayerStrike(bool tap);
+    // The current enemy's blow: dodge roll, race advantage, "nHPNow" lowered (not below 0).
+    EnemyStrike RollEnemyStrike();
+    // The player is down: true and "nHPNow" refilled when the revival roll succeeds.
+    bool RollRevival();
+    // The silver pot: filled to 30 x "nNowStage" with each new wave, paid on a cleared wave,
+    // lost on a death. PaySilverPot returns the amount paid.
+    void FillSilverPot();
+    double PaySilverPot();
+    void LoseSilverPot();
+    // Clear gems after a cleared wave on new ground: 2 when the new step is 1 or 5, else 1.
+    // Adds them to "nGem" and returns them (0 on ground already paid).
+    int GiveClearGems();
+    // The bonus roll after a cleared wave that did not raise the stage; PayWaveBonus adds it.
+    WaveBonus RollWaveBonus();
+    void PayWaveBonus(const WaveBonus& bonus);
+
+    // ---- time away, hot time ----
+    // Simulate the fights missed while away and post the rewards to the inbox; true when stage
+    // progress was posted (the caller then opens the inbox on its second tab).
+    bool CalReward();
+    // The 20-gem gift of the 13:00-15:01 and 19:00-21:01 windows, once per window and day.
+    void CheckHotTimeReward();
+    // Schedule local notification 90 for the next hot time (going to the background).
+    void HotTimePush();
+    // Delay in seconds and text key of the next hot-time notice for `secondsSinceMidnight`.
+    static int HotTimePushDelay(int secondsSinceMidnight);
+    static std::string HotTimePushTextKey(int secondsSinceMidnight);
+
+    // ---- enemy voice ----
+    void DamageSound(int race, int id);
+    void ManDamageSound();
+    void WomanDamageSound();
+
+    // ---- timed boosts ----
+    void TouchGameDouble();
+    void TouchGameAuto();
+    void TouchGameBuff();
+    void TouchDungeonHP();
+    void StartGameDouble();
+    void StartGameAuto();
+    void StartGameBuff();
+    void StartDungeonHP();
+    // One second of a running boost / of a cool-down.
+    void CheckGameDoubleTime();
+    void CheckGameAutoTime();
+    void CheckGameBuffTime();
+    void CheckGameDoubleCoolTime();
+    void CheckGameAutoCoolTime();
+    void CheckGameBuffCoolTime();
+    void CheckDungeonHPCoolTime();
+    bool IsGameDoubleEnable();
+    bool IsGameAutoEnable();
+    bool IsGameBuffEnable();
+    bool IsDungeonHPEnable();
+    // Seconds a run lasts: 300 + the treasure's whole seconds (+ the shop's extension).
+    int GetGameDoubleDuration();
+    int GetGameAutoDuration();
+    int GetGameBuffDuration();
+    // Button texts; the Label forms carry the colour too.
+    std::string GetGameDoubleString();
+    std::string GetGameAutoString();
+    std::string GetGameBuffString();
+    std::string GetDungeonHPString();
+    BoostLabel GetBoostLabel(BOOST_TYPE boost);
+    // Refresh the labels of the buttons that exist.
+    void CheckTimerString();
+    // Build a button on `holder` and remember that it exists.
+    void ShowGameDoubleBtn(engine::Node* holder);
+    void ShowGameAutoBtn(engine::Node* holder);
+    void ShowGameBuffBtn(engine::Node* holder);
+    void ShowDungeonHPBtn(engine::Node* holder);
+
+    // A battle against another player's team (or the race war) suspends normal play: boosts
+    // cannot be pressed and do not count. A dungeon is allowed.
+    bool IsFriendBattleRunning() const { return battleMode && !dungeonActive; }
+
+    // ---- unsaved stage state ----
+    int waveSize = 0;      // entries of "arStageEnemyList"
+    int wavePosition = 0;  // index of the enemy being fought
+    int deathStreak = 0;   // deaths since the last cleared wave (the scene adds each death)
+    // An offline simulation with kills ran during a battle mode: the mode replaces the play
+    // scene when it ends.
+    bool sceneReloadPending = false;
+
+    // ---- unsaved boost state: the buttons exist (their clocks only count then) ----
+    bool doubleBtnExists = false;
+    bool autoBtnExists = false;
+    bool buffBtnExists = false;
+    bool dungeonHPBtnExists = false;
+    engine::Node* doubleBtnHolder = nullptr;
+    engine::Node* autoBtnHolder = nullptr;
+    engine::Node* buffBtnHolder = nullptr;
+    engine::Node* dungeonHPBtnHolder = nullptr;
+
+    // ---- battle state of the side modes, shared with the play scene ----
+    bool battleMode = false;  // a side mode runs and normal play is suspended
+    bool friendMode = false;  // friend battle (true) or group battle (false)
+    double myHP = 0;          // the player's HP in a side mode
+    double myHPMax = 0;
+    bool foeDown = false;        // the foe of the running battle has been killed
+    bool dungeonActive = false;  // a dungeon runs
+
+private:
+    GameLogicManager();
+    ~GameLogicManager();
+    GameLogicManager(const GameLogicManager&) = delete;
+    GameLogicManager& operator=(const GameLogicManager&) = delete;
+
+    GameLogicScene& Scene();
+    BoostButtons& Buttons();
+    StageEnemyItem* NowEnemy();
+    bool TouchSpeedOrAttack(BOOST_TYPE boost);
+
+    std::unique_ptr<GameLogicData> record_;
+    GameLogicScene* scene_ = nullptr;
+    BoostButtons* buttons_ = nullptr;
+};
