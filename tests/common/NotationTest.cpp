@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+#include "common/QuillCommon.h"
+#include "engine/Random.h"
+#include "host/FakeHost.h"
+#include "host/Host.h"
+
+namespace {
+
+struct NotationCase {
+    double value;
+    const char* text;
+};
+
+TEST(TransNumberPostfix, NotationTable) {
+    const NotationCase cases[] = {
+        {0, "0"},
+        {7.5, "7.5"},
+        {7.04, "7"},
+        {999, "999"},
+        {999.96, "1000.0"},  // rounding never carries into the next suffix
+        {1000, "1.0A"},
+        {1500, "1.5A"},
+        {999000, "999.0A"},
+        {999950, "1000.0A"},
+        {999999, "1000.0A"},
+        {1000000, "1.0B"},
+        {2345678, "2.3B"},
+        {1e78, "1000.0Y"},  // the divided double lands just below 1
+        {1e81, "1000.0Z"},
+        {1e144, "1.0VV"},
+        {1e147, "1.0XX"},  // no "WW"
+        {1e150, "1.0YY"},
+        {1e153, "1.0ZZ"},
+        {1e156, "1.0aaa"},
+        {1e168, "1.0eee"},
+        {1e171, "1.0"},  // the 58-step limit: no suffix
+        {5e171, "5.0"},
+        {1e174, "1000.0"},
+        {-2.5, "-2.5"},
+        {-1500, "-1500"},
+        {-2e12, "-2000000000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuillCommon::TransNumberPostfix(c.value), c.text) << c.value;
+    }
+}
+
+TEST(TransNumberPostfix, EverySuffixInOrder) {
+    const std::string expected[] = {
+        "A",  "B",  "C",  "D",  "E",  "F",  "G",  "H",  "I",  "J",   "K",   "L",   "M",   "N",
+        "O",  "P",  "Q",  "R",  "S",  "T",  "U",  "V",  "W",  "X",   "Y",   "Z",   "AA",  "BB",
+        "CC", "DD", "EE", "FF", "GG", "HH", "II", "JJ", "KK", "LL",  "MM",  "NN",  "OO",  "PP",
+        "QQ", "RR", "SS", "TT", "UU", "VV", "XX", "YY", "ZZ", "aaa", "bbb", "ccc", "ddd", "eee"};
+    // 2 x 1000^k stays clear of the powers of ten that land below 1 after the divisions.
+    for (int k = 1; k <= 56; ++k) {
+        const std::string text = QuillCommon::TransNumberPostfix(2 * std::pow(1000.0, k));
+        EXPECT_EQ(text, "2.0" + expected[k - 1]) << k;
+    }
+}
+
+TEST(DoubleToString, NoOrOneDecimal) {
+    const NotationCase cases[] = {
+        {12, "12"},
+        {12.5, "12.5"},
+        {12.004, "12"},
+        {12.05, "12.1"},
+        {0, "0"},
+        {-3.5, "-3.5"},
+        {1e20, "100000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuillCommon::DoubleToString(c.value), c.text) << c.value;
+    }
+}
+
+TEST(GetTimeStr, HoursMinutesSeconds) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "00:00:00"},     {59, "00:00:59"},      {60, "00:01:00"}, {3725, "01:02:05"},
+        {86399, "23:59:59"}, {360000, "100:00:00"}, {-5, "00:00:00"},  // a clock set back never
+                                                                       // shows a broken time
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(QuillCommon::GetTimeStr(seconds), text) << seconds;
+    }
+}
+
+TEST(Conversions, IntAndDoubleFromText) {
+    EXPECT_EQ(QuillCommon::IntToString(-42), "-42");
+    EXPECT_EQ(QuillCommon::IntToString(INT_MIN), "-2147483648");
+
+    const std::pair<const char*, int> ints[] = {
+        {"1225", 1225},
+        {"  -17abc", -17},
+        {"+8", 8},
+        {"abc", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"0105", 105},
+    };
+    for (const auto& [text, value] : ints) {
+        EXPECT_EQ(QuillCommon::StringToInt(text), value) << text;
+    }
+
+    const std::pair<const char*, double> doubles[] = {
+        {"1.5", 1.5}, {"  -2.5e3x", -2500}, {".5", 0.5}, {"5.", 5}, {"1e", 1}, {"1e+", 1},
+        {"inf", 0},   {"nan", 0},           {"0x10", 0}, {"", 0},   {"-", 0},  {"1.5e70", 1.5e70},
+    };
+    for (const auto& [text, value] : doubles) {
+        EXPECT_EQ(QuillCommon::StringToDouble(text), value) << text;
+    }
+}
+
+class RandomTest : public ::testing::Test {
+protected:
+    void TearDown() override { engine::SetProcessRandom(nullptr); }
+};
+
+TEST_F(RandomTest, DrawsFromTheProcessGenerator) {
+    engine::SetProcessRandom(std::make_unique<engine::ScriptedBits>(std::vector<std::uint32_t>{
+        engine::RawForUniform(1, 1, 1000), engine::RawForUniform(1000, 1, 1000),
+        0xFFFFFFFFu,  // rejected: above the last whole bucket
+        engine::RawForUniform(37, 1, 1000)}));
+    EXPECT_EQ(QuillCommon::GetRandom(1, 1000), 1);
+    EXPECT_EQ(QuillCommon::GetRandom(1, 1000), 1000);
+    EXPECT_EQ(QuillCommon::GetRandom(1, 1000), 37);
+    EXPECT_EQ(QuillCommon::GetRandom(3, 3), 3);
+}
+
+TEST(GetDayMMdd, ReadsTheHostDigits) {
+    EXPECT_EQ(QuillCommon::getDayMMdd(), 0);  // no host method
+    auto host = std::make_unique<FakeHost>();
+    host->Answer("getDayMMdd", "1225");
+    SetCurrentHost(std::move(host));
+    EXPECT_EQ(QuillCommon::getDayMMdd(), 1225);
+    SetCurrentHost(nullptr);
+}
+
+}  // namespace
