@@ -1,0 +1,49 @@
+#include "services/AdManager.h"
+
+#include "host/Host.h"
+#include "store/records/AdData.h"
+
+AdManager* AdManager::getInstance() {
+    static AdManager* instance = new AdManager();
+    return instance;
+}
+
+AdManager::AdManager() = default;
+AdManager::~AdManager() = default;
+
+AdData* AdManager::GetData() {
+    return record_.get();
+}
+
+void AdManager::ReplaceData(std::unique_ptr<AdData> record) {
+    record_ = std::move(record);
+}
+
+void AdManager::ResetTransient() {
+    bFullAdForGame = false;
+    bVideoReward = false;
+    bVideoFinish = false;
+    nVideoCnt = 0;
+    bPendingGameDouble = false;
+    bPendingGameBuff = false;
+    bPendingRewardVideo = false;
+    bPendingDungeonHP = false;
+    bPendingBattleRetry = false;
+    bPendingDungeonGem = false;
+    bOfferWall = false;
+    strOfferWallResult = "nothing_data";
+    bOfferWall2 = false;
+    strOfferWallResult2 = "nothing_data";
+}
+
+void AdManager::SetAd() {
+    InitAd();
+}
+
+void AdManager::InitAd() {
+    if (bInitAd) {
+        return;
+    }
+    bInitAd = true;
+    HostCall("InitAd", {}, "");
+}
