@@ -146,7 +146,11 @@ public:
     bool IsBuyEnable(MONEY_TYPE type, double price);
     void ShowNotiPopup();
 
-    // The language code in use: GetLanguage() goes here, beside the common utilities.
+    // The language code in use, which every text lookup uses: the player's choice while the
+    // device language stays the one last seen, else the device language normalised (first run
+    // in Japanese gives JpReward once). Defined in GameHelperLanguage.cpp beside the common
+    // utilities' QuillCommon::ChooseLanguage.
+    std::string GetLanguage();
 
     // --- seams to screens of later work; nullptr installs the no-op default ---
     void SetGameSeam(GameSeam* seam);
