@@ -1,0 +1,110 @@
+#include "store/StoredRecord.h"
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "store/GameData.h"
+#include "store/JsonConverter.h"
+
+namespace {
+
+constexpr const char* kTimeFlag = "TIME_FLAG";
+
+RecordMessageBox& MessageBoxSlot() {
+    static RecordMessageBox slot;
+    return slot;
+}
+
+void ShowError(const std::string& text) {
+    if (MessageBoxSlot()) {
+        MessageBoxSlot()(text, "Error");
+        return;
+    }
+    engine::Log("Error: %s", text.c_str());
+}
+
+}  // namespace
+
+void SetRecordMessageBox(RecordMessageBox show) {
+    MessageBoxSlot() = std::move(show);
+}
+
+StoredRecord::StoredRecord(std::string key) : strKey(std::move(key)) {}
+
+void StoredRecord::LoadData() {
+    GameData* store = GameData::getInstance();
+    std::shared_ptr<Dictionary> loaded;
+    if (store->IsInitData(strKey)) {
+        loaded = store->LoadData(strKey);
+        if (!loaded) {
+            // Present but unreadable: the record must still come up (with its defaults), and the
+            // text is set aside first so that storing the defaults destroys nothing.
+            store->KeepUnreadable(strKey);
+        }
+    }
+    if (!loaded) {
+        SetDefaults();
+        loaded = std::make_shared<Dictionary>();
+        WriteFields(*loaded);
+        SetIntForDictionary(kTimeFlag, 0, loaded.get());
+        store->SaveData(strKey, loaded.get());
+    }
+    dic = std::move(loaded);
+    DicToData();
+    AfterLoad();
+}
+
+void StoredRecord::SaveData() {
+    if (!dic) {
+        // Storing without a dictionary would overwrite the saved record with nothing.
+        DataToDic();
+        return;
+    }
+    DataToDic();
+    SetIntForDictionary(kTimeFlag, static_cast<int>(engine::WallClock::Now()), dic.get());
+    GameData::getInstance()->SaveData(strKey, dic.get());
+}
+
+bool StoredRecord::SetData(const std::string& json, bool force) {
+    if (!dic) {
+        ShowError("Call LoadData before call SetData");
+        return false;
+    }
+    std::shared_ptr<Dictionary> parsed = JsonConverter::getInstance()->dictionaryFrom(json);
+    if (!parsed) {
+        // Taking nothing in place of the record would unload it; the record stays as it is.
+        engine::Log("SetData %s: the text is not a JSON object; record kept", strKey.c_str());
+        return false;
+    }
+    const int current = GetIntFromDictionary(kTimeFlag, dic.get());
+    const int offered = GetIntFromDictionary(kTimeFlag, parsed.get());
+    if (!force && current >= offered) {
+        return false;
+    }
+    dic = std::move(parsed);
+    DicToData();
+    return true;
+}
+
+void StoredRecord::ClearData() {
+    GameData::getInstance()->ClearData(strKey);
+}
+
+std::string StoredRecord::DataToString() {
+    return GameData::getInstance()->GetDataStr(strKey);
+}
+
+void StoredRecord::DicToData() {
+    if (!dic) {
+        ShowError("Call LoadData before call DicToData");
+        return;
+    }
+    ReadFields(*dic);
+}
+
+void StoredRecord::DataToDic() {
+    if (!dic) {
+        ShowError("Call LoadData before call DataToDic");
+        return;
+    }
+    WriteFields(*dic);
+}
