@@ -1,0 +1,103 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// What the application object asks of the engine's frame: the view, the screen geometry, the
+// frame loop and the scheduler. The desktop program and the headless tools install the engine's
+// own; until one is installed every call does nothing (a headless run has no view to shape).
+class AppFrame {
+public:
+    virtual ~AppFrame() = default;
+    virtual bool HasView() { return true; }
+    virtual void CreateView(const std::string& /*title*/) {}
+    virtual void SetSearchPaths(const std::vector<std::string>& /*paths*/) {}
+    virtual void SetAnimationInterval(double /*seconds*/) {}
+    // Exact fit: the design area is stretched to the whole screen.
+    virtual void SetDesignResolution(float /*width*/, float /*height*/) {}
+    virtual void SetContentScaleFactor(float /*factor*/) {}
+    virtual void StopAnimation() {}
+    virtual void StartAnimation() {}
+    // Pauses / resumes the scheduler and every running action.
+    virtual void PauseScheduler() {}
+    virtual void ResumeScheduler() {}
+};
+
+// The operations of other parts that the launch and the background/foreground sequences call.
+// They sit behind one interface so that tests can see the order of the whole sequence; the
+// default forwards each call to the operation named.
+class AppCallouts {
+public:
+    virtual ~AppCallouts() = default;
+    virtual void SaveLastPrevTime();      // CoolTimeManager::SaveLastPrevTime
+    virtual void InsertUserData();        // ServerHelper::InsertUserData
+    virtual void HotTimePush();           // GameLogicManager::HotTimePush
+    virtual void GetCurrentServerTime();  // ServerHelper::GetCurrentServerTime
+    virtual void SetAd();                 // AdManager::SetAd
+    // The first scene. The intro scene arrives with the scenes; until then the launch shows none.
+    virtual void RunIntroScene() {}
+};
+
+// Drawing-context attributes the engine asks for before the view exists.
+struct ContextAttributes {
+    int red = 8, green = 8, blue = 8, alpha = 8;
+    int depth = 24, stencil = 8;
+};
+
+// The application object: launch, the eleven saved records of the manager singletons, the
+// background/foreground sequences and the backup payload of the platform service.
+class GameApplication {
+public:
+    // Record order of InitSetting and SaveDataAll.
+    static const std::vector<std::string>& RecordKeys();
+    // Member order of the backup payload (DataForClude) and of its restore (LoadDataByCloud).
+    static const std::vector<std::string>& PayloadKeys();
+
+    GameApplication();
+    ~GameApplication();
+    GameApplication(const GameApplication&) = delete;
+    GameApplication& operator=(const GameApplication&) = delete;
+
+    // The live application object, or nullptr.
+    static GameApplication* getInstance();
+
+    // nullptr installs the defaults. The objects are kept by the application.
+    void SetFrame(std::unique_ptr<AppFrame> frame);
+    void SetCallouts(std::unique_ptr<AppCallouts> callouts);
+
+    static ContextAttributes GetContextAttributes() { return {}; }
+
+    // Launch: view, geometry, InitSetting, the ad layer, the first scene. Always true.
+    bool OnLaunch();
+    void OnEnterBackground();
+    void OnEnterForeground();
+
+    // Builds every manager's record from the store, in the fixed order, and resets the managers'
+    // run-time state; then repairs of older saves; then the settings-initialised flag.
+    void InitSetting();
+    // Saves every record (each save is flushed to disk).
+    void SaveDataAll();
+    // The backup payload: one JSON object of the eleven stored records by store key.
+    std::string DataForClude();
+    // Restores every record from a payload made by DataForClude (forced, so an older backup
+    // replaces newer device data), each saved at once. The caller then runs InitSetting.
+    //
+    // A payload that is not a JSON object, or that lacks one of the eleven members or holds one
+    // that is not an object, is refused as a whole before anything changes: a backup always has
+    // all eleven, so anything else is damaged or foreign, and mixing part of it with the device's
+    // records would leave an inconsistent game. Returns false with the reason in `error` then.
+    // A standard exception during the restore ends it quietly (false): the records restored
+    // before it stay restored and saved, the others keep their stored state.
+    bool LoadDataByCloud(const std::string& payload, std::string* error = nullptr);
+
+    bool IsSettingInitialised() const { return bInitSetting; }
+
+private:
+    class HelperAppSeam;
+
+    bool bInitSetting = false;  // set at the end of the first InitSetting
+    std::unique_ptr<AppFrame> frame_;
+    std::unique_ptr<AppCallouts> callouts_;
+    std::unique_ptr<HelperAppSeam> helperSeam_;
+};
