@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "common/Enums.h"
 
 // The currency counters of the play scene (top bar and deck panel), as the rules redraw them
@@ -29,3 +31,15 @@ void Subtract(int moneyType, double amount);
 // "need_silver", "need_gold" or "need_gem".
 const char* ShortageKey(int moneyType);
 }  // namespace Purse
+
+// The notices of the companion and treasure rules, shown on the play scene (the sound plays even
+// without one; the notice needs it).
+namespace RuleNotice {
+// A refusal: "popup.mp3" and a notice with the localized text of `key` (fallback "error").
+void Refuse(const std::string& key);
+// "popup.mp3" and a notice with `text` as given.
+void Show(const std::string& text);
+// `format` with its first "%s" replaced by `text` and "%%" by "%". Localized formats come from
+// outside the code, so they never reach printf; any other conversion stays as written.
+std::string FormatText(const std::string& format, const std::string& text);
+}  // namespace RuleNotice

@@ -55,8 +55,9 @@ public:
     // The rebirth confirmation for companion `itemId`; its confirmation calls
     // SkillManager::RestartFromPopup(itemId).
     virtual void ShowRestartPopup(double /*itemId*/, const std::string& /*text*/) {}
-    // The gem-spend confirmation; `action` runs on "yes" and closes it itself.
+    // The gem-spend confirmation; `action` runs on "yes" and closes it itself (CloseCheckUseGem).
     virtual void CheckUseGem(double /*price*/, std::function<void()> /*action*/) {}
+    virtual void CloseCheckUseGem() {}
 };
 
 // The companions: the rotating recruit offer, buying, levelling, grading, evolving (which consumes
@@ -121,6 +122,8 @@ public:
     // The offer's refresh button; its tag is 1 when it was drawn affordable, else 0.
     void FriendRefesh(int tag);
     void FriendRefreshReal();
+    // The top bar's once-a-second refresh of the companion tab.
+    void CheckBtnEnable();
 
     // The character multiplier of index 0..9 (0 outside).
     static int CharacterMultiplier(int index);

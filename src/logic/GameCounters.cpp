@@ -1,0 +1,125 @@
+#include "logic/GameCounters.h"
+
+#include "common/QuillCommon.h"
+#include "logic/RuleText.h"
+#include "logic/StatManager.h"
+#include "services/GameHelper.h"
+#include "store/records/StatData.h"
+
+namespace {
+
+GameCounters*& Installed() {
+    static GameCounters* installed = nullptr;
+    return installed;
+}
+
+double* BalanceField(int moneyType) {
+    StatData* stat = StatManager::getInstance()->GetData();
+    if (!stat) {
+        return nullptr;
+    }
+    switch (moneyType) {
+        case MONEY_SILVER:
+            return &stat->nSilver;
+        case MONEY_GOLD:
+            return &stat->nGold;
+        default:
+            return &stat->nGem;
+    }
+}
+
+}  // namespace
+
+GameCounters& GameCounters::Get() {
+    static GameCounters none;
+    GameCounters* installed = Installed();
+    return installed ? *installed : none;
+}
+
+void GameCounters::Set(GameCounters* counters) {
+    Installed() = counters;
+}
+
+void GameCounters::UpdateBalance(int moneyType) {
+    switch (moneyType) {
+        case MONEY_SILVER:
+            Get().UpdateGold();
+            break;
+        case MONEY_GOLD:
+            Get().UpdateOrb();
+            break;
+        default:
+            Get().UpdateGem();
+            break;
+    }
+}
+
+namespace Purse {
+
+double Balance(int moneyType) {
+    const double* field = BalanceField(moneyType);
+    return field ? *field : 0;
+}
+
+void Add(int moneyType, double amount) {
+    if (double* field = BalanceField(moneyType)) {
+        *field += amount;
+    }
+}
+
+void Subtract(int moneyType, double amount) {
+    if (double* field = BalanceField(moneyType)) {
+        *field -= amount;
+    }
+}
+
+const char* ShortageKey(int moneyType) {
+    switch (moneyType) {
+        case MONEY_SILVER:
+            return "need_silver";
+        case MONEY_GOLD:
+            return "need_gold";
+        default:
+            return "need_gem";
+    }
+}
+
+}  // namespace Purse
+
+namespace RuleNotice {
+
+void Refuse(const std::string& key) {
+    Show(RuleText::Local(key, "error"));
+}
+
+void Show(const std::string& text) {
+    GameHelper* helper = GameHelper::getInstance();
+    QuillCommon::getInstance()->PlayEffect("popup.mp3");
+    // NotifyPopup shows nothing without a play scene to show it on.
+    helper->NotifyPopup(helper->gameScene, text, true);
+}
+
+std::string FormatText(const std::string& format, const std::string& text) {
+    std::string out;
+    bool used = false;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            out += format[i];
+            continue;
+        }
+        const char next = format[i + 1];
+        if (next == '%') {
+            out += '%';
+            ++i;
+        } else if (!used && next == 's') {
+            out += text;
+            used = true;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace RuleNotice
