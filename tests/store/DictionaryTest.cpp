@@ -1,0 +1,68 @@
+#include "store/Dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include "store/JsonConverter.h"
+
+namespace {
+
+TEST(DictionaryAccessors, AbsentMembersGiveTheAbsentValues) {
+    Dictionary dic;
+    SetStringForDictionary("text", "x", &dic);
+    for (const Dictionary* from :
+         {static_cast<const Dictionary*>(&dic), static_cast<const Dictionary*>(nullptr)}) {
+        EXPECT_EQ(GetIntFromDictionary("missing", from), -1);
+        EXPECT_EQ(GetDoubleFromDictionary("missing", from), 0);
+        EXPECT_FALSE(GetBoolFromDictionary("missing", from));
+        EXPECT_EQ(GetStringFromDictionary("missing", from), "");
+        EXPECT_EQ(GetArrayFromDictionary("missing", from), nullptr);
+        EXPECT_EQ(GetDicFromDictionary("missing", from), nullptr);
+    }
+    // A member of another kind reads as absent.
+    EXPECT_EQ(GetIntFromDictionary("text", &dic), -1);
+    EXPECT_EQ(GetArrayFromDictionary("text", &dic), nullptr);
+}
+
+TEST(DictionaryAccessors, NumbersKeepBothViews) {
+    Dictionary dic;
+    SetIntForDictionary("i", 42, &dic);
+    SetDoubleForDictionary("d", -7.75, &dic);
+    SetDoubleForDictionary("huge", 1e300, &dic);
+    EXPECT_EQ(GetIntFromDictionary("i", &dic), 42);
+    EXPECT_EQ(GetDoubleFromDictionary("i", &dic), 42.0);
+    EXPECT_EQ(GetIntFromDictionary("d", &dic), -7);
+    EXPECT_EQ(GetDoubleFromDictionary("d", &dic), -7.75);
+    EXPECT_EQ(GetIntFromDictionary("huge", &dic), 2147483647);
+    EXPECT_EQ(GetDoubleFromDictionary("huge", &dic), 1e300);
+}
+
+TEST(DictionaryAccessors, FlagsAndNumbersStandInForEachOther) {
+    // Older saves hold a flag where a counter is read now ("nP3").
+    auto dic = JsonConverter::getInstance()->dictionaryFrom(R"({"t":true,"f":false,"n":3,"z":0})");
+    EXPECT_EQ(GetIntFromDictionary("t", dic.get()), 1);
+    EXPECT_EQ(GetIntFromDictionary("f", dic.get()), 0);
+    EXPECT_TRUE(GetBoolFromDictionary("n", dic.get()));
+    EXPECT_FALSE(GetBoolFromDictionary("z", dic.get()));
+}
+
+TEST(Dictionary, SettingAMemberReplacesItAtTheEnd) {
+    Dictionary dic;
+    SetIntForDictionary("a", 1, &dic);
+    SetIntForDictionary("b", 2, &dic);
+    SetStringForDictionary("a", "now text", &dic);
+    EXPECT_EQ(dic.size(), 2u);
+    EXPECT_EQ(JsonConverter::getInstance()->strFrom(&dic), R"({"b":2,"a":"now text"})");
+    EXPECT_TRUE(dic.Remove("b"));
+    EXPECT_FALSE(dic.Remove("b"));
+    SetIntForDictionary("ignored", 1, nullptr);  // a null dictionary is ignored
+}
+
+TEST(Dictionary, CloneIsDeep) {
+    auto dic = JsonConverter::getInstance()->dictionaryFrom(R"({"ar":[1],"o":{"k":1}})");
+    auto copy = dic->Clone();
+    GetArrayFromDictionary("ar", dic.get())->Add(Value::Int(2));
+    SetIntForDictionary("k", 9, GetDicFromDictionary("o", dic.get()).get());
+    EXPECT_EQ(JsonConverter::getInstance()->strFrom(copy), R"({"ar":[1],"o":{"k":1}})");
+}
+
+}  // namespace

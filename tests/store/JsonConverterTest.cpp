@@ -1,0 +1,118 @@
+#include "store/JsonConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+JsonConverter& Json() {
+    return *JsonConverter::getInstance();
+}
+
+struct NumberCase {
+    double value;
+    const char* text;
+};
+
+TEST(JsonNumberText, PrintsTheClassicFixedForm) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const NumberCase cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {120, "120"},
+        {-5, "-5"},
+        {2147483647.0, "2147483647"},
+        {-2147483648.0, "-2147483648"},
+        {2147483648.0, "2147483648"},  // outside 32 bits: no longer "%d"
+        {1234567890123.0, "1234567890123"},
+        {0.5, "0.500000"},
+        {13.65, "13.650000"},
+        {-2.5, "-2.500000"},
+        {999999999.5, "999999999.500000"},
+        {1000000000.5, "1.000000e+09"},
+        {1e-7, "1.000000e-07"},
+        {1.5e70, "1.500000e+70"},
+        {1e61, "1.000000e+61"},
+        {1267650600228229401496703205376.0, "1267650600228229401496703205376"},  // 2^100
+        {1e60, "1.000000e+60"},
+        {static_cast<double>(0.1f), "0.100000"},
+        {inf, "1e999"},
+        {-inf, "-1e999"},
+        {std::nan(""), "null"},
+    };
+    for (const NumberCase& c : cases) {
+        EXPECT_EQ(JsonConverter::NumberText(c.value), c.text) << c.value;
+    }
+}
+
+TEST(JsonConverter, WritesUnformattedJsonInMemberOrder) {
+    Dictionary dic;
+    SetIntForDictionary("n", 7, &dic);
+    SetDoubleForDictionary("d", 0.5, &dic);
+    SetBoolForDictionary("b", true, &dic);
+    SetStringForDictionary("s", "a \"quoted\"\nline", &dic);
+    auto list = std::make_shared<ValueArray>();
+    list->Add(Value::Int(1));
+    list->Add(Value::Double(1.5e70));
+    list->Add(Value());
+    SetArrayForDictionary("ar", list, &dic);
+    SetDicForDictionary("o", std::make_shared<Dictionary>(), &dic);
+
+    EXPECT_EQ(
+        Json().strFrom(&dic),
+        R"({"n":7,"d":0.500000,"b":true,"s":"a \"quoted\"\nline","ar":[1,1.500000e+70,null],"o":{}})");
+}
+
+TEST(JsonConverter, ReadsEveryKindBack) {
+    auto dic = Json().dictionaryFrom(
+        R"({"i":2.9,"m":-2.9,"big":1e12,"small":-1e12,"b":false,"s":"t\u00e9","ar":[{"x":1}],"o":{"y":null},"inf":1e999})");
+    ASSERT_TRUE(dic);
+    EXPECT_EQ(GetIntFromDictionary("i", dic.get()), 2);
+    EXPECT_DOUBLE_EQ(GetDoubleFromDictionary("i", dic.get()), 2.9);
+    EXPECT_EQ(GetIntFromDictionary("m", dic.get()), -2);
+    EXPECT_EQ(GetIntFromDictionary("big", dic.get()), std::numeric_limits<int>::max());
+    EXPECT_EQ(GetIntFromDictionary("small", dic.get()), std::numeric_limits<int>::min());
+    EXPECT_FALSE(GetBoolFromDictionary("b", dic.get()));
+    EXPECT_TRUE(dic->Find("b")->IsBool());
+    EXPECT_EQ(GetStringFromDictionary("s", dic.get()), "t\xc3\xa9");
+    auto list = GetArrayFromDictionary("ar", dic.get());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(GetIntFromDictionary("x", list->at(0).DictionaryView().get()), 1);
+    auto nested = GetDicFromDictionary("o", dic.get());
+    ASSERT_TRUE(nested);
+    EXPECT_TRUE(nested->Find("y")->IsNull());
+    EXPECT_TRUE(std::isinf(GetDoubleFromDictionary("inf", dic.get())));
+}
+
+TEST(JsonConverter, RoundTripKeepsTextAndOrder) {
+    const std::string text =
+        R"({"z":1,"a":[true,false,"x",{"k":0.250000}],"m":-1.000000e-07,"TIME_FLAG":1700000000})";
+    EXPECT_EQ(Json().strFrom(Json().dictionaryFrom(text)), text);
+}
+
+TEST(JsonConverter, RefusesWhatIsNotOneJsonObject) {
+    const char* bad[] = {"",  "NODATA",   "{",    "{\"a\":}",    "[1,2]",
+                         "5", "\"text\"", "null", "{} trailing", "{\"a\":1}}"};
+    for (const char* text : bad) {
+        EXPECT_EQ(Json().dictionaryFrom(text), nullptr) << text;
+    }
+    EXPECT_EQ(Json().dictionaryFrom(std::string("{}\0{}", 5)), nullptr);
+    EXPECT_NE(Json().dictionaryFrom(" {\"a\":1} \n"), nullptr);
+    EXPECT_NE(Json().arrayFrom("[1,{}]"), nullptr);
+    EXPECT_EQ(Json().arrayFrom("{}"), nullptr);
+}
+
+TEST(JsonConverter, InfinityAndNaNStayValidJson) {
+    Dictionary dic;
+    SetDoubleForDictionary("up", std::numeric_limits<double>::infinity(), &dic);
+    SetDoubleForDictionary("nan", std::nan(""), &dic);
+    auto back = Json().dictionaryFrom(Json().strFrom(&dic));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(std::isinf(GetDoubleFromDictionary("up", back.get())));
+    EXPECT_TRUE(back->Find("nan")->IsNull());
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "helpers/TempStore.h"
+#include "host/FakeHost.h"
+#include "host/Host.h"
+#include "store/GameData.h"
+#include "store/JsonConverter.h"
+#include "store/StoredRecord.h"
+
+// A fresh store in a temporary folder, a fixed wall clock, a host without methods (plain stored
+// text) and the record message box captured.
+class RecordTest : public ::testing::Test {
+protected:
+    static constexpr std::time_t kNow = 1700000000;
+
+    void SetUp() override {
+        engine::WallClock::Set(kNow);
+        SetCurrentHost(nullptr);
+        SetRecordMessageBox([this](const std::string& text, const std::string& title) {
+            messages.push_back(title + ": " + text);
+        });
+    }
+    void TearDown() override {
+        SetRecordMessageBox(nullptr);
+        SetCurrentHost(nullptr);
+        engine::WallClock::Reset();
+    }
+
+    // Installs a FakeHost whose encoding wraps the text ("enc(" text ")") and unwraps it again.
+    FakeHost& InstallWrappingHost() {
+        auto host = std::make_unique<FakeHost>();
+        FakeHost& fake = *host;
+        fake.AnswerWith("Encode_data", [](const std::vector<std::string>& args) {
+            return "enc(" + args.at(0) + ")";
+        });
+        fake.AnswerWith("Decode_data", [](const std::vector<std::string>& args) {
+            const std::string& text = args.at(0);
+            if (text.size() < 5 || text.compare(0, 4, "enc(") != 0 || text.back() != ')') {
+                return std::string("#undecodable#");
+            }
+            return text.substr(4, text.size() - 5);
+        });
+        SetCurrentHost(std::move(host));
+        return fake;
+    }
+
+    std::string Stored(const std::string& key) { return store.Store().GetString(key); }
+    void Put(const std::string& key, const std::string& text) {
+        store.Store().SetString(key, text);
+    }
+    std::shared_ptr<Dictionary> StoredDic(const std::string& key) {
+        return JsonConverter::getInstance()->dictionaryFrom(Stored(key));
+    }
+
+    // A new record object, loaded from what is stored after a restart.
+    template <class Record>
+    std::unique_ptr<Record> Reload() {
+        store.Reopen();
+        auto record = std::make_unique<Record>();
+        record->LoadData();
+        return record;
+    }
+
+    TempStore store;
+    std::vector<std::string> messages;
+};
