@@ -280,13 +280,14 @@ bool GameApplication::LoadDataByCloud(const std::string& payload, std::string* e
     JsonConverter* converter = JsonConverter::getInstance();
     std::shared_ptr<Dictionary> root = converter->dictionaryFrom(payload);
     if (!root) {
-        return fail("the payload is not a JSON object");
+        return fail("the payload is not a JSON object; nothing restored");
     }
     std::vector<std::pair<std::string, std::string>> members;
     for (const auto& key : PayloadKeys()) {
         std::shared_ptr<Dictionary> member = GetDicFromDictionary(key, root.get());
         if (!member) {
-            return fail("the payload has no record \"" + key + "\"");
+            return fail("the payload has no record \"" + key +
+                        "\" (or it is not an object); nothing restored");
         }
         members.emplace_back(key, converter->strFrom(member));
     }
@@ -295,14 +296,17 @@ bool GameApplication::LoadDataByCloud(const std::string& payload, std::string* e
     if (!AllRecordsLoaded()) {
         InitSetting();
     }
+    size_t restored = 0;
     try {
         for (const auto& [key, json] : members) {
             StoredRecord* record = RecordOf(key);
             record->SetData(json, true);
             record->SaveData();
+            ++restored;
         }
     } catch (const std::exception& exception) {
-        return fail(std::string("restore stopped: ") + exception.what());
+        return fail("restore stopped after " + std::to_string(restored) +
+                    " records: " + exception.what());
     }
     return true;
 }

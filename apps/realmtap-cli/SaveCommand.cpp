@@ -1,0 +1,76 @@
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "CliCommand.h"
+#include "app/SaveTool.h"
+#include "engine/Log.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: save init --store DIR | save show --store DIR [KEY] | save export --store DIR | "
+    "save import --store DIR FILE";
+
+// The game's log lines (the payload itself among them) stay out of the output; they are shown
+// only when the command fails, to tell why.
+struct CollectedLog {
+    std::string lines;
+    CollectedLog() {
+        engine::SetLogSink(
+            [](const std::string& line, void* self) {
+                static_cast<CollectedLog*>(self)->lines += line + "\n";
+            },
+            this);
+    }
+    ~CollectedLog() { engine::SetLogSink(nullptr, nullptr); }
+};
+
+int Run(const std::vector<std::string>& input, std::istream&, std::ostream& out,
+        std::ostream& err) {
+    std::vector<std::string> args = input;
+    std::string dir;
+    TakeOption(args, "--store", dir);
+    if (args.empty() || dir.empty()) {
+        err << kUsage << "\n";
+        return 2;
+    }
+    const std::string action = args[0];
+    args.erase(args.begin());
+
+    CollectedLog log;
+    SaveTool tool(dir);
+    std::string text, error;
+    bool ok = false;
+    if (action == "init" && args.empty()) {
+        ok = tool.Init(&error);
+        text = ok ? "initialised " + SaveTool::StoreFile(dir) + "\n" : "";
+    } else if (action == "show" && args.size() <= 1) {
+        ok = tool.Show(args.empty() ? "" : args[0], &text, &error);
+    } else if (action == "export" && args.empty()) {
+        ok = tool.Export(&text, &error);
+    } else if (action == "import" && args.size() == 1) {
+        std::ifstream file(args[0], std::ios::binary);
+        if (!file) {
+            err << "save import: cannot read " << args[0] << "\n";
+            return 1;
+        }
+        std::stringstream payload;
+        payload << file.rdbuf();
+        ok = tool.Import(payload.str(), &error);
+        text = ok ? "restored " + args[0] + " into " + SaveTool::StoreFile(dir) + "\n" : "";
+    } else {
+        err << kUsage << "\n";
+        return 2;
+    }
+    if (!ok) {
+        err << "save " << action << ": " << error << "\n";
+        return 1;
+    }
+    out << text;
+    return 0;
+}
+
+CliRegistration registration({"save", kUsage + 7, Run});
+
+}  // namespace

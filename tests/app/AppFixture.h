@@ -1,0 +1,166 @@
+#pragma once
+
+// A fresh application on an empty temporary store, a scriptable host, silent recording audio and
+// a fixed wall clock. Every global it changes is put back in TearDown.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameApplication.h"
+#include "common/PlayerOptions.h"
+#include "engine/Audio.h"
+#include "engine/Clock.h"
+#include "helpers/TempStore.h"
+#include "host/FakeHost.h"
+#include "host/Host.h"
+#include "logic/CoolTimeManager.h"
+#include "logic/GameLogicManager.h"
+#include "logic/MoneyManager.h"
+#include "logic/QuestManager.h"
+#include "logic/ScoreManager.h"
+#include "logic/SkillManager.h"
+#include "logic/StatManager.h"
+#include "logic/TreasureManager.h"
+#include "services/AdManager.h"
+#include "services/GameHelper.h"
+#include "services/ShopManager.h"
+#include "store/GameData.h"
+#include "store/JsonConverter.h"
+#include "store/records/AdData.h"
+#include "store/records/CoolTimeData.h"
+#include "store/records/GameHelperData.h"
+#include "store/records/GameLogicData.h"
+#include "store/records/MoneyData.h"
+#include "store/records/QuestData.h"
+#include "store/records/ScoreData.h"
+#include "store/records/ShopData.h"
+#include "store/records/SkillData.h"
+#include "store/records/StatData.h"
+#include "store/records/TreasureData.h"
+
+// What a new process holds: no manager has a record before the first InitSetting.
+inline void DropAllRecords() {
+    GameHelper::getInstance()->ReplaceData(nullptr);
+    CoolTimeManager::getInstance()->ReplaceData(nullptr);
+    MoneyManager::getInstance()->ReplaceData(nullptr);
+    AdManager::getInstance()->ReplaceData(nullptr);
+    ScoreManager::getInstance()->ReplaceData(nullptr);
+    QuestManager::getInstance()->ReplaceData(nullptr);
+    StatManager::getInstance()->ReplaceData(nullptr);
+    TreasureManager::getInstance()->ReplaceData(nullptr);
+    SkillManager::getInstance()->ReplaceData(nullptr);
+    ShopManager::getInstance()->ReplaceData(nullptr);
+    GameLogicManager::getInstance()->ReplaceData(nullptr);
+}
+
+// Records the frame and callout steps into one list, in order.
+struct StepLog {
+    std::vector<std::string> steps;
+};
+
+class RecordingFrame : public AppFrame {
+public:
+    explicit RecordingFrame(StepLog& log, bool hasView = true) : log_(log), hasView_(hasView) {}
+    bool HasView() override { return hasView_; }
+    void CreateView(const std::string& title) override {
+        log_.steps.push_back("CreateView " + title);
+    }
+    void SetSearchPaths(const std::vector<std::string>& paths) override {
+        std::string joined;
+        for (const auto& path : paths)
+            joined += " " + path;
+        log_.steps.push_back("SetSearchPaths" + joined);
+    }
+    void SetAnimationInterval(double seconds) override {
+        log_.steps.push_back("SetAnimationInterval " + std::to_string(seconds));
+    }
+    void SetDesignResolution(float width, float height) override {
+        log_.steps.push_back("SetDesignResolution " + std::to_string(int(width)) + "x" +
+                             std::to_string(int(height)));
+    }
+    void SetContentScaleFactor(float factor) override {
+        log_.steps.push_back("SetContentScaleFactor " + std::to_string(factor));
+    }
+    void StopAnimation() override { log_.steps.push_back("StopAnimation"); }
+    void StartAnimation() override { log_.steps.push_back("StartAnimation"); }
+    void PauseScheduler() override { log_.steps.push_back("PauseScheduler"); }
+    void ResumeScheduler() override { log_.steps.push_back("ResumeScheduler"); }
+
+private:
+    StepLog& log_;
+    bool hasView_;
+};
+
+// Records the callouts; the cool-time stamp goes through to the real manager so that its effect
+// on the saved record can be checked.
+class RecordingCallouts : public AppCallouts {
+public:
+    explicit RecordingCallouts(StepLog& log) : log_(log) {}
+    void SaveLastPrevTime() override {
+        log_.steps.push_back("SaveLastPrevTime");
+        AppCallouts::SaveLastPrevTime();
+    }
+    void InsertUserData() override {
+        // What the upload would see: the stored record must already be the saved one.
+        log_.steps.push_back("InsertUserData TIME_FLAG=" + std::to_string(StoredTimeFlag("T_D")));
+    }
+    void HotTimePush() override { log_.steps.push_back("HotTimePush"); }
+    void GetCurrentServerTime() override { log_.steps.push_back("GetCurrentServerTime"); }
+    void SetAd() override { log_.steps.push_back("SetAd"); }
+    void RunIntroScene() override { log_.steps.push_back("RunIntroScene"); }
+
+    static int StoredTimeFlag(const std::string& key) {
+        auto dic = GameData::getInstance()->LoadData(key);
+        return GetIntFromDictionary("TIME_FLAG", dic.get());
+    }
+
+private:
+    StepLog& log_;
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    static constexpr std::time_t kStart = 1700000000;
+
+    void SetUp() override {
+        engine::WallClock::Set(kStart);
+        auto host = std::make_unique<FakeHost>();
+        host_ = host.get();
+        SetCurrentHost(std::move(host));
+        auto audio = std::make_unique<engine::HeadlessAudio>();
+        audio_ = audio.get();
+        engine::SetCurrentAudio(std::move(audio));
+        app_ = std::make_unique<GameApplication>();
+        app_->SetFrame(std::make_unique<RecordingFrame>(log_));
+        app_->SetCallouts(std::make_unique<RecordingCallouts>(log_));
+    }
+    void TearDown() override {
+        app_.reset();
+        SetPlayerOptions(nullptr);
+        engine::SetCurrentAudio(nullptr);
+        SetCurrentHost(nullptr);
+        engine::WallClock::Reset();
+    }
+
+    // Stores `json` as the record `key`, as an older version of the game would have left it.
+    static void StoreRaw(const std::string& key, const std::string& json) {
+        auto dic = JsonConverter::getInstance()->dictionaryFrom(json);
+        ASSERT_TRUE(dic) << json;
+        GameData::getInstance()->SaveData(key, dic);
+    }
+    std::vector<std::string> AudioOps() const {
+        std::vector<std::string> ops;
+        for (const auto& call : audio_->Calls())
+            ops.push_back(call.op);
+        return ops;
+    }
+
+    TempStore store_;
+    FakeHost* host_ = nullptr;
+    engine::HeadlessAudio* audio_ = nullptr;
+    StepLog log_;
+    std::unique_ptr<GameApplication> app_;
+};
