@@ -1,0 +1,145 @@
+#pragma once
+
+// Shared set-up of the stat, stage and boost rule tests: fresh in-memory records for every
+// manager the rules reach, a FakeHost, headless audio, and scripted randomness:
+//   Rolls({50, 720})  -> the next freshly seeded generators draw 50, then 720 (1..1000 rolls);
+//                        an unscripted roll draws 1000, which triggers nothing
+//   Draws({RawForUniform(3, 1, 10)}) -> raw values of the process-wide generator (GetRandom)
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Audio.h"
+#include "engine/Clock.h"
+#include "engine/Random.h"
+#include "host/FakeHost.h"
+#include "logic/CoolTimeManager.h"
+#include "logic/GameLogicManager.h"
+#include "logic/QuestManager.h"
+#include "logic/SkillManager.h"
+#include "logic/StatManager.h"
+#include "logic/TreasureManager.h"
+#include "services/AdManager.h"
+#include "services/GameHelper.h"
+#include "services/ShopManager.h"
+#include "store/records/AdData.h"
+#include "store/records/CoolTimeData.h"
+#include "store/records/GameHelperData.h"
+#include "store/records/GameLogicData.h"
+#include "store/records/QuestData.h"
+#include "store/records/ShopData.h"
+#include "store/records/SkillData.h"
+#include "store/records/StatData.h"
+#include "store/records/TreasureData.h"
+
+// Records what the rules ask of the play scene and of the boost buttons.
+struct RecordingScene : GameLogicScene, BoostButtons {
+    std::vector<std::string> calls;
+    void StartAutoTouch() override { calls.push_back("StartAutoTouch"); }
+    void StopAutoTouch() override { calls.push_back("StopAutoTouch"); }
+    void ShowRewardList(int tab) override {
+        calls.push_back("ShowRewardList " + std::to_string(tab));
+    }
+    void Restart() override { calls.push_back("Restart"); }
+    void UpdateMyHP() override { calls.push_back("UpdateMyHP"); }
+    void Build(BOOST_TYPE boost, engine::Node*) override {
+        calls.push_back("Build " + std::to_string(boost));
+    }
+    void SetOpacity(BOOST_TYPE boost, int opacity) override {
+        calls.push_back("Opacity " + std::to_string(boost) + " " + std::to_string(opacity));
+    }
+    void SetLabel(BOOST_TYPE boost, const BoostLabel& label) override {
+        calls.push_back("Label " + std::to_string(boost) + " " + label.text);
+    }
+};
+
+class RulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto host = std::make_unique<FakeHost>();
+        host_ = host.get();
+        SetCurrentHost(std::move(host));
+        engine::SetCurrentAudio(nullptr);
+
+        GameHelper::getInstance()->ReplaceData(std::make_unique<GameHelperData>());
+        GameHelper::getInstance()->ResetTransient();
+        CoolTimeManager::getInstance()->ReplaceData(std::make_unique<CoolTimeData>());
+        AdManager::getInstance()->ReplaceData(std::make_unique<AdData>());
+        AdManager::getInstance()->ResetTransient();
+        QuestManager::getInstance()->ReplaceData(std::make_unique<QuestData>());
+        StatManager::getInstance()->ReplaceData(std::make_unique<StatData>());
+        StatManager::getInstance()->ResetTransient();
+        auto treasures = std::make_unique<TreasureData>();
+        treasures->arTreasureList = TreasureData::MakeTreasureList();
+        TreasureManager::getInstance()->ReplaceData(std::move(treasures));
+        SkillManager::getInstance()->ReplaceData(std::make_unique<SkillData>());
+        ShopManager::getInstance()->ReplaceData(std::make_unique<ShopData>());
+        GameLogicManager::getInstance()->ReplaceData(std::make_unique<GameLogicData>());
+        GameLogicManager::getInstance()->ResetTransient();
+        GameLogicManager::getInstance()->SetGameLogicScene(&scene_);
+        GameLogicManager::getInstance()->SetBoostButtons(&scene_);
+
+        engine::SetFreshRandomFactory([this] {
+            int roll = 1000;
+            if (!rolls_.empty()) {
+                roll = rolls_.front();
+                rolls_.pop_front();
+            }
+            ++rollsUsed_;
+            return std::make_unique<engine::ScriptedBits>(
+                std::vector<std::uint32_t>{engine::RawForUniform(roll, 1, 1000)});
+        });
+    }
+
+    void TearDown() override {
+        GameLogicManager::getInstance()->SetGameLogicScene(nullptr);
+        GameLogicManager::getInstance()->SetBoostButtons(nullptr);
+        GameLogicManager::getInstance()->ResetTransient();
+        GameHelper::getInstance()->ResetTransient();
+        engine::SetFreshRandomFactory({});
+        engine::SetProcessRandom(nullptr);
+        engine::WallClock::Reset();
+        engine::SetCurrentAudio(nullptr);
+        SetCurrentHost(nullptr);
+    }
+
+    void Rolls(std::initializer_list<int> rolls) { rolls_.insert(rolls_.end(), rolls); }
+    void Draws(std::vector<std::uint32_t> raw) {
+        engine::SetProcessRandom(std::make_unique<engine::ScriptedBits>(std::move(raw)));
+    }
+
+    // The player owns the treasure of `type` with effect `value`.
+    static void OwnTreasure(const std::string& type, double value) {
+        TreasureData* data = TreasureManager::getInstance()->GetData();
+        for (auto& item : data->arTreasureList) {
+            if (item->strTreasure_type == type) {
+                item->nVal = value;
+                auto owned = std::make_shared<TreasureBuyItem>();
+                owned->nTreasure_id = item->nTreasure_id;
+                owned->bPickDone = true;
+                data->arTreasureBuyList.push_back(owned);
+                return;
+            }
+        }
+        FAIL() << "no treasure type " << type;
+    }
+
+    static std::vector<std::string> EffectsPlayed() {
+        return dynamic_cast<engine::HeadlessAudio&>(engine::CurrentAudio()).EffectsPlayed();
+    }
+
+    static GameLogicManager* Logic() { return GameLogicManager::getInstance(); }
+    static GameLogicData* Stage() { return GameLogicManager::getInstance()->GetData(); }
+    static StatManager* Stats() { return StatManager::getInstance(); }
+    static StatData* Player() { return StatManager::getInstance()->GetData(); }
+    static ShopData* Inbox() { return ShopManager::getInstance()->GetData(); }
+
+    FakeHost* host_ = nullptr;
+    RecordingScene scene_;
+    std::deque<int> rolls_;
+    int rollsUsed_ = 0;
+};
