@@ -1,0 +1,178 @@
+#include "engine/ActionManager.h"
+
+#include <algorithm>
+
+#include "engine/Action.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+
+namespace engine {
+
+void ActionManager::Add(Node* target, Ref<Action> action) {
+    if (target == nullptr || !action) {
+        return;
+    }
+    if (action->target_ != nullptr && !action->done_ && !action->IsStopped()) {
+        Log("RunAction: the action is already running; an action object runs on one node");
+        return;
+    }
+    if (!updating_) {
+        std::erase_if(target->actions_,
+                      [](const Ref<Action>& a) { return a->done_ || a->IsStopped(); });
+    }
+    action->Start(target, action.get());
+    // Start may have done nothing more than bind; the first real step comes later.
+    action->pending_ = tickOpen_;
+    if (tickOpen_) {
+        pending_.push_back(action);
+    }
+    target->actions_.push_back(std::move(action));
+    if (target->actionSlot_ < 0) {
+        target->actionSlot_ = static_cast<std::ptrdiff_t>(nodes_.size());
+        nodes_.push_back(target);
+    }
+}
+
+void ActionManager::Remove(Node* target, Action* action) {
+    if (target == nullptr || action == nullptr) {
+        return;
+    }
+    auto& actions = target->actions_;
+    auto it = std::find_if(actions.begin(), actions.end(),
+                           [action](const Ref<Action>& a) { return a.get() == action; });
+    if (it == actions.end()) {
+        return;
+    }
+    action->Stop();
+    if (!updating_) {
+        actions.erase(it);
+        if (actions.empty()) {
+            DropNode(target);
+        }
+    }
+}
+
+void ActionManager::RemoveAll(Node* target) {
+    if (target == nullptr) {
+        return;
+    }
+    for (auto& action : target->actions_) {
+        action->Stop();
+    }
+    // While stepping, the vector may be the one being walked: leave the stopped actions in it.
+    // The node leaves the list at once either way, because it may be destroyed right after.
+    if (!updating_) {
+        target->actions_.clear();
+    }
+    DropNode(target);
+}
+
+void ActionManager::DropNode(Node* node) {
+    if (node->actionSlot_ >= 0) {
+        nodes_[static_cast<size_t>(node->actionSlot_)] = nullptr;
+        node->actionSlot_ = -1;
+        holes_ = true;
+    }
+    if (!updating_) {
+        Compact();
+    }
+}
+
+void ActionManager::Compact() {
+    if (!holes_) {
+        return;
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        if (Node* node = nodes_[i]) {
+            node->actionSlot_ = static_cast<std::ptrdiff_t>(out);
+            nodes_[out++] = node;
+        }
+    }
+    nodes_.resize(out);
+    holes_ = false;
+}
+
+void ActionManager::Prune(Node* node) {
+    auto& actions = node->actions_;
+    std::erase_if(actions, [](const Ref<Action>& a) { return a->done_ || a->IsStopped(); });
+    if (actions.empty()) {
+        DropNode(node);
+    }
+}
+
+void ActionManager::Update(double dt) {
+    updating_ = true;
+    const size_t count = nodes_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Node* node = nodes_[i];
+        if (node == nullptr) {
+            continue;
+        }
+        // A call back may remove (and so release) the node: keep it alive for its own step.
+        Ref<Node> keep(node);
+        bool finished = false;
+        for (size_t j = 0; j < node->actions_.size(); ++j) {
+            Action* action = node->actions_[j].get();
+            if (action->pending_ || action->done_ || action->IsStopped()) {
+                finished = finished || !action->pending_;
+                continue;
+            }
+            Ref<Action> hold(action);
+            action->Step(dt);
+            finished = finished || action->done_ || action->IsStopped();
+        }
+        if (finished) {
+            Prune(node);
+        }
+    }
+    updating_ = false;
+    Compact();
+}
+
+void ActionManager::EndTick() {
+    // Actions started during this tick take their first (zero) step now.
+    for (int round = 0; round < 1000 && !pending_.empty(); ++round) {
+        std::vector<Ref<Action>> batch;
+        batch.swap(pending_);
+        for (auto& action : batch) {
+            action->pending_ = false;
+            if (action->IsStopped() || action->done_ || action->target_ == nullptr) {
+                continue;
+            }
+            Node* target = action->target_;
+            Ref<Node> keep(target);
+            updating_ = true;
+            action->Step(0);
+            updating_ = false;
+            if (action->done_ || action->IsStopped()) {
+                Prune(target);
+            }
+        }
+        Compact();
+    }
+    for (auto& action : pending_) {
+        action->pending_ = false;
+    }
+    pending_.clear();
+    tickOpen_ = false;
+}
+
+size_t ActionManager::NodeCount() const {
+    return std::count_if(nodes_.begin(), nodes_.end(), [](Node* n) { return n != nullptr; });
+}
+
+void ActionManager::Clear() {
+    std::vector<Node*> nodes = nodes_;
+    for (Node* node : nodes) {
+        if (node != nullptr) {
+            RemoveAll(node);
+        }
+    }
+    pending_.clear();
+    nodes_.clear();
+    holes_ = false;
+    tickOpen_ = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,288 @@
+#include "engine/Director.h"
+
+#include <algorithm>
+
+#include "engine/MainThreadQueue.h"
+#include "engine/Node.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+
+namespace engine {
+
+Director* Director::getInstance() {
+    // Never destroyed: nodes released during process exit still reach it.
+    static Director* director = new Director();
+    return director;
+}
+
+Director::Director() {
+    scheduler_.shouldStop = [this] { return paused_; };
+}
+
+void Director::RunWithScene(Ref<Scene> scene) {
+    if (!scene) {
+        return;
+    }
+    if (running_) {
+        ReplaceScene(std::move(scene));
+        return;
+    }
+    running_ = std::move(scene);
+    running_->OnEnter();
+}
+
+void Director::ReplaceScene(Ref<Scene> scene) {
+    if (!scene) {
+        return;
+    }
+    if (!running_) {
+        RunWithScene(std::move(scene));
+        return;
+    }
+    next_ = std::move(scene);
+}
+
+void Director::ApplyPendingScene() {
+    if (!next_) {
+        return;
+    }
+    Ref<Scene> old = std::move(running_);
+    running_ = std::move(next_);
+    // The touch in progress belonged to the old screen.
+    claimed_.clear();
+    touchActive_ = false;
+    if (old) {
+        if (old->IsRunning()) {
+            old->OnExit();
+        }
+        old->Cleanup();
+    }
+    running_->OnEnter();
+    // `old` is released here.
+}
+
+void Director::End() {
+    next_.reset();
+    claimed_.clear();
+    touchActive_ = false;
+    if (running_) {
+        Ref<Scene> old = std::move(running_);
+        if (old->IsRunning()) {
+            old->OnExit();
+        }
+        old->Cleanup();
+    }
+}
+
+void Director::Tick(double dt) {
+    if (dt < 0) {
+        dt = 0;
+    }
+    inTick_ = true;
+    ++ticks_;
+    ApplyPendingScene();
+    DrainMainThreadQueue();
+    if (!paused_) {
+        actions_.BeginTick();
+        actions_.Update(dt);
+        scheduler_.Update(dt);
+        actions_.EndTick();
+    }
+    ApplyPendingScene();
+    inTick_ = false;
+}
+
+void Director::SetDesignResolution(Size points, ResolutionPolicy policy) {
+    (void)policy;  // exact fit is the only policy the game uses
+    designSize_ = points;
+    if (running_) {
+        running_->SetContentSize(points);
+    }
+}
+
+Vec2 Director::FrameToDesign(Vec2 pixel) const {
+    float sx = frameSize_.width > 0 ? designSize_.width / frameSize_.width : 1;
+    float sy = frameSize_.height > 0 ? designSize_.height / frameSize_.height : 1;
+    return {pixel.x * sx, (frameSize_.height - pixel.y) * sy};
+}
+
+namespace {
+
+struct Candidate {
+    int priority;
+    size_t order;  // drawing order: larger is in front
+    TouchListener* listener;
+};
+
+void CollectListeners(Node& node, size_t& order, std::vector<Candidate>& out) {
+    const auto& children = node.Children();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->LocalZOrder() < 0; ++i) {
+        CollectListeners(*children[i], order, out);
+    }
+    for (const auto& listener : node.TouchListeners()) {
+        out.push_back({listener->priority, order, listener.get()});
+    }
+    ++order;
+    for (; i < children.size(); ++i) {
+        CollectListeners(*children[i], order, out);
+    }
+}
+
+}  // namespace
+
+std::vector<Ref<TouchListener>> Director::ListenersFrontToBack() const {
+    std::vector<Candidate> candidates;
+    if (running_) {
+        size_t order = 0;
+        CollectListeners(*running_, order, candidates);
+    }
+    std::stable_sort(
+        candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.priority != b.priority ? a.priority < b.priority : a.order > b.order;
+        });
+    std::vector<Ref<TouchListener>> listeners;
+    listeners.reserve(candidates.size());
+    for (const auto& c : candidates) {
+        listeners.emplace_back(c.listener);
+    }
+    return listeners;
+}
+
+void Director::TouchBegan(Vec2 location) {
+    if (touchActive_) {
+        TouchCancelled();
+    }
+    touch_ = Touch{location, location, location, nextTouchId_++};
+    touchActive_ = true;
+    claimed_.clear();
+    for (auto& listener : ListenersFrontToBack()) {
+        // An earlier listener's handler may have removed this one's node.
+        if (listener->Owner() == nullptr || !listener->enabled || !listener->onBegan) {
+            continue;
+        }
+        auto onBegan = listener->onBegan;
+        if (onBegan(touch_)) {
+            claimed_.push_back(listener);
+            if (listener->swallowTouches) {
+                break;
+            }
+        }
+    }
+}
+
+void Director::TouchMoved(Vec2 location) {
+    if (!touchActive_) {
+        return;
+    }
+    touch_.previousLocation = touch_.location;
+    touch_.location = location;
+    std::vector<Ref<TouchListener>> claimed = claimed_;
+    for (auto& listener : claimed) {
+        if (listener->Owner() != nullptr && listener->enabled && listener->onMoved) {
+            auto onMoved = listener->onMoved;
+            onMoved(touch_);
+        }
+    }
+}
+
+void Director::TouchEnded(Vec2 location) {
+    if (!touchActive_) {
+        return;
+    }
+    touch_.previousLocation = touch_.location;
+    touch_.location = location;
+    touchActive_ = false;
+    std::vector<Ref<TouchListener>> claimed;
+    claimed.swap(claimed_);
+    for (auto& listener : claimed) {
+        if (listener->Owner() != nullptr && listener->enabled && listener->onEnded) {
+            auto onEnded = listener->onEnded;
+            onEnded(touch_);
+        }
+    }
+}
+
+void Director::TouchCancelled() {
+    if (!touchActive_) {
+        return;
+    }
+    touchActive_ = false;
+    std::vector<Ref<TouchListener>> claimed;
+    claimed.swap(claimed_);
+    for (auto& listener : claimed) {
+        if (listener->Owner() != nullptr && listener->enabled && listener->onCancelled) {
+            auto onCancelled = listener->onCancelled;
+            onCancelled(touch_);
+        }
+    }
+}
+
+void Director::Tap(Vec2 location) {
+    TouchBegan(location);
+    TouchEnded(location);
+}
+
+namespace {
+
+void CollectKeyListeners(Node& node, std::vector<Ref<KeyListener>>& out) {
+    const auto& children = node.Children();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->LocalZOrder() < 0; ++i) {
+        CollectKeyListeners(*children[i], out);
+    }
+    for (const auto& listener : node.KeyListeners()) {
+        out.push_back(listener);
+    }
+    for (; i < children.size(); ++i) {
+        CollectKeyListeners(*children[i], out);
+    }
+}
+
+template <class Pick>
+void DispatchKey(Scene* scene, KeyCode key, Pick pick) {
+    if (scene == nullptr) {
+        return;
+    }
+    std::vector<Ref<KeyListener>> listeners;
+    CollectKeyListeners(*scene, listeners);
+    std::reverse(listeners.begin(), listeners.end());
+    for (auto& listener : listeners) {
+        if (listener->Owner() != nullptr && listener->enabled) {
+            auto handler = pick(*listener);
+            if (handler) {
+                handler(key);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void Director::KeyPressed(KeyCode key) {
+    DispatchKey(running_.get(), key, [](KeyListener& l) { return l.onPressed; });
+}
+
+void Director::KeyReleased(KeyCode key) {
+    DispatchKey(running_.get(), key, [](KeyListener& l) { return l.onReleased; });
+}
+
+void Director::Draw(Renderer& renderer) const {
+    if (running_) {
+        running_->Visit(renderer, Affine{}, 255);
+    }
+}
+
+void Director::Reset() {
+    End();
+    actions_.Clear();
+    scheduler_.Clear();
+    paused_ = false;
+    animating_ = true;
+    animationInterval_ = 1.0 / 60.0;
+    frameSize_ = {788, 1400};
+    designSize_ = {394, 700};
+    contentScale_ = 1.0f;
+}
+
+}  // namespace engine

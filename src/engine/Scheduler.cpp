@@ -1,0 +1,194 @@
+#include "engine/Scheduler.h"
+
+#include <algorithm>
+#include <queue>
+
+#include "engine/Node.h"
+
+namespace engine {
+namespace {
+
+// Sums of float intervals land a hair off their exact multiples (ten ticks of 0.1 s make
+// 0.9999999999999999 s); a call due within this margin of the tick's end belongs to the tick.
+constexpr double kTimeSlack = 1e-9;
+
+}  // namespace
+
+// Calls due in the running tick, earliest first; ties keep the order the timers were scheduled.
+struct Scheduler::DueQueue {
+    struct Due {
+        double time;
+        size_t order;
+        Timer* timer;
+        bool operator>(const Due& o) const {
+            return time > o.time || (time == o.time && order > o.order);
+        }
+    };
+    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> queue;
+};
+
+Scheduler::Timer* Scheduler::Find(Node* owner, const std::string& key) {
+    for (auto& timer : timers_) {
+        if (!timer->dead && timer->owner == owner && timer->key == key) {
+            return timer.get();
+        }
+    }
+    return nullptr;
+}
+
+const Scheduler::Timer* Scheduler::Find(Node* owner, const std::string& key) const {
+    return const_cast<Scheduler*>(this)->Find(owner, key);
+}
+
+Scheduler::TimerId Scheduler::Schedule(Node* owner, const std::string& key, float interval,
+                                       unsigned times, float delay,
+                                       std::function<void(float)> callback) {
+    if (Timer* old = Find(owner, key)) {
+        Kill(*old);
+    }
+    auto timer = std::make_unique<Timer>();
+    timer->id = nextId_++;
+    timer->owner = owner;
+    timer->key = key;
+    timer->interval = std::max(0.0f, interval);
+    timer->times = times;
+    timer->everyTick = timer->interval <= 0 && delay <= 0;
+    timer->firstDue = now_ + (delay > 0 ? delay : timer->interval);
+    timer->lastFire = now_;
+    timer->callback = std::move(callback);
+    if (times == 0) {
+        timer->dead = true;
+    }
+    if (owner != nullptr && !timer->dead) {
+        ++owner->timerCount_;
+    }
+    TimerId id = timer->id;
+    if (due_ != nullptr && !timer->dead && !timer->everyTick &&
+        timer->Due() <= tickEnd_ + kTimeSlack) {
+        due_->queue.push({timer->Due(), timers_.size(), timer.get()});
+    }
+    timers_.push_back(std::move(timer));
+    return id;
+}
+
+void Scheduler::Kill(Timer& timer) {
+    if (timer.dead) {
+        return;
+    }
+    timer.dead = true;
+    if (timer.owner != nullptr) {
+        --timer.owner->timerCount_;
+        timer.owner = nullptr;
+    }
+    if (!updating_) {
+        Compact();
+    }
+}
+
+void Scheduler::Unschedule(TimerId id) {
+    for (auto& timer : timers_) {
+        if (timer->id == id) {
+            Kill(*timer);
+            return;
+        }
+    }
+}
+
+void Scheduler::Unschedule(Node* owner, const std::string& key) {
+    if (Timer* timer = Find(owner, key)) {
+        Kill(*timer);
+    }
+}
+
+void Scheduler::UnscheduleAll(Node* owner) {
+    if (owner == nullptr) {
+        return;
+    }
+    for (auto& timer : timers_) {
+        if (!timer->dead && timer->owner == owner) {
+            Kill(*timer);
+        }
+    }
+}
+
+void Scheduler::Clear() {
+    for (auto& timer : timers_) {
+        Kill(*timer);
+    }
+    Compact();
+}
+
+bool Scheduler::IsScheduled(Node* owner, const std::string& key) const {
+    return Find(owner, key) != nullptr;
+}
+
+size_t Scheduler::Count() const {
+    return std::count_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->dead; });
+}
+
+void Scheduler::Compact() {
+    if (updating_) {
+        return;
+    }
+    std::erase_if(timers_, [](const auto& t) { return t->dead; });
+}
+
+void Scheduler::Update(double dt) {
+    if (dt < 0) {
+        dt = 0;
+    }
+    const double end = now_ + dt;
+    updating_ = true;
+
+    tickEnd_ = end;
+    DueQueue queue;
+    auto& due = queue.queue;
+    const size_t count = timers_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Timer* timer = timers_[i].get();
+        if (timer->dead) {
+            continue;
+        }
+        if (timer->everyTick) {
+            due.push({end, i, timer});
+        } else if (timer->Due() <= end + kTimeSlack) {
+            due.push({timer->Due(), i, timer});
+        }
+    }
+
+    due_ = &queue;
+    while (!due.empty()) {
+        if (shouldStop && shouldStop()) {
+            break;
+        }
+        DueQueue::Due next = due.top();
+        due.pop();
+        Timer* timer = next.timer;
+        if (timer->dead) {
+            continue;
+        }
+        now_ = std::max(now_, std::min(next.time, end));
+        float elapsed = static_cast<float>(timer->everyTick ? dt : now_ - timer->lastFire);
+        timer->lastFire = now_;
+        ++timer->fired;
+        // The owner stays alive for the call even if the callback removes it.
+        Ref<Node> keep(timer->owner);
+        if (timer->fired >= timer->times) {
+            // Marked before the call, so that the callback may reschedule the same key.
+            Kill(*timer);
+        }
+        // The callback runs from a copy: it may unschedule (and so reset) its own timer.
+        auto callback = timer->callback;
+        callback(elapsed);
+        if (!timer->dead && !timer->everyTick && timer->Due() <= end + kTimeSlack) {
+            due.push({timer->Due(), next.order, timer});
+        }
+    }
+
+    due_ = nullptr;
+    now_ = end;
+    updating_ = false;
+    Compact();
+}
+
+}  // namespace engine

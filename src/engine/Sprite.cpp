@@ -1,0 +1,257 @@
+#include "engine/Sprite.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/Assets.h"
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+
+std::map<std::string, SpriteFrameCache::Frame>& Frames() {
+    static std::map<std::string, SpriteFrameCache::Frame> frames;
+    return frames;
+}
+
+std::map<std::string, bool>& Sheets() {
+    static std::map<std::string, bool> sheets;
+    return sheets;
+}
+
+}  // namespace
+
+Ref<Sprite> Sprite::Create(const std::string& file) {
+    auto sprite = Make<Sprite>();
+    sprite->SetImage(file);
+    return sprite;
+}
+
+Ref<Sprite> Sprite::TryCreate(const std::string& file) {
+    if (!ImageCatalog::Exists(file)) {
+        return nullptr;
+    }
+    return Create(file);
+}
+
+Ref<Sprite> Sprite::CreateWithSpriteFrameName(const std::string& frame) {
+    auto sprite = Make<Sprite>();
+    sprite->SetSpriteFrame(frame);
+    return sprite;
+}
+
+Sprite::Sprite() {
+    SetAnchorPoint({0.5f, 0.5f});
+}
+
+void Sprite::SetImage(const std::string& file) {
+    requested_ = file;
+    frame_.clear();
+    auto size = ImageCatalog::Find(file);
+    missing_ = !size.has_value();
+    image_ = missing_ ? ImageCatalog::kBlankImage : file;
+    if (missing_) {
+        size = ImageCatalog::Find(ImageCatalog::kBlankImage);
+    }
+    SetContentSize(size.value_or(Size{}));
+}
+
+void Sprite::SetSpriteFrame(const std::string& frame) {
+    const SpriteFrameCache::Frame* found = SpriteFrameCache::Find(frame);
+    if (found == nullptr) {
+        SetImage(ImageCatalog::kBlankImage);
+        requested_ = frame;
+        missing_ = true;
+        return;
+    }
+    requested_ = frame;
+    image_ = found->sheet;
+    frame_ = frame;
+    missing_ = false;
+    SetContentSize(found->size);
+}
+
+void Sprite::DescribeInto(std::string& out) const {
+    out += " image=\"" + (frame_.empty() ? image_ : frame_) + "\"";
+    if (missing_) {
+        out += " missing=\"" + requested_ + "\"";
+    }
+}
+
+bool SpriteFrameCache::AddSpriteFramesWithFile(const std::string& plist) {
+    if (Sheets().count(plist) != 0) {
+        return true;
+    }
+    std::string path = ImageCatalog::PathOf(plist);
+    std::ifstream in(path);
+    if (path.empty() || !in) {
+        Log("SpriteFrameCache: sheet %s not found", plist.c_str());
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto frames = ParsePlist(text.str());
+    if (frames.empty()) {
+        Log("SpriteFrameCache: sheet %s has no frames", plist.c_str());
+        return false;
+    }
+    for (const auto& [name, size] : frames) {
+        AddFrame(plist, name, size);
+    }
+    Sheets()[plist] = true;
+    return true;
+}
+
+void SpriteFrameCache::AddFrame(const std::string& sheet, const std::string& name, Size size) {
+    Frames()[name] = Frame{sheet, size};
+    Sheets()[sheet] = true;
+}
+
+const SpriteFrameCache::Frame* SpriteFrameCache::Find(const std::string& name) {
+    auto it = Frames().find(name);
+    return it == Frames().end() ? nullptr : &it->second;
+}
+
+bool SpriteFrameCache::IsSheetLoaded(const std::string& plist) {
+    return Sheets().count(plist) != 0;
+}
+
+void SpriteFrameCache::Reset() {
+    Frames().clear();
+    Sheets().clear();
+}
+
+namespace {
+
+// A minimal reader of the property-list XML of sprite sheets: only what frame names and sizes
+// need. Tokens are tags and the text between them.
+struct PlistReader {
+    const std::string& text;
+    size_t pos = 0;
+
+    // Next tag name (e.g. "dict", "/dict", "key"); empty at the end.
+    std::string NextTag() {
+        for (;;) {
+            size_t open = text.find('<', pos);
+            if (open == std::string::npos) {
+                pos = text.size();
+                return "";
+            }
+            size_t close = text.find('>', open);
+            if (close == std::string::npos) {
+                pos = text.size();
+                return "";
+            }
+            pos = close + 1;
+            std::string tag = text.substr(open + 1, close - open - 1);
+            if (tag.empty() || tag[0] == '?' || tag[0] == '!') {
+                continue;
+            }
+            if (tag.back() == '/') {
+                tag.pop_back();
+                return tag + "/";
+            }
+            auto space = tag.find_first_of(" \t\r\n");
+            return space == std::string::npos ? tag : tag.substr(0, space);
+        }
+    }
+    std::string TextUntilTag() {
+        size_t open = text.find('<', pos);
+        std::string value =
+            text.substr(pos, open == std::string::npos ? std::string::npos : open - pos);
+        pos = open == std::string::npos ? text.size() : open;
+        return value;
+    }
+};
+
+// "{{x,y},{w,h}}" -> (w, h); "{w,h}" -> (w, h).
+std::optional<Size> SizeFromBraces(const std::string& value, bool rect) {
+    std::string digits;
+    for (char c : value) {
+        digits += (c == '{' || c == '}' || c == ',') ? ' ' : c;
+    }
+    std::istringstream in(digits);
+    float n[4] = {};
+    int count = rect ? 4 : 2;
+    for (int i = 0; i < count; ++i) {
+        if (!(in >> n[i])) {
+            return std::nullopt;
+        }
+    }
+    return rect ? Size{n[2], n[3]} : Size{n[0], n[1]};
+}
+
+}  // namespace
+
+std::map<std::string, Size> SpriteFrameCache::ParsePlist(const std::string& text) {
+    std::map<std::string, Size> frames;
+    PlistReader reader{text};
+    // Find <key>frames</key> at the top dictionary, then read its dictionary of frames.
+    int depth = 0;
+    for (std::string tag = reader.NextTag(); !tag.empty(); tag = reader.NextTag()) {
+        if (tag == "dict") {
+            ++depth;
+        } else if (tag == "/dict") {
+            --depth;
+        } else if (tag == "key" && depth == 1) {
+            std::string key = reader.TextUntilTag();
+            if (key != "frames") {
+                continue;
+            }
+            if (reader.NextTag() != "/key" || reader.NextTag() != "dict") {
+                return frames;
+            }
+            // Inside the frames dictionary: key, dict, key, dict ...
+            std::string name;
+            int inner = 0;
+            bool rotated = false;
+            std::optional<Size> size;
+            std::string field;
+            for (tag = reader.NextTag(); !tag.empty(); tag = reader.NextTag()) {
+                if (tag == "dict") {
+                    ++inner;
+                    if (inner == 1) {
+                        size.reset();
+                        rotated = false;
+                    }
+                } else if (tag == "/dict") {
+                    if (inner == 0) {
+                        return frames;  // end of the frames dictionary
+                    }
+                    if (inner == 1 && !name.empty()) {
+                        Size s = size.value_or(Size{});
+                        frames[name] = rotated ? Size{s.height, s.width} : s;
+                    }
+                    --inner;
+                } else if (tag == "key") {
+                    std::string key = reader.TextUntilTag();
+                    if (inner == 0) {
+                        name = key;
+                    } else {
+                        field = key;
+                    }
+                } else if (tag == "string" && inner == 1) {
+                    std::string value = reader.TextUntilTag();
+                    if (field == "frame" || field == "textureRect") {
+                        size = SizeFromBraces(value, true);
+                    } else if ((field == "sourceSize" || field == "spriteSourceSize") && !size) {
+                        size = SizeFromBraces(value, false);
+                    }
+                } else if ((tag == "true/" || tag == "true") && inner == 1 &&
+                           (field == "rotated" || field == "textureRotated")) {
+                    rotated = true;
+                } else if (tag == "integer" && inner == 1 &&
+                           (field == "width" || field == "height")) {
+                    float v = std::stof("0" + reader.TextUntilTag());
+                    Size s = size.value_or(Size{});
+                    (field == "width" ? s.width : s.height) = v;
+                    size = s;
+                }
+            }
+            return frames;
+        }
+    }
+    return frames;
+}
+
+}  // namespace engine
