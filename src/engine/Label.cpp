@@ -1,0 +1,185 @@
+#include "engine/Label.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace engine {
+namespace {
+
+std::unique_ptr<TextMetrics>& MetricsSlot() {
+    static std::unique_ptr<TextMetrics> metrics = std::make_unique<PlainTextMetrics>();
+    return metrics;
+}
+
+// Decodes one UTF-8 code point at `i` (advancing it); malformed bytes count as one character.
+std::uint32_t NextCodePoint(const std::string& s, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    std::uint32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
+    size_t start = i++;
+    for (int k = 0; k < extra; ++k) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            i = start + 1;
+            return c;
+        }
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+        ++i;
+    }
+    return cp;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+float PlainTextMetrics::LineWidth(const std::string& line, const std::string&, float size) const {
+    float width = 0;
+    for (size_t i = 0; i < line.size();) {
+        std::uint32_t cp = NextCodePoint(line, i);
+        width += cp >= 0x1100 ? size : size / 2;
+    }
+    return width;
+}
+
+float PlainTextMetrics::LineHeight(const std::string&, float size) const {
+    return size;
+}
+
+const TextMetrics& CurrentTextMetrics() {
+    return *MetricsSlot();
+}
+
+void SetTextMetrics(std::unique_ptr<TextMetrics> metrics) {
+    MetricsSlot() = metrics ? std::move(metrics) : std::make_unique<PlainTextMetrics>();
+}
+
+Ref<Label> Label::Create(const std::string& text, const std::string& font, float size) {
+    auto label = Make<Label>();
+    label->font_ = font;
+    label->size_ = size;
+    label->SetString(text);
+    return label;
+}
+
+Ref<Label> Label::Create(const std::string& text, const std::string& font, float size,
+                         Size dimensions, TextHAlign hAlign, TextVAlign vAlign) {
+    auto label = Make<Label>();
+    label->font_ = font;
+    label->size_ = size;
+    label->dimensions_ = dimensions;
+    label->hAlign_ = hAlign;
+    label->vAlign_ = vAlign;
+    label->SetString(text);
+    return label;
+}
+
+Label::Label() {
+    SetAnchorPoint({0.5f, 0.5f});
+}
+
+void Label::SetString(const std::string& text) {
+    text_ = text;
+    Layout();
+}
+
+void Label::SetFontName(const std::string& font) {
+    font_ = font;
+    Layout();
+}
+
+void Label::SetFontSize(float size) {
+    size_ = size;
+    Layout();
+}
+
+void Label::EnableOutline(Color3 color, float width) {
+    outlineColor_ = color;
+    outlineWidth_ = width;
+}
+
+void Label::SetDimensions(Size dimensions) {
+    dimensions_ = dimensions;
+    Layout();
+}
+
+void Label::SetLineSpacing(float spacing) {
+    lineSpacing_ = spacing;
+    Layout();
+}
+
+void Label::Layout() {
+    const TextMetrics& metrics = CurrentTextMetrics();
+    const float maxWidth = dimensions_.width;
+    lines_.clear();
+    for (const std::string& paragraph : SplitLines(text_)) {
+        if (maxWidth <= 0 || metrics.LineWidth(paragraph, font_, size_) <= maxWidth) {
+            lines_.push_back(paragraph);
+            continue;
+        }
+        // Greedy wrapping at spaces; a word wider than the box is cut by characters.
+        std::string line;
+        size_t i = 0;
+        while (i < paragraph.size()) {
+            size_t wordEnd = paragraph.find(' ', i);
+            if (wordEnd == std::string::npos) {
+                wordEnd = paragraph.size();
+            }
+            std::string word = paragraph.substr(i, wordEnd - i);
+            std::string candidate = line.empty() ? word : line + " " + word;
+            if (metrics.LineWidth(candidate, font_, size_) <= maxWidth) {
+                line = candidate;
+            } else {
+                if (!line.empty()) {
+                    lines_.push_back(line);
+                    line.clear();
+                }
+                // Cut an over-long word.
+                std::string piece;
+                for (size_t k = 0; k < word.size();) {
+                    size_t begin = k;
+                    NextCodePoint(word, k);
+                    std::string next = piece + word.substr(begin, k - begin);
+                    if (!piece.empty() && metrics.LineWidth(next, font_, size_) > maxWidth) {
+                        lines_.push_back(piece);
+                        piece = word.substr(begin, k - begin);
+                    } else {
+                        piece = next;
+                    }
+                }
+                line = piece;
+            }
+            i = wordEnd + 1;
+        }
+        lines_.push_back(line);
+    }
+    float width = 0;
+    for (const auto& line : lines_) {
+        width = std::max(width, metrics.LineWidth(line, font_, size_));
+    }
+    float lineHeight = metrics.LineHeight(font_, size_);
+    float height = lines_.empty() ? 0
+                                  : lineHeight * static_cast<float>(lines_.size()) +
+                                        lineSpacing_ * static_cast<float>(lines_.size() - 1);
+    textSize_ = {width, height};
+    SetContentSize({dimensions_.width > 0 ? dimensions_.width : width,
+                    dimensions_.height > 0 ? dimensions_.height : height});
+}
+
+void Label::DescribeInto(std::string& out) const {
+    out += " text=\"" + text_ + "\"";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, " size=%g", size_);
+    out += buffer;
+}
+
+}  // namespace engine

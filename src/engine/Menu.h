@@ -1,0 +1,115 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Node.h"
+#include "engine/Sprite.h"
+
+namespace engine {
+
+class MenuItem;
+using MenuCallback = std::function<void(MenuItem* item)>;
+
+// A button of a Menu. Anchor at the centre; the content size is its image's size.
+class MenuItem : public Node {
+public:
+    const char* Kind() const override { return "MenuItem"; }
+
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const { return enabled_; }
+    bool IsSelected() const { return selected_; }
+    void SetCallback(MenuCallback callback) { callback_ = std::move(callback); }
+
+    // Pressed look on / off (the menu calls these while a finger is on the item).
+    virtual void Selected() { selected_ = true; }
+    virtual void Unselected() { selected_ = false; }
+    // Runs the callback (when enabled) with this item.
+    virtual void Activate();
+
+    void DescribeInto(std::string& out) const override;
+
+protected:
+    MenuItem() { SetAnchorPoint({0.5f, 0.5f}); }
+
+private:
+    MenuCallback callback_;
+    bool enabled_ = true;
+    bool selected_ = false;
+};
+
+// A button drawn from images: normal, pressed (selected) and optionally disabled. Missing images
+// show "blank.png" (see Sprite).
+class MenuItemImage : public MenuItem {
+public:
+    static Ref<MenuItemImage> Create(const std::string& normal, const std::string& pressed,
+                                     MenuCallback callback);
+    static Ref<MenuItemImage> Create(const std::string& normal, const std::string& pressed,
+                                     const std::string& disabled, MenuCallback callback);
+    MenuItemImage() = default;
+    const char* Kind() const override { return "MenuItemImage"; }
+
+    void SetNormalImage(const std::string& file);
+    void SetPressedImage(const std::string& file);
+    void SetDisabledImage(const std::string& file);
+    Sprite* NormalImage() const { return normal_.get(); }
+    Sprite* PressedImage() const { return pressed_.get(); }
+    Sprite* DisabledImage() const { return disabled_.get(); }
+    // The image shown now.
+    Sprite* ShownImage() const;
+
+    void Selected() override;
+    void Unselected() override;
+
+    void DescribeInto(std::string& out) const override;
+
+private:
+    void UpdateShown();
+
+    Ref<Sprite> normal_;
+    Ref<Sprite> pressed_;
+    Ref<Sprite> disabled_;
+};
+
+// Holds menu items and turns touches into presses: the item under the finger at touch begin is
+// pressed; lifting the finger on it activates it; moving off unpresses it. A menu takes touches
+// before the scene's own listeners (TouchListener::kMenuPriority) and by default swallows the
+// touches it takes. Invisible or disabled menus take nothing.
+//
+// Position and anchor are at the origin, so items are placed in the menu's parent's coordinates.
+// Subclasses (a list's menu) refine the touch handling through the virtual handlers.
+class Menu : public Node {
+public:
+    static Ref<Menu> Create();
+    static Ref<Menu> Create(std::vector<Ref<MenuItem>> items);
+    Menu();
+    const char* Kind() const override { return "Menu"; }
+
+    void AddItem(Ref<MenuItem> item) { AddChild(std::move(item)); }
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    bool IsEnabled() const { return enabled_; }
+    void SetSwallowTouches(bool swallow);
+    bool SwallowsTouches() const;
+    MenuItem* SelectedItem() const { return selected_.get(); }
+
+    // The enabled, visible item whose box contains the world point (front-most first).
+    MenuItem* ItemForTouch(Vec2 worldPoint) const;
+
+    void OnEnter() override;
+
+    virtual bool OnTouchBegan(const Touch& touch);
+    virtual void OnTouchMoved(const Touch& touch);
+    virtual void OnTouchEnded(const Touch& touch);
+    virtual void OnTouchCancelled(const Touch& touch);
+
+protected:
+    Ref<MenuItem> selected_;
+    bool tracking_ = false;
+
+private:
+    Ref<TouchListener> listener_;
+    bool enabled_ = true;
+};
+
+}  // namespace engine
