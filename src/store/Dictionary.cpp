@@ -1,39 +1,34 @@
 #include "store/Dictionary.h"
 
-#include <algorithm>
-
 #include "engine/Log.h"
 
 const Value* Dictionary::Find(const std::string& key) const {
-    for (const Entry& entry : entries_) {
-        if (entry.first == key) {
-            return &entry.second;
-        }
-    }
-    return nullptr;
+    auto found = index_.find(key);
+    return found == index_.end() ? nullptr : &entries_[found->second].second;
 }
 
 Value* Dictionary::Find(const std::string& key) {
-    for (Entry& entry : entries_) {
-        if (entry.first == key) {
-            return &entry.second;
-        }
-    }
-    return nullptr;
+    auto found = index_.find(key);
+    return found == index_.end() ? nullptr : &entries_[found->second].second;
 }
 
 void Dictionary::Set(const std::string& key, Value value) {
     Remove(key);
+    index_.emplace(key, entries_.size());
     entries_.emplace_back(key, std::move(value));
 }
 
 bool Dictionary::Remove(const std::string& key) {
-    auto found = std::find_if(entries_.begin(), entries_.end(),
-                              [&](const Entry& entry) { return entry.first == key; });
-    if (found == entries_.end()) {
+    auto found = index_.find(key);
+    if (found == index_.end()) {
         return false;
     }
-    entries_.erase(found);
+    const std::size_t position = found->second;
+    index_.erase(found);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
+    for (std::size_t i = position; i < entries_.size(); ++i) {
+        index_[entries_[i].first] = i;
+    }
     return true;
 }
 
@@ -43,6 +38,7 @@ std::shared_ptr<Dictionary> Dictionary::Clone() const {
     for (const Entry& entry : entries_) {
         copy->entries_.emplace_back(entry.first, entry.second.Clone());
     }
+    copy->index_ = index_;
     return copy;
 }
 

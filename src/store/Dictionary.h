@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,10 @@ public:
 
     void Set(const std::string& key, Value value);
     bool Remove(const std::string& key);
-    void Clear() { entries_.clear(); }
+    void Clear() {
+        entries_.clear();
+        index_.clear();
+    }
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -38,6 +42,7 @@ public:
 
 private:
     std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t> index_;  // key -> position in entries_
 };
 
 // Typed accessors of the records. A null dictionary or a missing member gives the absent value:

@@ -52,8 +52,13 @@ TEST(Dictionary, SettingAMemberReplacesItAtTheEnd) {
     SetStringForDictionary("a", "now text", &dic);
     EXPECT_EQ(dic.size(), 2u);
     EXPECT_EQ(JsonConverter::getInstance()->strFrom(&dic), R"({"b":2,"a":"now text"})");
+    SetIntForDictionary("c", 3, &dic);
     EXPECT_TRUE(dic.Remove("b"));
     EXPECT_FALSE(dic.Remove("b"));
+    EXPECT_EQ(GetStringFromDictionary("a", &dic), "now text");
+    EXPECT_EQ(GetIntFromDictionary("c", &dic), 3);
+    EXPECT_EQ(GetIntFromDictionary("b", &dic), -1);
+    EXPECT_EQ(JsonConverter::getInstance()->strFrom(&dic), R"({"a":"now text","c":3})");
     SetIntForDictionary("ignored", 1, nullptr);  // a null dictionary is ignored
 }
 

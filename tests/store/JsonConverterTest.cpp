@@ -100,19 +100,25 @@ TEST(JsonConverter, RefusesWhatIsNotOneJsonObject) {
         EXPECT_EQ(Json().dictionaryFrom(text), nullptr) << text;
     }
     EXPECT_EQ(Json().dictionaryFrom(std::string("{}\0{}", 5)), nullptr);
+    // A repeated member: the last one counts, once.
+    EXPECT_EQ(Json().strFrom(Json().dictionaryFrom(R"({"a":1,"b":2,"a":3})")), R"({"b":2,"a":3})");
     EXPECT_NE(Json().dictionaryFrom(" {\"a\":1} \n"), nullptr);
     EXPECT_NE(Json().arrayFrom("[1,{}]"), nullptr);
     EXPECT_EQ(Json().arrayFrom("{}"), nullptr);
 }
 
-TEST(JsonConverter, InfinityAndNaNStayValidJson) {
+TEST(JsonConverter, ExtremeNumbersStayValidJsonAndReadBack) {
     Dictionary dic;
+    SetDoubleForDictionary("wide", -9.99e59, &dic);  // the longest "%.0f" text: 61 characters
+    SetDoubleForDictionary("max", 1.7976931348623157e308, &dic);
     SetDoubleForDictionary("up", std::numeric_limits<double>::infinity(), &dic);
     SetDoubleForDictionary("nan", std::nan(""), &dic);
     auto back = Json().dictionaryFrom(Json().strFrom(&dic));
     ASSERT_TRUE(back);
     EXPECT_TRUE(std::isinf(GetDoubleFromDictionary("up", back.get())));
     EXPECT_TRUE(back->Find("nan")->IsNull());
+    EXPECT_EQ(GetDoubleFromDictionary("wide", back.get()), -9.99e59);
+    EXPECT_EQ(GetDoubleFromDictionary("max", back.get()), 1.797693e308);
 }
 
 }  // namespace
