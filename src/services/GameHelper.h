@@ -7,10 +7,9 @@
 #include <string>
 
 #include "common/Enums.h"
+#include "engine/Geometry.h"
+#include "engine/Node.h"
 
-namespace engine {
-class Node;
-}
 class GameHelperData;
 
 // Node tags the common dialogs use on the node they are shown on. Screens test for them (back key)
@@ -31,10 +30,6 @@ struct PopupButton {
     std::string normalImage = "button3_off.png";
     std::string pressedImage = "button3_off_t.png";
     int tag = -1;  // -1: untagged
-};
-
-struct PopupColour {
-    std::uint8_t r = 255, g = 255, b = 255;
 };
 
 // What the popups and player services ask of the play scene. The play scene installs itself;
@@ -63,6 +58,16 @@ public:
     virtual void GetDataFromLumen(bool /*flag*/) {}
 };
 
+// The advertisement calls of the quit confirmation, until the ad layer takes them over.
+class AdSeam {
+public:
+    virtual ~AdSeam() = default;
+    virtual void HideBannerAd() {}
+    virtual void ShowBannerAd() {}
+    virtual void ShowMiddleAd(int /*placement*/) {}
+    virtual void HideMiddleAd() {}
+};
+
 // What the services ask of the application object.
 class AppSeam {
 public:
@@ -83,12 +88,14 @@ public:
     void ResetTransient();
 
     // --- run-time flags (not saved) ---
-    bool bPopupOpen = false;              // a popup of this class is shown; a new one is refused
-    bool bSignInWait = false;             // a game-service sign-in was started and is polled
-    engine::Node* popupParent = nullptr;  // the node the current popup was added to
-    engine::Node* gameScene = nullptr;    // the live play scene layer, or none
-    engine::Node* titleScene = nullptr;   // the live title scene layer, or none
-    bool bGamePopupOpen = false;          // a play-scene dialog is open
+    bool bPopupOpen = false;   // a popup of this class is shown; a new one is refused
+    bool bSignInWait = false;  // a game-service sign-in was started and is polled
+    // The node the current popup was added to. Held, not just pointed at: a popup's close may come
+    // after its screen was replaced, and removing tags from a detached node is harmless.
+    engine::Ref<engine::Node> popupParent;
+    engine::Node* gameScene = nullptr;   // the live play scene layer, or none
+    engine::Node* titleScene = nullptr;  // the live title scene layer, or none
+    bool bGamePopupOpen = false;         // a play-scene dialog is open
     bool bTitleActive = false;
     bool bGameActive = false;
     bool bShareWait = false;          // a share was started; its result is polled
@@ -97,6 +104,10 @@ public:
     bool bClockAbuse = false;         // the device clock was found manipulated
     bool bOfflineRewardCheck = true;  // the offline reward is still to be computed
     bool bOfflineReward = false;      // an offline reward is waiting to be shown
+    // The list widgets' touch area: the region of the list now on screen, and the one beneath it
+    // kept while a second list is open over the first (screen coordinates).
+    engine::Rect scrollArea;
+    engine::Rect savedScrollArea;
 
     // --- popups ---
     // A notice with one button (the given one, else "ok" running ClosePopup).
@@ -109,7 +120,7 @@ public:
     void SelectPopupAd(engine::Node* parent, const std::string& text, bool pause,
                        PopupButton button1, std::optional<PopupButton> button2 = std::nullopt);
     void ToastPopup(engine::Node* parent, const std::string& text, float seconds,
-                    PopupColour colour = {});
+                    engine::Color3 colour = engine::kWhite);
     void ToastClose();
     void ClosePopup();
     void ClosePopupAfterShowOption();
@@ -157,6 +168,7 @@ public:
     void SetTitleSeam(TitleSeam* seam);
     void SetServerSeam(ServerSeam* seam);
     void SetAppSeam(AppSeam* seam);
+    void SetAdSeam(AdSeam* seam);
 
 private:
     GameHelper();
@@ -170,10 +182,13 @@ private:
     TitleSeam& Title();
     ServerSeam& Server();
     AppSeam& App();
+    AdSeam& Ads();
 
     std::unique_ptr<GameHelperData> record_;
     GameSeam* gameSeam_ = nullptr;
     TitleSeam* titleSeam_ = nullptr;
     ServerSeam* serverSeam_ = nullptr;
     AppSeam* appSeam_ = nullptr;
+    AdSeam* adSeam_ = nullptr;
+    engine::Ref<engine::Node> toastParent_;  // the node the last toast was shown on
 };
