@@ -23,6 +23,7 @@ public:
     std::string strFrom(const Dictionary* dic);
     std::string strFrom(const std::shared_ptr<Dictionary>& dic) { return strFrom(dic.get()); }
     std::string strFrom(const ValueArray* array);
+    std::string strFrom(const std::shared_ptr<ValueArray>& array) { return strFrom(array.get()); }
     std::string strFrom(const Value& value);
 
     // A new dictionary, or null when `text` is not valid JSON (trailing text included) or its top
