@@ -187,3 +187,17 @@ int CoolTimeManager::GetOutTime() {
     record_->nOutGameTime %= 3600;
     return hours;
 }
+
+bool CoolTimeManager::ClockCheck(std::int64_t serverSeconds) {
+    std::int64_t skew = serverSeconds - static_cast<std::int64_t>(engine::WallClock::Now());
+    if (skew < 0) {
+        skew = -skew;
+    }
+    if (skew > kClockTolerance) {
+        return false;
+    }
+    AdjustCoolTime();
+    GetTimeGap();
+    GameHelper::getInstance()->CheckDay();
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,14 @@ public:
     int GetOutTimeSec();
     // Whole hours taken out of "nOutGameTime"; the remainder stays for the next time away.
     int GetOutTime();
+
+    // The device clock may differ this much from the platform service's time and still count.
+    static constexpr int kClockTolerance = 1199;
+    // The clock check of a server-time answer: when the device clock is within kClockTolerance
+    // seconds of `serverSeconds`, the cool-times catch up (AdjustCoolTime), the time away is
+    // measured (GetTimeGap) and the day is checked (GameHelper::CheckDay), and the result is true.
+    // Off by more, nothing advances and the result is false (the caller reports the abuse).
+    bool ClockCheck(std::int64_t serverSeconds);
 
 private:
     CoolTimeManager();

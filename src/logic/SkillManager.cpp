@@ -114,6 +114,14 @@ void Effect(const char* file) {
     QuillCommon::getInstance()->PlayEffect(file);
 }
 
+// A two-second toast on the play scene, when there is one to show it on.
+void Toast(const char* key) {
+    GameHelper* helper = GameHelper::getInstance();
+    if (helper->gameScene) {
+        helper->ToastPopup(helper->gameScene, RuleText::Local(key, key), 2.0f);
+    }
+}
+
 bool CanPay(int moneyType, double price) {
     return GameHelper::getInstance()->IsBuyEnable(static_cast<MONEY_TYPE>(moneyType), price);
 }
@@ -666,14 +674,13 @@ void SkillManager::GoRest(double itemId) {
 }
 
 void SkillManager::FireReal(double itemId) {
-    GameHelper* helper = GameHelper::getInstance();
-    helper->ClosePopup();
+    GameHelper::getInstance()->ClosePopup();
     FriendItem* item = GetFriendItem(itemId);
     if (!item || !item->bBuy) {
         return;
     }
     if (item->bAttackMode) {
-        helper->ToastPopup(helper->gameScene, RuleText::Local("battle_fire", "battle_fire"), 2.0f);
+        Toast("battle_fire");
         return;
     }
     auto& list = record_->arFriendList;
@@ -685,7 +692,7 @@ void SkillManager::FireReal(double itemId) {
     const double pay = nowStage * 30 * (QuillCommon::GetRandom(10, 20) * 0.1);
     Purse::Add(MONEY_SILVER, pay);
     GameCounters::Get().UpdateGold();
-    helper->ToastPopup(helper->gameScene, RuleText::Local("fire_done", "fire_done"), 2.0f);
+    Toast("fire_done");
     Screens().RedrawFriendList();
 }
 
