@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+class AwayCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/realmtap-away-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        Write("config", std::string("assets_dir = ") + REALMTAP_SOURCE_DIR +
+                            "/assets\ndevice_language = en\n");
+        ASSERT_EQ(Cli("save init --store " + Store()).exitCode, 0);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Store() const { return Path("store"); }
+
+    void Write(const std::string& name, const std::string& content) {
+        std::ofstream(Path(name), std::ios::binary) << content;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream file(Path(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    }
+
+    CliRun Cli(const std::string& arguments) {
+        std::string command = std::string(REALMTAP_CLI) + " --config " + Path("config") + " " +
+                              arguments + " < /dev/null > " + Path("out") + " 2> " + Path("err");
+        int status = std::system(command.c_str());
+        CliRun run;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = Read("out");
+        run.err = Read("err");
+        return run;
+    }
+
+    // The stored JSON of one record.
+    std::string Stored(const std::string& key) {
+        return Cli("save show --store " + Store() + " " + key).out;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(AwayCommandTest, TwentyMinutesOfAFreshSaveClearStageOne) {
+    // A fresh character (attack 1.5) needs seven blows per stage-1 enemy and one exchange for
+    // the kill: 40 exchanges are exactly the five steps of stage 1.
+    CliRun run = Cli("away --store " + Store() + " --seconds 1200");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "away: 1200 s, offline simulation ran\n"
+              "stage before: 1 step 1\n"
+              "stage after: 2 step 1\n"
+              "posted: away #1 silver 150 \"Stage 2 progress while away\"\n"
+              "posted: away #2 gem 7 \"Stage 2 progress while away\"\n");
+
+    // Saved: the stage, the inbox and the measured time away.
+    const std::string stage = Stored("G_D");
+    EXPECT_NE(stage.find("\"nNowStage\":2"), std::string::npos) << stage;
+    EXPECT_NE(stage.find("\"nTotalStep\":6"), std::string::npos) << stage;
+    const std::string shop = Stored("SH_D");
+    EXPECT_NE(shop.find("\"nReward\":150"), std::string::npos) << shop;
+    EXPECT_NE(shop.find("\"NotGameRewardId\":3"), std::string::npos) << shop;
+    EXPECT_NE(Stored("C_D").find("\"nOutGameTimeR\":1200"), std::string::npos);
+    // Experience of five kills.
+    EXPECT_NE(Stored("T_D").find("\"nExp\":10"), std::string::npos);
+}
+
+TEST_F(AwayCommandTest, UnderTenMinutesRunsNoSimulation) {
+    CliRun run = Cli("away --store " + Store() + " --seconds 599");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "away: 599 s, no offline simulation (under 600 s)\n"
+              "stage before: 1 step 1\n"
+              "stage after: 1 step 1\n"
+              "posted: nothing\n");
+    EXPECT_NE(Stored("G_D").find("\"nNowStage\":1,"), std::string::npos);
+}
+
+TEST_F(AwayCommandTest, OfflineGoldWithTheTreasureForWholeHours) {
+    // Give the save the "NOT_GAME_GOLD" treasure (id 9, 0.2 gold per hour away) through a backup.
+    CliRun exported = Cli("save export --store " + Store());
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    std::string payload = exported.out;
+    const std::string empty = "\"arTreasureBuyList\":[]";
+    const size_t at = payload.find(empty);
+    ASSERT_NE(at, std::string::npos);
+    payload.replace(at, empty.size(),
+                    "\"arTreasureBuyList\":[{\"nTreasure_id\":9,\"bPickDone\":true}]");
+    Write("payload", payload);
+    ASSERT_EQ(Cli("save import --store " + Store() + " " + Path("payload")).exitCode, 0);
+
+    // Ten hours and a half: ten whole hours pay, the half hour waits for the next absence.
+    CliRun run = Cli("away --store " + Store() + " --seconds 37800");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("posted: away #1 gold 2 \"Income while away\"\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(Stored("C_D").find("\"nOutGameTime\":1800"), std::string::npos);
+}
+
+TEST_F(AwayCommandTest, BadArgumentsChangeNothing) {
+    EXPECT_EQ(Cli("away --store " + Store()).exitCode, 2);
+    EXPECT_EQ(Cli("away --seconds 5").exitCode, 2);
+    EXPECT_EQ(Cli("away --store " + Store() + " --seconds -5").exitCode, 2);
+    EXPECT_EQ(Cli("away --store " + Store() + " --seconds 12x").exitCode, 2);
+    EXPECT_EQ(Cli("away --store " + Store() + " --seconds 99999999999").exitCode, 2);
+    CliRun missing = Cli("away --store " + Path("nowhere") + " --seconds 5");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("no store"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
+    EXPECT_NE(Stored("G_D").find("\"nNowStage\":1,"), std::string::npos);
+}
+
+}  // namespace
