@@ -201,3 +201,15 @@ bool CoolTimeManager::ClockCheck(std::int64_t serverSeconds) {
     GameHelper::getInstance()->CheckDay();
     return true;
 }
+
+void CoolTimeManager::CountPlaySecond() {
+    if (!record_) {
+        return;
+    }
+    record_->nInGameTime += 1;
+    record_->nPlayTime += 1;
+    if (record_->nInGameTime >= 3600) {
+        TreasureManager::getInstance()->GiveHourlyPlayReward();
+        record_->nInGameTime = 0;
+    }
+}

@@ -47,6 +47,11 @@ public:
     // Whole hours taken out of "nOutGameTime"; the remainder stays for the next time away.
     int GetOutTime();
 
+    // One second of play (the top bar's tick, not while a rewarded video plays): "nInGameTime" and
+    // "nPlayTime" + 1; each full hour of "nInGameTime" pays the hourly treasure gifts
+    // (TreasureManager::GiveHourlyPlayReward) and starts the hour again.
+    void CountPlaySecond();
+
     // The device clock may differ this much from the platform service's time and still count.
     static constexpr int kClockTolerance = 1199;
     // The clock check of a server-time answer: when the device clock is within kClockTolerance

@@ -9,6 +9,7 @@
 #include "logic/GameCounters.h"
 #include "logic/RuleText.h"
 #include "services/GameHelper.h"
+#include "services/ShopManager.h"
 #include "store/records/TreasureData.h"
 
 namespace {
@@ -279,5 +280,18 @@ void TreasureManager::CheckBtnEnable() {
             item->bAffordable = affordable;
             Tab().RedrawRow(item->nTreasure_id);
         }
+    }
+}
+
+void TreasureManager::GiveHourlyPlayReward() {
+    const double gold = GetTreasureVal("IN_GAME_GOLD");
+    if (gold > 0) {
+        ShopManager::getInstance()->InsertRewardList(GIFT_GIFT, MONEY_GOLD, gold,
+                                                     RuleText::Local("treasure13", "treasure13"));
+    }
+    const double gem = GetTreasureVal("IN_GAME_GEM");
+    if (gem > 0) {
+        ShopManager::getInstance()->InsertRewardList(GIFT_GIFT, MONEY_GEM, gem,
+                                                     RuleText::Local("treasure14", "treasure14"));
     }
 }

@@ -66,6 +66,10 @@ public:
     // The once-a-second refresh: rows whose affordability changed are drawn again.
     void CheckBtnEnable();
 
+    // An hour of play: the owned "IN_GAME_GOLD" and "IN_GAME_GEM" post their value as gold and
+    // gem gifts to the inbox.
+    void GiveHourlyPlayReward();
+
     // Gems one pick costs now: the first three are free.
     int GetPickPrice();
     // The treasure id of a pick roll r in 0..999.

@@ -250,3 +250,41 @@ TEST_F(CoolTimeTest, ClockCheckWithinToleranceCatchesUpAndMeasuresTheGap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoolTimeTest, EachHourOfPlayPaysTheOwnedPlayTreasures) {
+    struct Case {
+        std::vector<int> owned;
+        std::vector<std::pair<int, double>> gifts;  // money, amount
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{13}, {{MONEY_GOLD, 0.20000000298023224}}},
+        {{14, 13}, {{MONEY_GOLD, 0.20000000298023224}, {MONEY_GEM, 0.20000000298023224}}},
+    };
+    for (const Case& c : cases) {
+        Load<TreasureData>(TreasureManager::getInstance());
+        Load<ShopData>(ShopManager::getInstance());
+        for (int id : c.owned) {
+            TreasureManager::getInstance()->DoPickTreasure(id);
+        }
+        Cool()->nInGameTime = 3598;
+        Cool()->nPlayTime = 10;
+        cool->CountPlaySecond();
+        EXPECT_TRUE(Shop()->arGiftRewardList.empty());
+        cool->CountPlaySecond();
+        EXPECT_EQ(Cool()->nInGameTime, 0);
+        EXPECT_EQ(Cool()->nPlayTime, 12);
+        const auto& gifts = Shop()->arGiftRewardList;
+        ASSERT_EQ(gifts.size(), c.gifts.size());
+        for (size_t i = 0; i < gifts.size(); ++i) {
+            EXPECT_EQ(gifts[i]->nType, GIFT_GIFT);
+            EXPECT_EQ(gifts[i]->nRewardType, c.gifts[i].first);
+            EXPECT_EQ(gifts[i]->nReward, c.gifts[i].second);
+            EXPECT_EQ(gifts[i]->msg, c.gifts[i].first == MONEY_GOLD ? "treasure13" : "treasure14");
+        }
+    }
+}
+
+}  // namespace
