@@ -51,10 +51,9 @@ AwayResult ReturnAfterAway(int seconds, const std::function<void()>& saveAll) {
 
     engine::WallClock::Set(engine::WallClock::Now() + seconds);
 
-    // Back, with the service's time within range of the device's: the clock check.
-    clock->AdjustCoolTime();
-    result.seconds = clock->GetTimeGap();
-    helper->CheckDay();
+    // Back: the service answers with the device's own time, so the clock check passes.
+    clock->ClockCheck(engine::WallClock::Now());
+    result.seconds = clock->GetOutTimeSec();
 
     // The top bar's next second.
     if (helper->bOfflineRewardCheck) {
