@@ -80,7 +80,6 @@ void Director::Tick(double dt) {
     }
     inTick_ = true;
     ++ticks_;
-    ApplyPendingScene();
     DrainMainThreadQueue();
     if (!paused_) {
         actions_.BeginTick();
@@ -277,6 +276,7 @@ void Director::Reset() {
     End();
     actions_.Clear();
     scheduler_.Clear();
+    ticks_ = 0;
     paused_ = false;
     animating_ = true;
     animationInterval_ = 1.0 / 60.0;

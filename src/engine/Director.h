@@ -21,10 +21,9 @@ enum class ResolutionPolicy { ExactFit };
 // Runs the scene graph on virtual time. The frame loop (desktop: 60 Hz of real time; tests and the
 // simulator: any dt they like) calls Tick(dt); nothing in the engine reads a clock of its own.
 //
-// Tick(dt), in this order: apply a pending scene replacement; run the work posted to the main
-// thread (always, also while paused, so server replies reach an open popup); unless paused, step
-// the actions and then the timers; finish actions started during the tick; apply a scene
-// replacement asked for during the tick, releasing the old scene.
+// Tick(dt), in this order: run the work posted to the main thread (always, also while paused, so
+// server replies reach an open popup); unless paused, step the actions and then the timers; finish
+// actions started during the tick; apply a pending scene replacement, releasing the old scene.
 //
 // Input (TouchBegan ... KeyReleased) is delivered at once, between ticks, also while paused.
 class Director {
@@ -34,9 +33,9 @@ public:
     // --- scenes
     // Shows the first scene at once.
     void RunWithScene(Ref<Scene> scene);
-    // Shows `scene` instead of the running one at the end of the current tick (or at the start of
-    // the next tick when called between ticks). The old scene leaves (its actions and timers stop)
-    // and is released then.
+    // Shows `scene` instead of the running one at the end of the current tick (or of the next
+    // tick when called between ticks). The old scene leaves then (its actions and timers stop)
+    // and is released.
     void ReplaceScene(Ref<Scene> scene);
     Scene* RunningScene() const { return running_.get(); }
     // Ends the running scene at once (application exit, tests).

@@ -1,6 +1,8 @@
 #include "engine/Scheduler.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <queue>
 
 #include "engine/Node.h"
@@ -10,7 +12,15 @@ namespace {
 
 // Sums of float intervals land a hair off their exact multiples (ten ticks of 0.1 s make
 // 0.9999999999999999 s); a call due within this margin of the tick's end belongs to the tick.
-constexpr double kTimeSlack = 1e-9;
+constexpr double kTimeSlack = 1e-7;
+
+// Intervals arrive as floats: 0.2f is 0.2000000030 as a double, which would put every call a hair
+// after a tick of exactly 0.2 s. Timers take the decimal value the float was written as.
+double FromFloat(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
+    return std::strtod(text, nullptr);
+}
 
 }  // namespace
 
@@ -50,10 +60,10 @@ Scheduler::TimerId Scheduler::Schedule(Node* owner, const std::string& key, floa
     timer->id = nextId_++;
     timer->owner = owner;
     timer->key = key;
-    timer->interval = std::max(0.0f, interval);
+    timer->interval = std::max(0.0, FromFloat(interval));
     timer->times = times;
     timer->everyTick = timer->interval <= 0 && delay <= 0;
-    timer->firstDue = now_ + (delay > 0 ? delay : timer->interval);
+    timer->firstDue = now_ + (delay > 0 ? FromFloat(delay) : timer->interval);
     timer->lastFire = now_;
     timer->callback = std::move(callback);
     if (times == 0) {
@@ -104,18 +114,28 @@ void Scheduler::UnscheduleAll(Node* owner) {
     if (owner == nullptr) {
         return;
     }
+    bool wasUpdating = updating_;
+    updating_ = true;  // Kill must not compact under this loop
     for (auto& timer : timers_) {
         if (!timer->dead && timer->owner == owner) {
             Kill(*timer);
         }
     }
+    updating_ = wasUpdating;
+    Compact();
 }
 
 void Scheduler::Clear() {
+    bool wasUpdating = updating_;
+    updating_ = true;  // Kill must not compact under this loop
     for (auto& timer : timers_) {
         Kill(*timer);
     }
+    updating_ = wasUpdating;
     Compact();
+    if (!updating_) {
+        now_ = 0;
+    }
 }
 
 bool Scheduler::IsScheduled(Node* owner, const std::string& key) const {

@@ -46,7 +46,7 @@ public:
     void Unschedule(TimerId id);
     void Unschedule(Node* owner, const std::string& key);
     void UnscheduleAll(Node* owner);
-    // Drops every timer (tests, Director reset).
+    // Drops every timer and starts virtual time again at 0 (tests, Director reset).
     void Clear();
     bool IsScheduled(Node* owner, const std::string& key) const;
     size_t Count() const;

@@ -1,0 +1,253 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "engine/Actions.h"
+#include "engine/ProgressTimer.h"
+
+namespace {
+
+using namespace engine;
+using enginetest::EngineTest;
+
+class ActionTest : public EngineTest {};
+
+TEST_F(ActionTest, DelayThenMoveIsWhereItMustBeWhateverTheTickLength) {
+    for (double step : {1.0 / 60.0, 0.05, 0.25}) {
+        auto node = AddNode();
+        node->RunAction(Sequence::Create({DelayTime::Create(0.5), MoveBy::Create(1.0, {100, 0})}));
+        Run(0.25, step);
+        EXPECT_NEAR(node->PositionX(), 0, 1e-3) << step;
+        Run(0.75, step);
+        EXPECT_NEAR(node->PositionX(), 50, 1e-3) << step;
+        Run(0.5, step);
+        EXPECT_NEAR(node->PositionX(), 100, 1e-3) << step;
+        EXPECT_EQ(node->NumberOfRunningActions(), 0u) << step;
+        node->RemoveFromParent();
+    }
+    // One long tick carries the leftover of the delay into the move.
+    auto node = AddNode();
+    node->RunAction(Sequence::Create({DelayTime::Create(0.5), MoveBy::Create(1.0, {100, 0})}));
+    director->Tick(1.0);
+    EXPECT_NEAR(node->PositionX(), 50, 1e-3);
+}
+
+TEST_F(ActionTest, EasedMovesPassTheMidpointAtTheEasedTime) {
+    struct Case {
+        const char* name;
+        Ref<Action> (*make)();
+        double timeOfMidpoint;
+    };
+    const Case cases[] = {
+        {"in",
+         [] {
+             return Ref<Action>(EaseIn::Create(MoveTo::Create(1.0, {100, 0}), 2));
+         },
+         std::sqrt(0.5)},
+        {"out",
+         [] {
+             return Ref<Action>(EaseOut::Create(MoveTo::Create(1.0, {100, 0}), 2));
+         },
+         0.25},
+        {"in-out",
+         [] {
+             return Ref<Action>(EaseInOut::Create(MoveTo::Create(1.0, {100, 0}), 3));
+         },
+         0.5},
+    };
+    for (const Case& c : cases) {
+        auto node = AddNode();
+        node->RunAction(c.make());
+        director->Tick(c.timeOfMidpoint);
+        EXPECT_NEAR(node->PositionX(), 50, 1e-3) << c.name;
+        director->Tick(1.0);
+        EXPECT_NEAR(node->PositionX(), 100, 1e-3) << c.name;
+        node->RemoveFromParent();
+    }
+    // Back-out passes the end and settles on it.
+    auto node = AddNode();
+    node->RunAction(EaseBackOut::Create(MoveTo::Create(1.0, {100, 0})));
+    float highest = 0;
+    for (int i = 0; i < 60; ++i) {
+        director->Tick(1.0 / 60.0);
+        highest = std::max(highest, node->PositionX());
+    }
+    EXPECT_GT(highest, 105);
+    EXPECT_NEAR(node->PositionX(), 100, 1e-3);
+}
+
+TEST_F(ActionTest, PropertyActionsReachTheirTargets) {
+    auto sprite = Sprite::Create("x.png");
+    scene->AddChild(sprite);
+    sprite->SetOpacity(0);
+    sprite->RunAction(Spawn::Create(
+        {FadeIn::Create(1.0), ScaleTo::Create(0.5, 2.0f, 3.0f), TintTo::Create(1.0, 230, 0, 0)}));
+    director->Tick(0.5);
+    EXPECT_EQ(sprite->Opacity(), 128);
+    EXPECT_FLOAT_EQ(sprite->ScaleX(), 2.0f);
+    EXPECT_FLOAT_EQ(sprite->ScaleY(), 3.0f);
+    EXPECT_EQ(sprite->Color(), (Color3{243, 128, 128}));
+    director->Tick(0.5);
+    EXPECT_EQ(sprite->Opacity(), 255);
+    EXPECT_EQ(sprite->Color(), (Color3{230, 0, 0}));
+    EXPECT_EQ(sprite->NumberOfRunningActions(), 0u);
+
+    sprite->RunAction(Sequence::Create({ScaleBy::Create(1.0, 0.5f), FadeTo::Create(0, 127),
+                                        FadeOut::Create(1.0), Hide::Create()}));
+    director->Tick(1.0);
+    EXPECT_FLOAT_EQ(sprite->ScaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(sprite->ScaleY(), 1.5f);
+    EXPECT_EQ(sprite->Opacity(), 127);
+    director->Tick(1.0);
+    EXPECT_EQ(sprite->Opacity(), 0);
+    EXPECT_FALSE(sprite->IsVisible());
+    sprite->RunAction(Show::Create());
+    director->Tick(0);
+    EXPECT_TRUE(sprite->IsVisible());
+}
+
+TEST_F(ActionTest, MovesOnOneNodeStack) {
+    auto node = AddNode();
+    node->RunAction(MoveBy::Create(1.0, {100, 0}));
+    node->RunAction(MoveBy::Create(1.0, {0, 40}));
+    director->Tick(0.5);
+    EXPECT_NEAR(node->PositionX(), 50, 1e-3);
+    EXPECT_NEAR(node->PositionY(), 20, 1e-3);
+    director->Tick(0.5);
+    EXPECT_EQ(node->Position(), (Vec2{100, 40}));
+}
+
+TEST_F(ActionTest, ProgressActionsDriveTheTimer) {
+    auto timer = ProgressTimer::Create(Sprite::Create("ring.png"));
+    scene->AddChild(timer);
+    timer->SetPercentage(20);
+    timer->RunAction(
+        Sequence::Create({ProgressTo::Create(1.0, 100), ProgressFromTo::Create(2.0, 100, 0)}));
+    director->Tick(0.5);
+    EXPECT_FLOAT_EQ(timer->Percentage(), 60);
+    director->Tick(1.0);
+    EXPECT_FLOAT_EQ(timer->Percentage(), 75);
+    director->Tick(5.0);
+    EXPECT_FLOAT_EQ(timer->Percentage(), 0);
+}
+
+TEST_F(ActionTest, RepeatsRunOncePerRoundEvenInOneLongTick) {
+    auto node = AddNode();
+    int fives = 0, forever = 0;
+    node->RunAction(Repeat::Create(
+        Sequence::Create({DelayTime::Create(0.1), CallFunc::Create([&] { ++fives; })}), 5));
+    node->RunAction(RepeatForever::Create(
+        Sequence::Create({DelayTime::Create(0.25), CallFunc::Create([&] { ++forever; })})));
+    director->Tick(1.0);
+    EXPECT_EQ(fives, 5);
+    EXPECT_EQ(forever, 4);
+    director->Tick(1.0);
+    EXPECT_EQ(fives, 5);
+    EXPECT_EQ(forever, 8);
+    EXPECT_EQ(node->NumberOfRunningActions(), 1u);
+}
+
+TEST_F(ActionTest, ZeroDurationsCompleteInTheTickTheyStart) {
+    auto node = AddNode();
+    std::vector<std::string> order;
+    // Between ticks: completes in the next tick.
+    node->RunAction(Sequence::Create({CallFunc::Create([&] { order.push_back("a"); }),
+                                      MoveBy::Create(0, {5, 0}),
+                                      CallFunc::Create([&] { order.push_back("b"); })}));
+    EXPECT_TRUE(order.empty());
+    director->Tick(1.0 / 60.0);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(node->PositionX(), 5);
+
+    // From a timer or another call back: completes before the tick ends.
+    order.clear();
+    node->ScheduleOnce("later", 0.1f, [&](float) {
+        node->RunAction(CallFunc::Create([&] {
+            order.push_back("from timer");
+            node->RunAction(CallFunc::Create([&] { order.push_back("nested"); }));
+        }));
+    });
+    director->Tick(0.1);
+    EXPECT_EQ(order, (std::vector<std::string>{"from timer", "nested"}));
+}
+
+TEST_F(ActionTest, StoppingByTagAndReRunningAFinishedAction) {
+    auto node = AddNode();
+    auto move = MoveBy::Create(1.0, {10, 0});
+    move->SetTag(7);
+    node->RunAction(move);
+    EXPECT_EQ(node->GetActionByTag(7), move.get());
+    director->Tick(0.5);
+    node->StopActionByTag(7);
+    EXPECT_EQ(node->GetActionByTag(7), nullptr);
+    director->Tick(1.0);
+    EXPECT_NEAR(node->PositionX(), 5, 1e-3);
+    node->RunAction(move);  // a stopped action may run again from its start
+    director->Tick(1.0);
+    EXPECT_NEAR(node->PositionX(), 15, 1e-3);
+}
+
+// The callbacks of a removed node never run, however the removal happens; ASan checks that
+// nothing touches freed nodes or actions on the way.
+TEST_F(ActionTest, NoCallbackOfARemovedNodeEverRuns) {
+    int ran = 0;
+    {
+        auto node = AddNode();
+        node->RunAction(
+            Sequence::Create({DelayTime::Create(1.0), CallFunc::Create([&] { ++ran; })}));
+        node->Schedule("t", 0.5f, [&](float) { ++ran; });
+        director->Tick(0.25);
+        node->RemoveFromParent();
+    }  // destroyed here
+    {
+        // Kept alive by someone, but removed: still silent.
+        auto kept = AddNode();
+        kept->RunAction(
+            Sequence::Create({DelayTime::Create(1.0), CallFunc::Create([&] { ++ran; })}));
+        kept->RemoveFromParent();
+        director->Tick(2.0);
+    }
+    // A child of a removed subtree.
+    auto parent = AddNode();
+    auto child = AddNode(parent.get());
+    child->RunAction(Sequence::Create({DelayTime::Create(0.5), CallFunc::Create([&] { ++ran; })}));
+    parent->RemoveFromParent();
+    child.reset();
+    parent.reset();
+    director->Tick(1.0);
+
+    // Removed by its own sequence, or by a sibling's call back in the same tick.
+    auto self = AddNode();
+    self->RunAction(Sequence::Create({RemoveSelf::Create(), CallFunc::Create([&] { ++ran; })}));
+    auto victim = AddNode();
+    auto killer = AddNode();
+    Node* victimRaw = victim.get();
+    killer->RunAction(Sequence::Create({DelayTime::Create(0.5), CallFunc::Create([victimRaw] {
+                                            victimRaw->RemoveFromParent();
+                                        })}));
+    victim->RunAction(Sequence::Create({DelayTime::Create(0.5), CallFunc::Create([&] { ++ran; })}));
+    victim->Schedule("t", 0.5f, [&](float) { ++ran; });
+    self.reset();
+    victim.reset();
+    director->Tick(1.0);
+    EXPECT_EQ(self.get(), nullptr);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(scene->ChildCount(), 1u);  // only the killer is left
+}
+
+TEST_F(ActionTest, ANodeReleasedWithoutRemovalTakesItsActionsWithIt) {
+    int ran = 0;
+    {
+        auto orphan = Node::Create();  // never added anywhere
+        orphan->RunAction(
+            Sequence::Create({DelayTime::Create(0.1), CallFunc::Create([&] { ++ran; })}));
+        orphan->Schedule("t", 0.1f, [&](float) { ++ran; });
+    }
+    director->Tick(1.0);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(director->GetActionManager().NodeCount(), 0u);
+    EXPECT_EQ(director->GetScheduler().Count(), 0u);
+}
+
+}  // namespace

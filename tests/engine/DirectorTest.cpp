@@ -1,0 +1,197 @@
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "engine/Actions.h"
+#include "engine/Application.h"
+#include "engine/Menu.h"
+
+namespace {
+
+using namespace engine;
+using enginetest::EngineTest;
+
+class DirectorTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ImageCatalog::Register("button.png", {100, 50});
+    }
+
+    Ref<TouchListener> Listen(Node* node, const std::string& name, bool claim, bool swallow) {
+        auto listener = Make<TouchListener>();
+        listener->swallowTouches = swallow;
+        listener->onBegan = [this, name, claim](const Touch& t) {
+            log.push_back(name + " began " + std::to_string(int(t.location.x)));
+            return claim;
+        };
+        listener->onMoved = [this, name](const Touch&) { log.push_back(name + " moved"); };
+        listener->onEnded = [this, name](const Touch&) { log.push_back(name + " ended"); };
+        listener->onCancelled = [this, name](const Touch&) { log.push_back(name + " cancelled"); };
+        node->AddTouchListener(listener);
+        return listener;
+    }
+
+    Ref<MenuItemImage> AddButton(Node* parent, Vec2 at, const std::string& name) {
+        auto item = MenuItemImage::Create("button.png", "button_t.png", [this, name](MenuItem* i) {
+            log.push_back(name + " pressed tag " + std::to_string(i->Tag()));
+        });
+        item->SetPosition(at);
+        auto menu = Menu::Create({item});
+        parent->AddChild(menu);
+        return item;
+    }
+
+    std::vector<std::string> log;
+};
+
+TEST_F(DirectorTest, MenusTakeATouchBeforeTheSceneListener) {
+    auto layer = Layer::Create();
+    scene->AddChild(layer);
+    Listen(layer, "layer", true, true);
+    // Even a menu drawn behind the layer's own listener is asked first.
+    auto behind = Layer::Create();
+    scene->AddChild(behind, -1);
+    auto item = AddButton(behind, {100, 100}, "button");
+    item->SetTag(42);
+
+    director->Tap({100, 100});
+    EXPECT_EQ(log, (std::vector<std::string>{"button pressed tag 42"}));
+    log.clear();
+    director->Tap({300, 300});  // off the button
+    EXPECT_EQ(log, (std::vector<std::string>{"layer began 300", "layer ended"}));
+}
+
+TEST_F(DirectorTest, MenuPressesFollowTheFingerAndTheEnabledFlag) {
+    auto item = AddButton(scene, {100, 100}, "button");
+    director->TouchBegan({100, 100});
+    EXPECT_TRUE(item->IsSelected());
+    EXPECT_EQ(item->ShownImage(), item->PressedImage());
+    director->TouchMoved({300, 300});
+    EXPECT_FALSE(item->IsSelected());
+    director->TouchEnded({300, 300});
+    EXPECT_TRUE(log.empty());
+
+    item->SetEnabled(false);
+    director->Tap({100, 100});
+    EXPECT_TRUE(log.empty());
+    item->SetEnabled(true);
+    director->Tap({150, 75});  // edges count
+    EXPECT_EQ(log.size(), 1u);
+    item->Parent()->SetVisible(false);
+    director->Tap({100, 100});
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(DirectorTest, SwallowingAndClaimingFollowDrawingOrder) {
+    auto back = AddNode();
+    auto front = AddNode();
+    Listen(back, "back", true, false);
+    Listen(front, "front", true, false);
+    director->Tap({1, 1});
+    EXPECT_EQ(log, (std::vector<std::string>{"front began 1", "back began 1", "front ended",
+                                             "back ended"}));
+    log.clear();
+    front->RemoveListeners();
+    Listen(front, "front", false, true);  // declines: the touch goes on
+    Listen(back, "back2", true, true);    // same node, added later, swallows
+    director->Tap({2, 2});
+    EXPECT_EQ(log, (std::vector<std::string>{"front began 2", "back began 2", "back2 began 2",
+                                             "back ended", "back2 ended"}));
+}
+
+TEST_F(DirectorTest, ARemovedListenerNodeHearsNothingMore) {
+    auto node = AddNode();
+    Listen(node, "node", true, true);
+    director->TouchBegan({5, 5});
+    node->RemoveFromParent();
+    node.reset();
+    director->TouchMoved({6, 6});
+    director->TouchEnded({6, 6});
+    EXPECT_EQ(log, (std::vector<std::string>{"node began 5"}));
+}
+
+TEST_F(DirectorTest, ReplacingTheSceneReleasesTheOldOneAfterTheTick) {
+    auto old = scene;
+    auto oldNode = AddNode();
+    int oldTimer = 0;
+    oldNode->Schedule("t", 0.1f, [&](float) { ++oldTimer; });
+    auto next = Scene::Create();
+    director->ReplaceScene(next);
+    EXPECT_EQ(director->RunningScene(), old.get());
+    director->Tick(0.1);
+    EXPECT_EQ(director->RunningScene(), next.get());
+    EXPECT_FALSE(old->IsRunning());
+    EXPECT_TRUE(next->IsRunning());
+    director->Tick(1.0);
+    EXPECT_EQ(oldTimer, 1);  // the tick of the switch still belonged to the old scene
+
+    // Asked for from inside a tick: the switch comes at the end of that same tick.
+    auto third = Scene::Create();
+    next->Schedule("go", 0.5f, [&](float) { director->ReplaceScene(third); });
+    director->Tick(0.5);
+    EXPECT_EQ(director->RunningScene(), third.get());
+    // Only our Refs keep the old scenes alive.
+    EXPECT_EQ(next->ReferenceCount(), 1);
+    scene = third;
+}
+
+TEST_F(DirectorTest, TheBackKeyReachesKeyListenersOfTheRunningScene) {
+    auto node = AddNode();
+    auto keys = Make<KeyListener>();
+    std::vector<KeyCode> released;
+    keys->onReleased = [&](KeyCode key) { released.push_back(key); };
+    node->AddKeyListener(keys);
+    director->KeyPressed(KeyCode::Back);
+    director->KeyReleased(KeyCode::Back);
+    EXPECT_EQ(released, std::vector<KeyCode>{KeyCode::Back});
+    node->RemoveFromParent();
+    director->KeyReleased(KeyCode::Back);
+    EXPECT_EQ(released.size(), 1u);
+}
+
+TEST_F(DirectorTest, ScreenGeometryOfExactFit) {
+    director->SetFrameSize({788, 1400});
+    director->SetDesignResolution({394, 700}, ResolutionPolicy::ExactFit);
+    director->SetContentScaleFactor(2);
+    EXPECT_EQ(director->VisibleSize(), (Size{394, 700}));
+    EXPECT_EQ(director->VisibleOrigin(), (Vec2{0, 0}));
+    EXPECT_EQ(director->FrameToDesign({0, 0}), (Vec2{0, 700}));
+    EXPECT_EQ(director->FrameToDesign({788, 1400}), (Vec2{394, 0}));
+    EXPECT_EQ(Layer::Create()->ContentSize(), (Size{394, 700}));
+}
+
+class RecordingApplication : public Application {
+public:
+    std::vector<std::string> calls;
+    bool ApplicationDidFinishLaunching() override {
+        calls.push_back("launch");
+        return true;
+    }
+    void ApplicationDidEnterBackground() override {
+        calls.push_back("background");
+        Director::getInstance()->StopAnimation();
+        Director::getInstance()->Pause();
+    }
+    void ApplicationWillEnterForeground() override {
+        calls.push_back("foreground");
+        Director::getInstance()->StartAnimation();
+        Director::getInstance()->Resume();
+    }
+};
+
+TEST_F(DirectorTest, LifecycleNotificationsArriveInASaneOrder) {
+    RecordingApplication app;
+    EXPECT_EQ(Application::Current(), &app);
+    EXPECT_TRUE(app.Launch());
+    app.EnterForeground();  // not in the background: ignored
+    app.EnterBackground();
+    app.EnterBackground();
+    EXPECT_FALSE(director->IsAnimating());
+    EXPECT_TRUE(director->IsPaused());
+    app.EnterForeground();
+    EXPECT_TRUE(director->IsAnimating());
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"launch", "background", "foreground"}));
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "engine/ActionInterval.h"
+#include "engine/MainThreadQueue.h"
+
+namespace {
+
+using namespace engine;
+using enginetest::EngineTest;
+
+class SchedulerTest : public EngineTest {
+protected:
+    std::vector<std::string> calls;
+    std::function<void(float)> Record(const std::string& name) {
+        return [this, name](float) { calls.push_back(name + "@" + Now()); };
+    }
+    std::string Now() const {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", director->TotalTime());
+        return text;
+    }
+};
+
+TEST_F(SchedulerTest, ALongTickCallsOncePerIntervalInTimeOrder) {
+    auto node = AddNode();
+    node->Schedule("a", 0.3f, Record("a"));
+    node->Schedule("b", 0.5f, Record("b"));
+    director->Tick(1.0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a@0.30", "b@0.50", "a@0.60", "a@0.90", "b@1.00"}));
+    calls.clear();
+    Run(0.2, 0.1);  // 1.2: a is due again at exactly 1.2
+    EXPECT_EQ(calls, (std::vector<std::string>{"a@1.20"}));
+}
+
+TEST_F(SchedulerTest, RepeatCountDelayAndOneShot) {
+    auto node = AddNode();
+    std::vector<float> elapsed;
+    node->Schedule("three", 1.0f, 3, 0.5f, [&](float dt) {
+        elapsed.push_back(dt);
+        calls.push_back("three@" + Now());
+    });
+    node->ScheduleOnce("once", 2.0f, Record("once"));
+    Run(10, 0.25);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"three@0.50", "three@1.50", "once@2.00", "three@2.50"}));
+    EXPECT_EQ(elapsed, (std::vector<float>{0.5f, 1.0f, 1.0f}));
+    EXPECT_FALSE(node->IsScheduled("three"));
+    EXPECT_EQ(director->GetScheduler().Count(), 0u);
+}
+
+TEST_F(SchedulerTest, IntervalZeroRunsEveryTickWithTheTickLength) {
+    auto node = AddNode();
+    std::vector<float> dts;
+    node->Schedule("update", 0.0f, [&](float dt) { dts.push_back(dt); });
+    director->Tick(0.5);
+    director->Tick(0.25);
+    EXPECT_EQ(dts, (std::vector<float>{0.5f, 0.25f}));
+}
+
+TEST_F(SchedulerTest, CallbacksMayRescheduleUnscheduleAndChainWithinOneTick) {
+    auto node = AddNode();
+    // Each step schedules the next, as a screen's timed steps do; one big tick runs the chain at
+    // the right virtual times.
+    node->ScheduleOnce("step1", 0.1f, [&](float) {
+        calls.push_back("step1@" + Now());
+        node->ScheduleOnce("step2", 0.3f, [&](float) { calls.push_back("step2@" + Now()); });
+    });
+    node->Schedule("self", 0.2f, [&](float) {
+        calls.push_back("self@" + Now());
+        node->Unschedule("self");
+    });
+    node->Schedule("replaced", 0.1f, Record("old"));
+    node->Schedule("replaced", 0.7f, Record("new"));
+    director->Tick(1.0);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"step1@0.10", "self@0.20", "step2@0.40", "new@0.70"}));
+}
+
+TEST_F(SchedulerTest, PauseStopsTimersAndActionsButNotInputOrPostedWork) {
+    auto node = AddNode();
+    node->Schedule("t", 0.5f, Record("timer"));
+    node->RunAction(MoveBy::Create(1.0, {100, 0}));
+    int touches = 0;
+    auto listener = Make<TouchListener>();
+    listener->onBegan = [&](const Touch&) { return ++touches, true; };
+    node->AddTouchListener(listener);
+    bool delivered = false;
+
+    director->Tick(0.25);
+    director->Pause();
+    PostToMainThread([&] { delivered = true; });
+    director->Tick(5.0);
+    director->Tap({10, 10});
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(touches, 1);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_NEAR(node->PositionX(), 25, 1e-3);
+    EXPECT_NEAR(director->TotalTime(), 0.25, 1e-9);
+
+    director->Resume();
+    director->Tick(0.25);
+    EXPECT_EQ(calls, (std::vector<std::string>{"timer@0.50"}));
+    EXPECT_NEAR(node->PositionX(), 50, 1e-3);
+}
+
+TEST_F(SchedulerTest, APauseRaisedByATimerStopsTheRestOfThatTick) {
+    auto node = AddNode();
+    node->ScheduleOnce("popup", 0.1f, [&](float) {
+        calls.push_back("popup");
+        director->Pause();
+    });
+    node->ScheduleOnce("later", 0.5f, Record("later"));
+    director->Tick(1.0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"popup"}));
+    director->Resume();
+    director->Tick(0.1);
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(SchedulerTest, TimersOfNoNodeLiveUntilUnscheduled) {
+    Scheduler& scheduler = director->GetScheduler();
+    auto id = scheduler.Schedule(nullptr, "global", 1.0f, Scheduler::kForever, 0.0f, Record("g"));
+    Run(2.0, 0.5);
+    scheduler.Unschedule(id);
+    Run(2.0, 0.5);
+    EXPECT_EQ(calls, (std::vector<std::string>{"g@1.00", "g@2.00"}));
+}
+
+}  // namespace
