@@ -1,0 +1,120 @@
+// SaveDataAll and InitSetting on a mid-game save: 10 companions, 17 treasures and 20 entries in
+// each inbox list, on a real store file (each record save is flushed durably: temporary file,
+// fsync, rename, folder fsync) with the desktop host's base64 encoding.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/GameApplication.h"
+#include "common/Enums.h"
+#include "engine/Audio.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
+#include "host/DesktopHost.h"
+#include "logic/SkillManager.h"
+#include "logic/TreasureManager.h"
+#include "services/ShopManager.h"
+#include "store/records/ShopData.h"
+#include "store/records/SkillData.h"
+#include "store/records/TreasureData.h"
+
+namespace {
+
+// Keeps the game's log quiet from before the application object is built.
+struct QuietLog {
+    QuietLog() {
+        engine::SetLogSink([](const std::string&, void*) {}, nullptr);
+    }
+};
+
+class MidGameSave : QuietLog {
+public:
+    MidGameSave() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "realmtap-bench-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data()) ? pattern : "/tmp";
+        SetCurrentHost(std::make_unique<DesktopHost>(DesktopHost::Options{}));
+        engine::KeyValueStore::OpenShared(dir_ + "/store.kv");
+        app_.InitSetting();
+
+        SkillData* skills = SkillManager::getInstance()->GetData();
+        skills->arFriendList.clear();
+        for (int i = 0; i < 10; ++i) {
+            auto item = std::make_shared<FriendItem>();
+            item->nItemId = 1000 + i;
+            item->nRaceType = 1 + i % 3;
+            item->nChrLevel = 5 + i;
+            item->nGrade = 1 + i % 7;
+            item->nName = "Companion " + std::to_string(i);
+            item->nAttack = 1.5e12 * (i + 1);
+            item->bBuy = true;
+            item->bAttackMode = i < 3;
+            item->nPriceType = MONEY_SILVER;
+            item->nPrice = 3.2e9;
+            item->nCooltime = 2.5;
+            skills->arFriendList.push_back(item);
+        }
+        TreasureData* treasures = TreasureManager::getInstance()->GetData();
+        treasures->arTreasureBuyList.clear();
+        for (auto& treasure : treasures->arTreasureList) {
+            treasure->nNowLevel = 7;
+            auto bought = std::make_shared<TreasureBuyItem>();
+            bought->nTreasure_id = treasure->nTreasure_id;
+            bought->bPickDone = true;
+            treasures->arTreasureBuyList.push_back(bought);
+        }
+        for (int i = 0; i < 20; ++i) {
+            ShopManager::getInstance()->InsertRewardList(GIFT_NOT_GAME, MONEY_GOLD, 120.0 + i,
+                                                         "Income while away");
+            ShopManager::getInstance()->InsertRewardList(GIFT_GIFT, MONEY_GEM, 20, "Hot time gift");
+        }
+        app_.SaveDataAll();
+    }
+    ~MidGameSave() {
+        engine::KeyValueStore::OpenShared("");
+        SetCurrentHost(nullptr);
+        engine::SetLogSink(nullptr, nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    GameApplication& App() { return app_; }
+    std::string StoreFile() const { return dir_ + "/store.kv"; }
+
+private:
+    std::string dir_;
+    GameApplication app_;
+};
+
+void BM_SaveDataAll(benchmark::State& state) {
+    MidGameSave save;
+    for (auto _ : state) {
+        save.App().SaveDataAll();
+    }
+    state.counters["store_bytes"] =
+        static_cast<double>(std::filesystem::file_size(save.StoreFile()));
+}
+BENCHMARK(BM_SaveDataAll)->Unit(benchmark::kMillisecond);
+
+void BM_InitSetting(benchmark::State& state) {
+    MidGameSave save;
+    for (auto _ : state) {
+        save.App().InitSetting();
+    }
+}
+BENCHMARK(BM_InitSetting)->Unit(benchmark::kMillisecond);
+
+void BM_DataForClude(benchmark::State& state) {
+    MidGameSave save;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(save.App().DataForClude());
+    }
+}
+BENCHMARK(BM_DataForClude)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
