@@ -569,6 +569,8 @@ TEST_F(SkillTest, TheFourthCannotJoinTheDeck) {
     skill->GoBattle(fourth.nItemId);
     EXPECT_FALSE(fourth.bAttackMode);
     EXPECT_EQ(Effects(), (std::vector<std::string>{"BtnTouch.mp3", "popup.mp3"}));
+    EXPECT_TRUE(GameHelper::getInstance()->bPopupOpen) << "the notice is up";
+    GameHelper::getInstance()->ClosePopup();
     skill->GoRest(third.nItemId);
     EXPECT_FALSE(third.bAttackMode);
     skill->GoBattle(fourth.nItemId);
