@@ -1,6 +1,7 @@
 #include "logic/AwayReturn.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "common/QuillCommon.h"
 #include "engine/Clock.h"
@@ -44,12 +45,16 @@ AwayResult ReturnAfterAway(int seconds, const std::function<void()>& saveAll) {
     helper->bOfflineRewardCheck = false;
 
     // Leaving: the moment of leaving, then every record saved (which stamps the cool-times).
+    // The clock stands still from here, so the measured absence is exactly `seconds` even when
+    // the system clock ticks over meanwhile.
+    const std::time_t leftAt = engine::WallClock::Now();
+    engine::WallClock::Set(leftAt);
     clock->SaveLastPrevTime();
     if (saveAll) {
         saveAll();
     }
 
-    engine::WallClock::Set(engine::WallClock::Now() + seconds);
+    engine::WallClock::Set(leftAt + seconds);
 
     // Back: the service answers with the device's own time, so the clock check passes.
     clock->ClockCheck(engine::WallClock::Now());

@@ -10,6 +10,8 @@
 // (cool-times catch up, the time away is measured, the daily check runs), and the top bar's next
 // second runs the offline simulation when the absence asked for one (600 seconds or more).
 //
+// The wall clock is left standing at the moment of return.
+//
 // The records must already be loaded (GameApplication::InitSetting). The simulation request that
 // every launch raises is taken as already served: only this absence is simulated, so the result
 // does not depend on when the records were last written.
