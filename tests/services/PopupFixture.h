@@ -1,0 +1,189 @@
+#pragma once
+
+// Shared set-up of the popup and player-service tests: a running scene with one layer registered
+// as the play scene, known image sizes, a FakeHost whose text lookups answer "<key>!" (so a test
+// sees that a text was looked up by its key), headless audio, fresh records, and recording seams.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Settings.h"
+#include "engine/Assets.h"
+#include "engine/Audio.h"
+#include "engine/Clock.h"
+#include "engine/Director.h"
+#include "engine/Label.h"
+#include "engine/Menu.h"
+#include "engine/Random.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "host/FakeHost.h"
+#include "logic/GameLogicManager.h"
+#include "logic/StatManager.h"
+#include "services/AdManager.h"
+#include "services/GameHelper.h"
+#include "services/ShopManager.h"
+#include "store/records/AdData.h"
+#include "store/records/GameHelperData.h"
+#include "store/records/GameLogicData.h"
+#include "store/records/ShopData.h"
+#include "store/records/StatData.h"
+
+// Records every call the services make to the screens and clients of later work.
+struct RecordingSeams : GameSeam, TitleSeam, ServerSeam, AppSeam, AdSeam {
+    std::vector<std::string> calls;
+    void ShowOption() override { calls.push_back("ShowOption"); }
+    void RefreshGem() override { calls.push_back("RefreshGem"); }
+    void Restart() override { calls.push_back("Restart"); }
+    void GetDataFromServerF() override { calls.push_back("GetDataFromServerF"); }
+    void DeleteTempIdData() override { calls.push_back("DeleteTempIdData"); }
+    void SetDataToLumen(bool flag) override {
+        calls.push_back(std::string("SetDataToLumen ") + (flag ? "true" : "false"));
+    }
+    void GetDataFromLumen(bool flag) override {
+        calls.push_back(std::string("GetDataFromLumen ") + (flag ? "true" : "false"));
+    }
+    void SaveDataAll() override { calls.push_back("SaveDataAll"); }
+    void HideBannerAd() override { calls.push_back("HideBannerAd"); }
+    void ShowBannerAd() override { calls.push_back("ShowBannerAd"); }
+    void ShowMiddleAd(int placement) override {
+        calls.push_back("ShowMiddleAd " + std::to_string(placement));
+    }
+    void HideMiddleAd() override { calls.push_back("HideMiddleAd"); }
+};
+
+class PopupTest : public ::testing::Test {
+protected:
+    static constexpr engine::Size kBoard{260, 180};
+    static constexpr engine::Size kButton{100, 40};
+    static constexpr engine::Size kToastBoard{330, 100};
+
+    void SetUp() override {
+        auto host = std::make_unique<FakeHost>();
+        host_ = host.get();
+        host_->AnswerWith("getStringFromKey",
+                          [](const std::vector<std::string>& args) { return args.at(0) + "!"; });
+        SetCurrentHost(std::move(host));
+        engine::SetCurrentAudio(nullptr);
+
+        engine::ImageCatalog::Reset();
+        engine::ImageCatalog::Register("Black_blank.png", {394, 700});
+        engine::ImageCatalog::Register("popup.png", kBoard);
+        engine::ImageCatalog::Register("button3_off.png", kButton);
+        engine::ImageCatalog::Register("button3_off_t.png", kButton);
+        engine::ImageCatalog::Register("Warning_bg.png", kToastBoard);
+
+        engine::Director* director = engine::Director::getInstance();
+        director->Reset();
+        scene_ = engine::Scene::Create();
+        layer_ = engine::Layer::Create();
+        scene_->AddChild(layer_);
+        director->RunWithScene(scene_);
+
+        GameHelper* helper = Helper();
+        helper->ReplaceData(std::make_unique<GameHelperData>());
+        helper->ResetTransient();
+        helper->gameScene = layer_.get();
+        helper->SetGameSeam(&seams_);
+        helper->SetTitleSeam(&seams_);
+        helper->SetServerSeam(&seams_);
+        helper->SetAppSeam(&seams_);
+        helper->SetAdSeam(&seams_);
+        StatManager::getInstance()->ReplaceData(std::make_unique<StatData>());
+        ShopManager::getInstance()->ReplaceData(std::make_unique<ShopData>());
+        GameLogicManager::getInstance()->ReplaceData(std::make_unique<GameLogicData>());
+        AdManager::getInstance()->ReplaceData(std::make_unique<AdData>());
+    }
+
+    void TearDown() override {
+        GameHelper* helper = Helper();
+        helper->ResetTransient();
+        helper->SetGameSeam(nullptr);
+        helper->SetTitleSeam(nullptr);
+        helper->SetServerSeam(nullptr);
+        helper->SetAppSeam(nullptr);
+        helper->SetAdSeam(nullptr);
+        engine::Director::getInstance()->Reset();
+        engine::ImageCatalog::Reset();
+        engine::SetProcessRandom(nullptr);
+        engine::WallClock::Reset();
+        engine::SetCurrentAudio(nullptr);
+        SetCurrentHost(nullptr);
+    }
+
+    static GameHelper* Helper() { return GameHelper::getInstance(); }
+    static GameHelperData* Settings() { return GameHelper::getInstance()->GetData(); }
+    static engine::Director* Director() { return engine::Director::getInstance(); }
+    static StatData* Player() { return StatManager::getInstance()->GetData(); }
+    static GameLogicData* Stage() { return GameLogicManager::getInstance()->GetData(); }
+    static ShopData* Inbox() { return ShopManager::getInstance()->GetData(); }
+
+    static std::vector<std::string> EffectsPlayed() {
+        return dynamic_cast<engine::HeadlessAudio&>(engine::CurrentAudio()).EffectsPlayed();
+    }
+
+    // The board of the popup shown on `parent` under `tag`.
+    static engine::Sprite* Board(engine::Node* parent, int tag = POPUP_TAG_POPUP) {
+        engine::Node* backdrop = parent->GetChildByTag(tag);
+        if (backdrop == nullptr) {
+            return nullptr;
+        }
+        for (const auto& child : backdrop->Children()) {
+            if (auto* sprite = dynamic_cast<engine::Sprite*>(child.get())) {
+                if (sprite->ImageName() == "popup.png") {
+                    return sprite;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    // The popup's buttons, left to right.
+    static std::vector<engine::MenuItemImage*> Buttons(engine::Node* board) {
+        std::vector<engine::MenuItemImage*> out;
+        for (const auto& child : board->Children()) {
+            if (auto* menu = dynamic_cast<engine::Menu*>(child.get())) {
+                for (const auto& item : menu->Children()) {
+                    if (auto* button = dynamic_cast<engine::MenuItemImage*>(item.get())) {
+                        out.push_back(button);
+                    }
+                }
+            }
+        }
+        return out;
+    }
+
+    // Every text the player sees under `node`, in drawing order.
+    static std::vector<std::string> VisibleTexts(const engine::Node* node) {
+        std::vector<std::string> out;
+        Collect(node, out);
+        return out;
+    }
+
+    // A tap in the middle of a node, in screen points.
+    static void TapOn(const engine::Node* node) {
+        engine::Rect box = node->WorldBoundingBox();
+        Director()->Tap({box.MidX(), box.MidY()});
+    }
+
+    FakeHost* host_ = nullptr;
+    RecordingSeams seams_;
+    engine::Ref<engine::Scene> scene_;
+    engine::Ref<engine::Layer> layer_;
+
+private:
+    static void Collect(const engine::Node* node, std::vector<std::string>& out) {
+        if (!node->IsVisible() || node->Opacity() == 0) {
+            return;
+        }
+        if (auto* label = dynamic_cast<const engine::Label*>(node)) {
+            out.push_back(label->String());
+        }
+        for (const auto& child : node->Children()) {
+            Collect(child.get(), out);
+        }
+    }
+};
