@@ -10,6 +10,8 @@
 #include "common/PlayerOptions.h"
 #include "common/Settings.h"
 #include "engine/Audio.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/Random.h"
 #include "host/Host.h"
 
@@ -349,8 +351,65 @@ std::string QuillCommon::GetFontForNumber() {
 }
 
 float QuillCommon::GetFontSize(float size) {
-    // TODO(common): the visible height comes from the engine's director once it lands.
-    const float visibleHeight = 700.0f;
+    // Sizes are given for the 700-point design height; a taller or shorter visible area scales
+    // them, and each language may nudge its font by "font_adjust" points.
+    float visibleHeight = engine::Director::getInstance()->VisibleSize().height;
+    if (visibleHeight <= 0.0f) {
+        visibleHeight = 700.0f;
+    }
     return size * 700.0f / visibleHeight +
            static_cast<float>(StringToInt(GetStringFromKey("font_adjust", "0")));
+}
+
+// ---- Labels and sprites ----
+
+void QuillCommon::AutoChangeSizeForLabel(engine::Label* label, float width) {
+    if (label == nullptr) {
+        return;
+    }
+    while (label->TextSize().width > width && label->FontSize() - 1.0f >= 1.0f) {
+        label->SetFontSize(label->FontSize() - 1.0f);
+    }
+}
+
+engine::Ref<engine::Label> QuillCommon::LabelSystemOrTTF(const std::string& text,
+                                                         const std::string& font, float size,
+                                                         engine::Size dimensions,
+                                                         engine::TextHAlign hAlign,
+                                                         engine::TextVAlign vAlign) {
+    engine::Ref<engine::Label> label =
+        engine::Label::Create(text, font, size, dimensions, hAlign, vAlign);
+    if (!label) {
+        label = engine::Label::Create(text, font.empty() ? "Thonburi" : font, size, dimensions,
+                                      hAlign, vAlign);
+    }
+    return label;
+}
+
+engine::Ref<engine::Sprite> QuillCommon::GetSprite(const std::string& file) {
+    // The engine draws "blank.png" for a missing file and keeps the requested name for dumps.
+    return engine::Sprite::Create(file);
+}
+
+// ---- Capture ----
+
+void QuillCommon::SetScreenCapturer(ScreenCapturer capturer) {
+    capturer_ = std::move(capturer);
+}
+
+void QuillCommon::ScreenCapture() {
+    if (!capturer_) {
+        afterCaptured(false, "");
+        return;
+    }
+    capturer_("screenshot.png",
+              [this](bool succeed, std::string path) { afterCaptured(succeed, path); });
+}
+
+void QuillCommon::afterCaptured(bool succeed, const std::string& outputFile) {
+    if (succeed) {
+        screenShotImgPath_ = outputFile;
+    } else {
+        engine::Log("Capture screen failed.");
+    }
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "engine/Label.h"
+#include "engine/Sprite.h"
 
 // The common-utility singleton every screen uses: number and time notation, conversions, the
 // process-wide random draw, sound that honours the player's options, localized text, links,
@@ -68,7 +72,30 @@ public:
     // size * 700 / visible screen height + the integer of the localized "font_adjust".
     float GetFontSize(float size);
 
+    // ---- Labels and sprites ----
+    // Shrinks an outline-font label one point at a time while its text is wider than `width`;
+    // never below size 1.
+    static void AutoChangeSizeForLabel(engine::Label* label, float width);
+    // A label drawn with the font file; when that cannot be made, the same label with the system
+    // font of that name.
+    static engine::Ref<engine::Label> LabelSystemOrTTF(const std::string& text,
+                                                       const std::string& font, float size,
+                                                       engine::Size dimensions,
+                                                       engine::TextHAlign hAlign,
+                                                       engine::TextVAlign vAlign);
+    // A sprite of the image file; a missing file gives the "blank.png" sprite, never none.
+    static engine::Ref<engine::Sprite> GetSprite(const std::string& file);
+
     // ---- Capture, share and links ----
+    // Captures the screen into "screenshot.png"; afterCaptured stores the file's path as the
+    // screenshot image path, or logs "Capture screen failed.".
+    void ScreenCapture();
+    void afterCaptured(bool succeed, const std::string& outputFile);
+    // How the screen is captured: called with the file name and the completion. Installed by the
+    // program that has a screen; without one, a capture fails (and logs).
+    using ScreenCapturer =
+        std::function<void(const std::string& file, std::function<void(bool, std::string)> done)>;
+    void SetScreenCapturer(ScreenCapturer capturer);
     void SetScreenShotImgPath(const std::string& path);
     std::string GetScreenShotImgPath() const;
     void ShareSNS(const std::string& text, const std::string& imagePath);
@@ -88,4 +115,5 @@ private:
     QuillCommon() = default;
 
     std::string screenShotImgPath_;
+    ScreenCapturer capturer_;
 };

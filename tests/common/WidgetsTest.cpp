@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "common/QuillCommon.h"
+#include "engine/Assets.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+
+namespace {
+
+class WidgetsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        engine::Director::getInstance()->Reset();
+        engine::ImageCatalog::Reset();
+        QuillCommon::getInstance()->SetScreenCapturer(nullptr);
+        engine::SetLogSink(nullptr, nullptr);
+    }
+};
+
+TEST_F(WidgetsTest, AutoChangeSizeShrinksOnePointAtATimeUntilItFits) {
+    // The headless metric: every character is half the font size wide, so 30 characters at size
+    // 20 are 300 points.
+    const std::string text(30, 'x');
+    struct Case {
+        float width;
+        float expected;
+    } cases[] = {{200, 13}, {300, 20}, {1000, 20}, {0.5f, 1}};
+    for (const auto& c : cases) {
+        auto label = engine::Label::Create(text, "Thonburi", 20);
+        ASSERT_EQ(label->TextSize().width, 300);
+        QuillCommon::AutoChangeSizeForLabel(label.get(), c.width);
+        EXPECT_EQ(label->FontSize(), c.expected) << c.width;
+    }
+    QuillCommon::AutoChangeSizeForLabel(nullptr, 10);  // nothing to shrink
+}
+
+TEST_F(WidgetsTest, MissingImagesGiveTheBlankSprite) {
+    engine::ImageCatalog::Register("popup.png", {300, 200});
+    auto present = QuillCommon::GetSprite("popup.png");
+    auto missing = QuillCommon::GetSprite("no_such.png");
+    ASSERT_TRUE(present);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(present->ImageName(), "popup.png");
+    EXPECT_EQ(missing->ImageName(), "blank.png");
+
+    auto label =
+        QuillCommon::LabelSystemOrTTF("Stage 3", "fonts/x.ttf", 18, {100, 20},
+                                      engine::TextHAlign::Center, engine::TextVAlign::Center);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->String(), "Stage 3");
+    EXPECT_EQ(label->FontSize(), 18);
+}
+
+TEST_F(WidgetsTest, FontSizeFollowsTheVisibleHeight) {
+    EXPECT_EQ(QuillCommon::getInstance()->GetFontSize(20), 20.0f);
+    engine::Director::getInstance()->SetDesignResolution({394, 350},
+                                                         engine::ResolutionPolicy::ExactFit);
+    EXPECT_EQ(QuillCommon::getInstance()->GetFontSize(20), 40.0f);
+}
+
+TEST_F(WidgetsTest, CaptureKeepsThePathOrLogsTheFailure) {
+    std::vector<std::string> lines;
+    engine::SetLogSink(
+        [](const std::string& line, void* sink) {
+            static_cast<std::vector<std::string>*>(sink)->push_back(line);
+        },
+        &lines);
+    QuillCommon* common = QuillCommon::getInstance();
+    common->SetScreenShotImgPath("cp_screenshot_1.jpg");
+    common->ScreenCapture();  // no screen to capture
+    EXPECT_EQ(common->GetScreenShotImgPath(), "cp_screenshot_1.jpg");
+    EXPECT_EQ(lines, (std::vector<std::string>{"Capture screen failed.\n"}));
+
+    std::string asked;
+    common->SetScreenCapturer([&](const std::string& file, auto done) {
+        asked = file;
+        done(true, "/data/shots/" + file);
+    });
+    common->ScreenCapture();
+    EXPECT_EQ(asked, "screenshot.png");
+    EXPECT_EQ(common->GetScreenShotImgPath(), "/data/shots/screenshot.png");
+}
+
+}  // namespace
