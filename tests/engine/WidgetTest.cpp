@@ -1,0 +1,289 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "engine/ClippingNode.h"
+#include "engine/EditBox.h"
+#include "engine/MainThreadQueue.h"
+#include "engine/Menu.h"
+#include "engine/MessageBox.h"
+#include "engine/Paths.h"
+#include "engine/ProgressTimer.h"
+#include "engine/Renderer.h"
+#include "engine/ScreenCapture.h"
+#include "engine/ScrollView.h"
+#include "engine/TreeDump.h"
+#include "engine/VideoPlayer.h"
+
+namespace {
+
+using namespace engine;
+using enginetest::EngineTest;
+
+class WidgetTest : public EngineTest {};
+
+TEST_F(WidgetTest, LabelsMeasureWithThePlainMetricAndWrapInTheirBox) {
+    auto label = Label::Create("Gold 12", "fonts/x.ttf", 20);
+    EXPECT_EQ(label->ContentSize(), (Size{70, 20}));
+    label->SetString("\xEA\xB8\x88 x");  // a Hangul syllable is full width
+    EXPECT_EQ(label->ContentSize().width, 40);
+    label->SetString("two\nlines");
+    label->SetLineSpacing(10);
+    EXPECT_EQ(label->ContentSize(), (Size{50, 50}));
+
+    auto boxed =
+        Label::Create("aaaa bb cccccccccc", "", 10, {40, 60}, TextHAlign::Center, TextVAlign::Top);
+    EXPECT_EQ(boxed->Lines(), (std::vector<std::string>{"aaaa bb", "cccccccc", "cc"}));
+    EXPECT_EQ(boxed->ContentSize(), (Size{40, 60}));
+    EXPECT_EQ(boxed->TextSize(), (Size{40, 30}));
+}
+
+TEST_F(WidgetTest, SpritesFallBackToBlankAndReadSheets) {
+    ImageCatalog::Register("blank.png", {2, 2});
+    ImageCatalog::Register("popup.png", {300, 200});
+    auto present = Sprite::Create("popup.png");
+    EXPECT_EQ(present->ImageName(), "popup.png");
+    EXPECT_EQ(present->ContentSize(), (Size{300, 200}));
+    auto missing = Sprite::Create("nothing.png");
+    EXPECT_EQ(missing->ImageName(), "blank.png");
+    EXPECT_TRUE(missing->IsMissingImage());
+    EXPECT_EQ(missing->ContentSize(), (Size{2, 2}));
+    EXPECT_EQ(Sprite::TryCreate("nothing.png"), nullptr);
+    EXPECT_EQ(Sprite::Create("../etc/passwd")->ImageName(), "blank.png");
+
+    const std::string plist = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>frames</key><dict>
+    <key>enemy_1.png</key><dict>
+      <key>frame</key><string>{{2,2},{120,80}}</string><key>rotated</key><false/>
+    </dict>
+    <key>enemy_2.png</key><dict>
+      <key>frame</key><string>{{2,90},{50,60}}</string><key>rotated</key><true/>
+    </dict>
+  </dict>
+  <key>metadata</key><dict><key>textureFileName</key><string>Field.png</string></dict>
+</dict></plist>)";
+    auto frames = SpriteFrameCache::ParsePlist(plist);
+    EXPECT_EQ(frames,
+              (std::map<std::string, Size>{{"enemy_1.png", {120, 80}}, {"enemy_2.png", {60, 50}}}));
+
+    char dir[] = "/tmp/realmtap-assets-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string hd = std::string(dir) + "/hd";
+    ::mkdir(hd.c_str(), 0700);
+    std::ofstream(hd + "/Field.plist") << plist;
+    ImageCatalog::SetRoot(dir);
+    EXPECT_TRUE(SpriteFrameCache::AddSpriteFramesWithFile("Field.plist"));
+    EXPECT_FALSE(SpriteFrameCache::AddSpriteFramesWithFile("Other.plist"));
+    auto enemy = Sprite::CreateWithSpriteFrameName("enemy_1.png");
+    EXPECT_EQ(enemy->FrameName(), "enemy_1.png");
+    EXPECT_EQ(enemy->ContentSize(), (Size{120, 80}));
+    EXPECT_EQ(Sprite::CreateWithSpriteFrameName("enemy_9.png")->ImageName(), "blank.png");
+    ::unlink((hd + "/Field.plist").c_str());
+    ::rmdir(hd.c_str());
+    ::rmdir(dir);
+}
+
+TEST_F(WidgetTest, ProgressTimerKeepsItsPercentageInRange) {
+    auto timer = ProgressTimer::Create(Sprite::Create("ring.png"));
+    timer->SetType(ProgressTimer::Type::Bar);
+    timer->SetPercentage(150);
+    EXPECT_EQ(timer->Percentage(), 100);
+    timer->SetPercentage(-3);
+    EXPECT_EQ(timer->Percentage(), 0);
+    timer->SetReverseDirection(true);
+    EXPECT_NE(DescribeNode(*timer).find("bar percent=0 reversed"), std::string::npos);
+}
+
+TEST_F(WidgetTest, AVideoThatCannotPlayCompletesAfterThePlaceholder) {
+    auto video = VideoPlayer::Create();
+    std::vector<VideoPlayer::Event> events;
+    video->SetEventCallback([&](VideoPlayer*, VideoPlayer::Event e) { events.push_back(e); });
+    video->SetFileName("googleplay.mp4");
+    scene->AddChild(video);
+    video->Play();
+    EXPECT_TRUE(video->IsPlaceholder());
+    Run(0.5);
+    video->Pause();
+    Run(5.0);  // paused: no progress
+    video->Resume();
+    Run(0.4);
+    EXPECT_EQ(events.back(), VideoPlayer::Event::Playing);
+    Run(0.2);
+    EXPECT_EQ(events, (std::vector<VideoPlayer::Event>{
+                          VideoPlayer::Event::Playing, VideoPlayer::Event::Paused,
+                          VideoPlayer::Event::Playing, VideoPlayer::Event::Completed}));
+    EXPECT_FALSE(video->IsPlaying());
+
+    // A backend that can play the file plays it for its length; a removed player is silent.
+    VideoPlayer::SetDurationProbe([](const std::string&) { return std::optional<double>(3.0); });
+    events.clear();
+    video->Play();
+    Run(2.0);
+    EXPECT_EQ(events, std::vector<VideoPlayer::Event>{VideoPlayer::Event::Playing});
+    video->RemoveFromParent();
+    Run(5.0);
+    EXPECT_EQ(events.size(), 1u);
+    VideoPlayer::SetDurationProbe(nullptr);
+}
+
+class RecordingDelegate : public EditBoxDelegate {
+public:
+    std::vector<std::string> calls;
+    void EditBoxEditingDidBegin(EditBox*) override { calls.push_back("begin"); }
+    void EditBoxTextChanged(EditBox*, const std::string& t) override {
+        calls.push_back("changed " + t);
+    }
+    void EditBoxEditingDidEnd(EditBox* box) override { calls.push_back("end " + box->Text()); }
+    void EditBoxReturn(EditBox*) override { calls.push_back("return"); }
+};
+
+TEST_F(WidgetTest, EditBoxLimitsTextAndTellsItsDelegate) {
+    auto box = EditBox::Create({288, 28.5f}, "nametab.png");
+    scene->AddChild(box);
+    box->SetPosition(197, 300);
+    box->SetMaxLength(5);
+    box->SetInputMode(EditBox::InputMode::SingleLine);
+    box->SetPlaceholder("enter name");
+    EXPECT_NE(FindText(*scene, "enter name"), nullptr);
+    RecordingDelegate delegate;
+    box->SetDelegate(&delegate);
+
+    box->SetText(
+        "\xEA\xB8\x88\xEA\xB8\x88"
+        "abcdef");  // characters, not bytes
+    EXPECT_EQ(box->Text(),
+              "\xEA\xB8\x88\xEA\xB8\x88"
+              "abc");
+    EXPECT_TRUE(delegate.calls.empty());
+
+    box->SetText("");
+    box->TypeAndFinish("Hero\nsecond line");
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"begin", "changed Hero", "end Hero", "return"}));
+    EXPECT_EQ(EditBox::Focused(), nullptr);
+
+    // A tap on the box opens it for the keyboard.
+    delegate.calls.clear();
+    director->Tap({197, 300});
+    EXPECT_EQ(EditBox::Focused(), box.get());
+    box->DeleteBackward();
+    box->InsertText("ine!!");
+    EXPECT_EQ(box->Text(), "Herin");
+    box->RemoveFromParent();
+    EXPECT_EQ(EditBox::Focused(), nullptr);
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"begin", "changed Her", "changed Herin"}));
+}
+
+class ScrollRecorder : public ScrollViewDelegate {
+public:
+    int scrolls = 0;
+    void ScrollViewDidScroll(ScrollView*) override { ++scrolls; }
+};
+
+TEST_F(WidgetTest, ScrollViewDragsWithinItsContent) {
+    auto view = ScrollView::Create({268, 176});
+    view->SetPosition(60, 100);
+    view->SetScrollContentSize({268, 500});
+    view->SetContentOffset({0, 176 - 500});  // shows the top
+    ScrollRecorder recorder;
+    view->SetDelegate(&recorder);
+    scene->AddChild(view);
+
+    director->TouchBegan({100, 150});
+    director->TouchMoved({130, 250});  // vertical only
+    EXPECT_EQ(view->ContentOffset(), (Vec2{0, -224}));
+    director->TouchMoved({130, 650});  // past the bottom of the content: held at the end
+    EXPECT_EQ(view->ContentOffset(), (Vec2{0, 0}));
+    director->TouchEnded({130, 650});
+    EXPECT_EQ(recorder.scrolls, 2);
+
+    director->TouchBegan({10, 150});  // outside the view: not taken
+    director->TouchMoved({10, 0});
+    director->TouchEnded({10, 0});
+    EXPECT_EQ(view->ContentOffset(), (Vec2{0, 0}));
+}
+
+class ClipRecorder : public Renderer {
+public:
+    std::vector<std::string> calls;
+    void DrawNode(const Node& node, const DrawState& state) override {
+        calls.push_back(std::string(node.Kind()) + " " + std::to_string(state.opacity));
+    }
+    void BeginClip(const Node& clip, const DrawState&) override {
+        calls.push_back(std::string("clip ") + clip.Kind());
+    }
+    void EndClip(const Node&) override { calls.push_back("unclip"); }
+};
+
+TEST_F(WidgetTest, TheRendererSeesTheTreeInDrawingOrderWithClips) {
+    auto clip = ClippingNode::Create(Sprite::Create("mask.png"));
+    scene->AddChild(clip);
+    clip->SetOpacity(127);
+    clip->AddChild(Label::Create("x", "", 10), 1);
+    clip->AddChild(Sprite::Create("under.png"), -1);
+    auto hidden = Sprite::Create("hidden.png");
+    hidden->SetVisible(false);
+    scene->AddChild(hidden);
+    ClipRecorder recorder;
+    director->Draw(recorder);
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"Scene 255", "clip ClippingNode", "Sprite 127",
+                                        "ClippingNode 127", "Label 127", "unclip"}));
+}
+
+TEST_F(WidgetTest, TreeDumpShowsWhatThePlayerWouldSee) {
+    ImageCatalog::Register("popup.png", {300, 200});
+    auto board = Sprite::Create("popup.png");
+    board->SetPosition(197, 329.5f);
+    scene->AddChild(board, 9001, 6);
+    auto label = Label::Create("Ok", "font.ttf", 14);
+    label->SetOpacity(127);
+    board->AddChild(label);
+    auto menu = Menu::Create({MenuItemImage::Create("button3_off.png", "", nullptr)});
+    menu->SetVisible(false);
+    board->AddChild(menu, 2);
+    EXPECT_EQ(DumpTree(*board),
+              "Sprite tag=6 pos=(197,329.5) z=9001 visible=1 opacity=255 image=\"popup.png\"\n"
+              "  Label tag=-1 pos=(0,0) visible=1 opacity=127 text=\"Ok\" size=14\n"
+              "  Menu tag=-1 pos=(0,0) z=2 visible=0 opacity=255\n"
+              "    MenuItemImage tag=-1 pos=(0,0) visible=1 opacity=255 image=\"blank.png\"\n"
+              "      Sprite tag=-1 pos=(0,0) z=-1 visible=1 opacity=255 image=\"blank.png\" "
+              "missing=\"button3_off.png\"\n");
+}
+
+TEST_F(WidgetTest, ScreenCaptureAndMessageBoxReportBack) {
+    char dir[] = "/tmp/realmtap-capture-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    SetWritablePath(dir);
+    std::string path;
+    bool ok = false;
+    CaptureScreen([&](bool succeeded, const std::string& p) { ok = succeeded, path = p; },
+                  "screenshot.png");
+    EXPECT_TRUE(path.empty());  // after the frame, not during the call
+    director->Tick(1.0 / 60.0);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(path, std::string(dir) + "/screenshot.png");
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_GT(info.st_size, 8);
+    ::unlink(path.c_str());
+    CaptureScreen([&](bool succeeded, const std::string&) { ok = succeeded; },
+                  "no/such/folder/x.png");
+    director->Tick(1.0 / 60.0);
+    EXPECT_FALSE(ok);
+    ::rmdir(dir);
+    SetWritablePath("");
+
+    ClearMessageBoxesShown();
+    MessageBox("Call LoadData before call DataToDic", "Error");
+    ASSERT_EQ(MessageBoxesShown().size(), 1u);
+    EXPECT_EQ(MessageBoxesShown()[0].title, "Error");
+    ClearMessageBoxesShown();
+}
+
+}  // namespace
