@@ -6,6 +6,7 @@
 #include "app/GameHelperOptions.h"
 #include "common/QuillCommon.h"
 #include "engine/Audio.h"
+#include "engine/Director.h"
 #include "engine/Log.h"
 #include "logic/CoolTimeManager.h"
 #include "logic/GameLogicManager.h"
@@ -98,6 +99,29 @@ private:
     GameApplication& app_;
 };
 
+void AppFrame::SetAnimationInterval(double seconds) {
+    engine::Director::getInstance()->SetAnimationInterval(seconds);
+}
+void AppFrame::SetDesignResolution(float width, float height) {
+    engine::Director::getInstance()->SetDesignResolution({width, height},
+                                                         engine::ResolutionPolicy::ExactFit);
+}
+void AppFrame::SetContentScaleFactor(float factor) {
+    engine::Director::getInstance()->SetContentScaleFactor(factor);
+}
+void AppFrame::StopAnimation() {
+    engine::Director::getInstance()->StopAnimation();
+}
+void AppFrame::StartAnimation() {
+    engine::Director::getInstance()->StartAnimation();
+}
+void AppFrame::PauseScheduler() {
+    engine::Director::getInstance()->Pause();
+}
+void AppFrame::ResumeScheduler() {
+    engine::Director::getInstance()->Resume();
+}
+
 void AppCallouts::SaveLastPrevTime() {
     CoolTimeManager::getInstance()->SaveLastPrevTime();
 }
@@ -155,7 +179,7 @@ void GameApplication::SetCallouts(std::unique_ptr<AppCallouts> callouts) {
     callouts_ = callouts ? std::move(callouts) : std::make_unique<AppCallouts>();
 }
 
-bool GameApplication::OnLaunch() {
+bool GameApplication::ApplicationDidFinishLaunching() {
     if (!frame_->HasView()) {
         frame_->CreateView("My Game");
     }
@@ -211,7 +235,7 @@ void GameApplication::SaveDataAll() {
     }
 }
 
-void GameApplication::OnEnterBackground() {
+void GameApplication::ApplicationDidEnterBackground() {
     // Before the first InitSetting there is no record to stamp or save, and nothing to report.
     if (bInitSetting) {
         callouts_->SaveLastPrevTime();
@@ -228,7 +252,7 @@ void GameApplication::OnEnterBackground() {
     audio.PauseMusic();
 }
 
-void GameApplication::OnEnterForeground() {
+void GameApplication::ApplicationWillEnterForeground() {
     frame_->StartAnimation();
     if (bInitSetting) {
         callouts_->GetCurrentServerTime();

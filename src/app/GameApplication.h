@@ -4,24 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "engine/Application.h"
+
 // What the application object asks of the engine's frame: the view, the screen geometry, the
-// frame loop and the scheduler. The desktop program and the headless tools install the engine's
-// own; until one is installed every call does nothing (a headless run has no view to shape).
+// frame loop and the scheduler. The default is the engine's Director; tests record the calls.
 class AppFrame {
 public:
     virtual ~AppFrame() = default;
+    // The platform layer makes the window (or none, headless) before the launch, so there is
+    // always a view to shape.
     virtual bool HasView() { return true; }
     virtual void CreateView(const std::string& /*title*/) {}
+    // Images are looked up under the engine's one resource folder "hd".
     virtual void SetSearchPaths(const std::vector<std::string>& /*paths*/) {}
-    virtual void SetAnimationInterval(double /*seconds*/) {}
+    virtual void SetAnimationInterval(double seconds);
     // Exact fit: the design area is stretched to the whole screen.
-    virtual void SetDesignResolution(float /*width*/, float /*height*/) {}
-    virtual void SetContentScaleFactor(float /*factor*/) {}
-    virtual void StopAnimation() {}
-    virtual void StartAnimation() {}
+    virtual void SetDesignResolution(float width, float height);
+    virtual void SetContentScaleFactor(float factor);
+    virtual void StopAnimation();
+    virtual void StartAnimation();
     // Pauses / resumes the scheduler and every running action.
-    virtual void PauseScheduler() {}
-    virtual void ResumeScheduler() {}
+    virtual void PauseScheduler();
+    virtual void ResumeScheduler();
 };
 
 // The operations of other parts that the launch and the background/foreground sequences call.
@@ -47,7 +51,7 @@ struct ContextAttributes {
 
 // The application object: launch, the eleven saved records of the manager singletons, the
 // background/foreground sequences and the backup payload of the platform service.
-class GameApplication {
+class GameApplication : public engine::Application {
 public:
     // Record order of InitSetting and SaveDataAll.
     static const std::vector<std::string>& RecordKeys();
@@ -55,7 +59,7 @@ public:
     static const std::vector<std::string>& PayloadKeys();
 
     GameApplication();
-    ~GameApplication();
+    ~GameApplication() override;
     GameApplication(const GameApplication&) = delete;
     GameApplication& operator=(const GameApplication&) = delete;
 
@@ -69,9 +73,9 @@ public:
     static ContextAttributes GetContextAttributes() { return {}; }
 
     // Launch: view, geometry, InitSetting, the ad layer, the first scene. Always true.
-    bool OnLaunch();
-    void OnEnterBackground();
-    void OnEnterForeground();
+    bool ApplicationDidFinishLaunching() override;
+    void ApplicationDidEnterBackground() override;
+    void ApplicationWillEnterForeground() override;
 
     // Builds every manager's record from the store, in the fixed order, and resets the managers'
     // run-time state; then repairs of older saves; then the settings-initialised flag.

@@ -13,6 +13,7 @@
 #include "common/PlayerOptions.h"
 #include "engine/Audio.h"
 #include "engine/Clock.h"
+#include "engine/Director.h"
 #include "helpers/TempStore.h"
 #include "host/FakeHost.h"
 #include "host/Host.h"
@@ -143,6 +144,7 @@ protected:
         engine::SetCurrentAudio(nullptr);
         SetCurrentHost(nullptr);
         engine::WallClock::Reset();
+        engine::Director::getInstance()->Reset();
     }
 
     // Stores `json` as the record `key`, as an older version of the game would have left it.

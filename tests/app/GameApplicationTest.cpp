@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "common/QuillCommon.h"
+#include "engine/Director.h"
 #include "logic/CoolTimeManager.h"
 #include "logic/GameLogicManager.h"
 #include "logic/StatManager.h"
@@ -22,7 +23,7 @@ using Steps = std::vector<std::string>;
 TEST_F(AppTest, LaunchShapesTheScreenLoadsEveryRecordThenStartsAdsAndTheIntro) {
     app_->SetFrame(std::make_unique<RecordingFrame>(log_, /*hasView=*/false));
     EXPECT_FALSE(app_->IsSettingInitialised());
-    EXPECT_TRUE(app_->OnLaunch());
+    EXPECT_TRUE(app_->Launch());
 
     EXPECT_EQ(log_.steps, (Steps{"CreateView My Game", "SetSearchPaths hd",
                                  "SetAnimationInterval " + std::to_string(1.0 / 60.0),
@@ -35,6 +36,23 @@ TEST_F(AppTest, LaunchShapesTheScreenLoadsEveryRecordThenStartsAdsAndTheIntro) {
     }
     EXPECT_EQ(QuillCommon::getInstance()->GetScreenShotImgPath(), "cp_screenshot_1.jpg");
     EXPECT_EQ(audio_->Calls().front().file, "battle.mp3");  // sounds preloaded
+}
+
+TEST_F(AppTest, TheDefaultFrameIsTheEnginesDirector) {
+    app_->SetFrame(nullptr);
+    engine::Director* director = engine::Director::getInstance();
+    director->SetDesignResolution({100, 100}, engine::ResolutionPolicy::ExactFit);
+    ASSERT_TRUE(app_->Launch());
+    EXPECT_EQ(director->DesignResolution(), engine::Size(394, 700));
+    EXPECT_EQ(director->ContentScaleFactor(), 2.0f);
+    EXPECT_DOUBLE_EQ(director->AnimationInterval(), 1.0 / 60.0);
+
+    app_->EnterBackground();
+    EXPECT_FALSE(director->IsAnimating());
+    EXPECT_TRUE(director->IsPaused());
+    app_->EnterForeground();
+    EXPECT_TRUE(director->IsAnimating());
+    EXPECT_FALSE(director->IsPaused());
 }
 
 TEST_F(AppTest, InitSettingReplacesRecordsAndResetsRunTimeState) {
@@ -120,7 +138,7 @@ TEST_F(AppTest, BackgroundStampsSavesUploadsThenPausesEverything) {
     log_.steps.clear();
     audio_->Clear();
     engine::WallClock::Set(kStart + 100);
-    app_->OnEnterBackground();
+    app_->EnterBackground();
 
     EXPECT_EQ(log_.steps,
               (Steps{"SaveLastPrevTime", "InsertUserData TIME_FLAG=" + std::to_string(kStart + 100),
@@ -132,7 +150,7 @@ TEST_F(AppTest, BackgroundStampsSavesUploadsThenPausesEverything) {
 }
 
 TEST_F(AppTest, ForegroundAsksServerTimeOnlyOnceInitialisedAndResumesSoundAsSet) {
-    app_->OnEnterForeground();  // before InitSetting: no server-time request
+    app_->ApplicationWillEnterForeground();  // before InitSetting: no server-time request
     EXPECT_EQ(log_.steps, (Steps{"StartAnimation", "ResumeScheduler"}));
 
     app_->InitSetting();
@@ -151,7 +169,7 @@ TEST_F(AppTest, ForegroundAsksServerTimeOnlyOnceInitialisedAndResumesSoundAsSet)
         settings->bEffect = c.effect;
         log_.steps.clear();
         audio_->Clear();
-        app_->OnEnterForeground();
+        app_->ApplicationWillEnterForeground();
         EXPECT_EQ(log_.steps, (Steps{"StartAnimation", "GetCurrentServerTime", "ResumeScheduler"}));
         EXPECT_EQ(AudioOps(), c.audio) << c.sound << c.effect;
     }
