@@ -34,6 +34,11 @@ public:
         // The socket already listens after the bind, so clients may connect before the accept
         // loop runs: their connections wait in the backlog.
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() does nothing until the accept loop has started; a server stopped before that
+        // would run for ever.
+        while (!server_.is_running()) {
+            std::this_thread::yield();
+        }
     }
 
     void Stop() {
