@@ -104,7 +104,7 @@ TEST_F(BoostRules, ClocksOnlyCountWhileTheButtonExists) {
 }
 
 TEST_F(BoostRules, AutoStartsAndStopsTheSceneTimer) {
-    GameHelper::getInstance()->gameScene = reinterpret_cast<engine::Node*>(&scene_);
+    ShowPlayScene();
     GameHelper::getInstance()->GetData()->bAFG = true;
     Logic()->TouchGameAuto();
     EXPECT_TRUE(Stage()->bGameAuto);

@@ -90,8 +90,7 @@ TEST_F(OfflineRules, DeathsGoBackToStepOneAndLoseThePot) {
     Player()->nHPMax = 5;
     Player()->nTempGold = 0;
     Away(7 * 30);
-    GameHelper::getInstance()->bGameActive = true;
-    GameHelper::getInstance()->gameScene = reinterpret_cast<engine::Node*>(&scene_);
+    ShowPlayScene();
 
     EXPECT_FALSE(Logic()->CalReward());  // no stage went up
 
@@ -109,8 +108,7 @@ TEST_F(OfflineRules, DeathsGoBackToStepOneAndLoseThePot) {
 TEST_F(OfflineRules, KillsDuringABattleModeReloadTheSceneLater) {
     Player()->nAttack = 1e6;
     Away(60);
-    GameHelper::getInstance()->bGameActive = true;
-    GameHelper::getInstance()->gameScene = reinterpret_cast<engine::Node*>(&scene_);
+    ShowPlayScene();
     Logic()->battleMode = true;
     Logic()->CalReward();
     EXPECT_TRUE(Logic()->sceneReloadPending);

@@ -15,6 +15,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Clock.h"
+#include "engine/Node.h"
 #include "engine/Random.h"
 #include "host/FakeHost.h"
 #include "logic/CoolTimeManager.h"
@@ -132,6 +133,12 @@ protected:
         return dynamic_cast<engine::HeadlessAudio&>(engine::CurrentAudio()).EffectsPlayed();
     }
 
+    // The play scene is up (a bare layer standing in for it).
+    void ShowPlayScene() {
+        GameHelper::getInstance()->bGameActive = true;
+        GameHelper::getInstance()->gameScene = playScene_.get();
+    }
+
     static GameLogicManager* Logic() { return GameLogicManager::getInstance(); }
     static GameLogicData* Stage() { return GameLogicManager::getInstance()->GetData(); }
     static StatManager* Stats() { return StatManager::getInstance(); }
@@ -140,6 +147,7 @@ protected:
 
     FakeHost* host_ = nullptr;
     RecordingScene scene_;
+    engine::Ref<engine::Node> playScene_ = engine::Node::Create();
     std::deque<int> rolls_;
     int rollsUsed_ = 0;
 };
