@@ -13,6 +13,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/ScreenCapture.h"
 #include "host/Host.h"
 
 namespace {
@@ -393,17 +394,10 @@ engine::Ref<engine::Sprite> QuillCommon::GetSprite(const std::string& file) {
 
 // ---- Capture ----
 
-void QuillCommon::SetScreenCapturer(ScreenCapturer capturer) {
-    capturer_ = std::move(capturer);
-}
-
 void QuillCommon::ScreenCapture() {
-    if (!capturer_) {
-        afterCaptured(false, "");
-        return;
-    }
-    capturer_("screenshot.png",
-              [this](bool succeed, std::string path) { afterCaptured(succeed, path); });
+    engine::CaptureScreen(
+        [this](bool succeed, const std::string& path) { afterCaptured(succeed, path); },
+        "screenshot.png");
 }
 
 void QuillCommon::afterCaptured(bool succeed, const std::string& outputFile) {

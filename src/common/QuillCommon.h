@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "engine/Label.h"
@@ -87,17 +86,13 @@ public:
     static engine::Ref<engine::Sprite> GetSprite(const std::string& file);
 
     // ---- Capture, share and links ----
-    // Captures the screen into "screenshot.png"; afterCaptured stores the file's path as the
-    // screenshot image path, or logs "Capture screen failed.".
+    // Captures the screen into "screenshot.png" (in the writable folder); when the capture is
+    // done (the next tick), afterCaptured stores the file's path as the screenshot image path, or
+    // logs "Capture screen failed.".
     void ScreenCapture();
     void afterCaptured(bool succeed, const std::string& outputFile);
-    // How the screen is captured: called with the file name and the completion. Installed by the
-    // program that has a screen; without one, a capture fails (and logs).
-    using ScreenCapturer =
-        std::function<void(const std::string& file, std::function<void(bool, std::string)> done)>;
-    void SetScreenCapturer(ScreenCapturer capturer);
-    void SetScreenShotImgPath(const std::string& path);
     std::string GetScreenShotImgPath() const;
+    void SetScreenShotImgPath(const std::string& path);
     void ShareSNS(const std::string& text, const std::string& imagePath);
     int GetShareResult();
     // The download link for share texts: setting "download_link_ko" for Korean ("ko", "ko-KR"),
@@ -115,5 +110,4 @@ private:
     QuillCommon() = default;
 
     std::string screenShotImgPath_;
-    ScreenCapturer capturer_;
 };

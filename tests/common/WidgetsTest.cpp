@@ -4,6 +4,12 @@
 #include "engine/Assets.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/ScreenCapture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -12,7 +18,8 @@ protected:
     void TearDown() override {
         engine::Director::getInstance()->Reset();
         engine::ImageCatalog::Reset();
-        QuillCommon::getInstance()->SetScreenCapturer(nullptr);
+        engine::SetScreenWriter(nullptr);
+        engine::SetWritablePath("");
         engine::SetLogSink(nullptr, nullptr);
     }
 };
@@ -59,6 +66,10 @@ TEST_F(WidgetsTest, FontSizeFollowsTheVisibleHeight) {
 }
 
 TEST_F(WidgetsTest, CaptureKeepsThePathOrLogsTheFailure) {
+    char pattern[] = "/tmp/realmtap-capture-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    engine::SetWritablePath(dir);
     std::vector<std::string> lines;
     engine::SetLogSink(
         [](const std::string& line, void* sink) {
@@ -67,18 +78,20 @@ TEST_F(WidgetsTest, CaptureKeepsThePathOrLogsTheFailure) {
         &lines);
     QuillCommon* common = QuillCommon::getInstance();
     common->SetScreenShotImgPath("cp_screenshot_1.jpg");
-    common->ScreenCapture();  // no screen to capture
-    EXPECT_EQ(common->GetScreenShotImgPath(), "cp_screenshot_1.jpg");
-    EXPECT_EQ(lines, (std::vector<std::string>{"Capture screen failed.\n"}));
 
-    std::string asked;
-    common->SetScreenCapturer([&](const std::string& file, auto done) {
-        asked = file;
-        done(true, "/data/shots/" + file);
-    });
     common->ScreenCapture();
-    EXPECT_EQ(asked, "screenshot.png");
-    EXPECT_EQ(common->GetScreenShotImgPath(), "/data/shots/screenshot.png");
+    EXPECT_EQ(common->GetScreenShotImgPath(), "cp_screenshot_1.jpg");  // done at the next tick
+    engine::Director::getInstance()->Tick(1.0 / 60);
+    EXPECT_EQ(common->GetScreenShotImgPath(), dir + "/screenshot.png");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/screenshot.png"));
+
+    engine::SetScreenWriter([](const std::string&) { return false; });
+    common->ScreenCapture();
+    engine::Director::getInstance()->Tick(1.0 / 60);
+    EXPECT_EQ(common->GetScreenShotImgPath(), dir + "/screenshot.png");  // kept
+    EXPECT_EQ(lines.back(), "Capture screen failed.\n");
+
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
