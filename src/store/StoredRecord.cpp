@@ -2,6 +2,7 @@
 
 #include "engine/Clock.h"
 #include "engine/Log.h"
+#include "engine/MessageBox.h"
 #include "store/GameData.h"
 #include "store/JsonConverter.h"
 
@@ -9,24 +10,12 @@ namespace {
 
 constexpr const char* kTimeFlag = "TIME_FLAG";
 
-RecordMessageBox& MessageBoxSlot() {
-    static RecordMessageBox slot;
-    return slot;
-}
-
+// A record used out of order is a programming error: it goes to the platform's message box.
 void ShowError(const std::string& text) {
-    if (MessageBoxSlot()) {
-        MessageBoxSlot()(text, "Error");
-        return;
-    }
-    engine::Log("Error: %s", text.c_str());
+    engine::MessageBox(text, "Error");
 }
 
 }  // namespace
-
-void SetRecordMessageBox(RecordMessageBox show) {
-    MessageBoxSlot() = std::move(show);
-}
 
 StoredRecord::StoredRecord(std::string key) : strKey(std::move(key)) {}
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,9 +40,3 @@ private:
     std::string strKey;
     std::shared_ptr<Dictionary> dic;
 };
-
-// Errors of a record used out of order ("Call LoadData before call DataToDic") go to the engine's
-// message box with the title "Error". Tests (and tools without a screen) replace the call-out; an
-// empty function restores the default.
-using RecordMessageBox = std::function<void(const std::string& text, const std::string& title)>;
-void SetRecordMessageBox(RecordMessageBox show);

@@ -75,10 +75,10 @@ TEST_F(RecordBehaviour, UseBeforeLoadingShowsTheErrorAndStoresNothing) {
     record.DicToData();
     record.DataToDic();
     record.SaveData();
-    EXPECT_EQ(messages, (std::vector<std::string>{"Error: Call LoadData before call SetData",
-                                                  "Error: Call LoadData before call DicToData",
-                                                  "Error: Call LoadData before call DataToDic",
-                                                  "Error: Call LoadData before call DataToDic"}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Error: Call LoadData before call SetData",
+                                                    "Error: Call LoadData before call DicToData",
+                                                    "Error: Call LoadData before call DataToDic",
+                                                    "Error: Call LoadData before call DataToDic"}));
     EXPECT_FALSE(store.Store().Has("T_D"));
     EXPECT_FALSE(record.IsLoaded());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Clock.h"
+#include "engine/MessageBox.h"
 #include "helpers/TempStore.h"
 #include "host/FakeHost.h"
 #include "host/Host.h"
@@ -15,7 +16,7 @@
 #include "store/StoredRecord.h"
 
 // A fresh store in a temporary folder, a fixed wall clock, a host without methods (plain stored
-// text) and the record message box captured.
+// text) and no message box shown yet.
 class RecordTest : public ::testing::Test {
 protected:
     static constexpr std::time_t kNow = 1700000000;
@@ -23,12 +24,10 @@ protected:
     void SetUp() override {
         engine::WallClock::Set(kNow);
         SetCurrentHost(nullptr);
-        SetRecordMessageBox([this](const std::string& text, const std::string& title) {
-            messages.push_back(title + ": " + text);
-        });
+        engine::ClearMessageBoxesShown();
     }
     void TearDown() override {
-        SetRecordMessageBox(nullptr);
+        engine::ClearMessageBoxesShown();
         SetCurrentHost(nullptr);
         engine::WallClock::Reset();
     }
@@ -69,5 +68,12 @@ protected:
     }
 
     TempStore store;
-    std::vector<std::string> messages;
+    // The message boxes shown so far, as "title: text".
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> shown;
+        for (const auto& box : engine::MessageBoxesShown()) {
+            shown.push_back(box.title + ": " + box.text);
+        }
+        return shown;
+    }
 };
