@@ -124,21 +124,29 @@ TEST_F(BoostRules, AutoGuideOncePerSave) {
 }
 
 TEST_F(BoostRules, FreeBelowStageThirty) {
+    ShowPlayScene();
     Stage()->nNowStage = 29;
     Logic()->TouchGameDouble();
     EXPECT_TRUE(Stage()->bGameDouble);
-    EXPECT_TRUE(GameHelper::getInstance()->GetData()->bAF);  // "ad_free" shown once
+    // The first free boost of the save says so once.
+    EXPECT_TRUE(GameHelper::getInstance()->GetData()->bAF);
+    EXPECT_TRUE(GameHelper::CheckTagShowing(playScene_.get(), POPUP_TAG_POPUP));
+    GameHelper::getInstance()->ClosePopup();
     Logic()->TouchGameBuff();
     EXPECT_TRUE(Stage()->bGameBuff);
-    EXPECT_EQ(EffectsPlayed(), (std::vector<std::string>{"BtnTouch.mp3", "BtnTouch.mp3"}));
+    EXPECT_FALSE(GameHelper::getInstance()->bPopupOpen);
+    EXPECT_EQ(EffectsPlayed(),
+              (std::vector<std::string>{"BtnTouch.mp3", "BtnTouch.mp3", "BtnTouch.mp3"}));
 }
 
 TEST_F(BoostRules, FromStageThirtyAVideoIsNeeded) {
+    ShowPlayScene();
     Stage()->nNowStage = 30;
     Logic()->TouchGameDouble();  // the host has no video ready
     EXPECT_FALSE(Stage()->bGameDouble);
     EXPECT_FALSE(AdManager::getInstance()->bPendingGameDouble);
     EXPECT_EQ(EffectsPlayed(), std::vector<std::string>{"popup.mp3"});
+    EXPECT_TRUE(GameHelper::CheckTagShowing(playScene_.get(), POPUP_TAG_POPUP));
 }
 
 TEST_F(BoostRules, RunningCoolingOrSuspendedButtonsDoNothing) {

@@ -15,6 +15,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Clock.h"
+#include "engine/Director.h"
 #include "engine/Node.h"
 #include "engine/Random.h"
 #include "host/FakeHost.h"
@@ -101,6 +102,7 @@ protected:
         GameLogicManager::getInstance()->SetBoostButtons(nullptr);
         GameLogicManager::getInstance()->ResetTransient();
         GameHelper::getInstance()->ResetTransient();
+        engine::Director::getInstance()->Resume();  // a notice pauses the engine
         engine::SetFreshRandomFactory({});
         engine::SetProcessRandom(nullptr);
         engine::WallClock::Reset();
