@@ -3,22 +3,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/DesktopHostSetup.h"
 #include "app/GameApplication.h"
-#include "common/Settings.h"
 #include "engine/KeyValueStore.h"
-#include "host/DesktopHost.h"
 #include "store/GameData.h"
-
-void InstallDesktopHost() {
-    Settings& settings = Settings::getInstance();
-    DesktopHost::Options options;
-    if (std::string assets = settings.Get("assets_dir"); !assets.empty()) {
-        options.assetsDir = assets;
-    }
-    options.deviceLanguage = settings.Get("device_language");
-    options.deviceCountry = settings.Get("device_country");
-    SetCurrentHost(std::make_unique<DesktopHost>(options));
-}
 
 SaveTool::SaveTool(std::string dir) : dir_(std::move(dir)) {}
 

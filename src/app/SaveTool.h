@@ -5,7 +5,7 @@
 // The save tools of realmtap-cli, on a store folder DIR holding the device store "store.kv": the
 // same store, record formats and host encoding as the game, so a folder made here is a game save.
 // Each operation opens the folder's store as the application's store and installs the desktop
-// host (see InstallDesktopHost).
+// host (see DesktopHostSetup.h).
 class SaveTool {
 public:
     explicit SaveTool(std::string dir);
@@ -28,7 +28,3 @@ private:
 
     std::string dir_;
 };
-
-// Installs the desktop host with the program's settings: "assets_dir" (default "assets"),
-// "device_language" and "device_country" (default: the environment's locale).
-void InstallDesktopHost();

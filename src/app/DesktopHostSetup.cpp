@@ -1,0 +1,17 @@
+#include "app/DesktopHostSetup.h"
+
+#include <memory>
+
+#include "common/Settings.h"
+#include "host/DesktopHost.h"
+
+void InstallDesktopHost() {
+    Settings& settings = Settings::getInstance();
+    DesktopHost::Options options;
+    if (std::string assets = settings.Get("assets_dir"); !assets.empty()) {
+        options.assetsDir = assets;
+    }
+    options.deviceLanguage = settings.Get("device_language");
+    options.deviceCountry = settings.Get("device_country");
+    SetCurrentHost(std::make_unique<DesktopHost>(options));
+}
