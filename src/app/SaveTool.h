@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/DesktopHostSetup.h"  // InstallDesktopHost, used with the save tools
+
 // The save tools of realmtap-cli, on a store folder DIR holding the device store "store.kv": the
 // same store, record formats and host encoding as the game, so a folder made here is a game save.
 // Each operation opens the folder's store as the application's store and installs the desktop
