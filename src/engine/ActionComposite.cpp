@@ -52,7 +52,8 @@ double Sequence::Advance(double dt) {
     double remaining = dt;
     Action* root = root_ != nullptr ? root_ : this;
     while (index_ < actions_.size()) {
-        Ref<Action> current = actions_[index_];
+        // Owned by this sequence, which its node's action list keeps alive for the step.
+        Action* current = actions_[index_].get();
         if (!currentStarted_) {
             current->Start(target_, root);
             currentStarted_ = true;
@@ -101,7 +102,7 @@ double Spawn::Advance(double dt) {
     bool allDone = true;
     double left = dt;
     for (size_t i = 0; i < actions_.size(); ++i) {
-        Ref<Action> action = actions_[i];
+        Action* action = actions_[i].get();
         if (action->IsDone()) {
             continue;
         }

@@ -10,8 +10,8 @@ namespace engine {
 namespace {
 
 std::uint8_t Blend(std::uint8_t from, std::uint8_t to, double t) {
-    double v = from + (double(to) - from) * t;
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    double v = from + (double(to) - from) * t + 0.5;
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
 }
 
 }  // namespace

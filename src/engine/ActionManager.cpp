@@ -118,7 +118,8 @@ void ActionManager::Update(double dt) {
                 finished = finished || !action->pending_;
                 continue;
             }
-            Ref<Action> hold(action);
+            // No Ref needed: while stepping, the manager never shrinks a node's action list, and
+            // `keep` holds the node (and so the list).
             action->Step(dt);
             finished = finished || action->done_ || action->IsStopped();
         }
