@@ -79,7 +79,8 @@ TEST_F(DailyCheckTest, SecondDayGivesOneHundredGemGiftOnce) {
     EXPECT_EQ(gift.nType, GIFT_GIFT);
     EXPECT_EQ(gift.nRewardType, MONEY_GEM);
     EXPECT_EQ(gift.nReward, 100);
-    EXPECT_EQ(gift.msg, "social_reward");  // no English text yet: the key itself
+    // The inbox text is the localized "social_reward".
+    EXPECT_EQ(gift.msg, HostCall("getStringFromKey", {"social_reward", "social_reward", "en"}, ""));
     EXPECT_FALSE(gift.bDone);
     EXPECT_EQ(Inbox()->GiftRewardId, 2);
     EXPECT_TRUE(Settings()->bSR);

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "engine/Actions.h"
+#include "engine/TreeDump.h"
 #include "services/PopupFixture.h"
 
 namespace {
@@ -377,4 +378,21 @@ TEST_F(PopupTest, JapaneseGiftAddsGemsAndToastsOnThePlayScene) {
     Helper()->JpReward();
     EXPECT_EQ(Player()->nGem, 900);
     EXPECT_TRUE(seams_.calls.empty());
+}
+
+TEST_F(PopupTest, NoticeAsThePlayerSeesIt) {
+    Helper()->NotifyPopup(layer_.get(), "Not enough gems", true);
+    EXPECT_EQ(engine::DumpTree(*layer_->GetChildByTag(POPUP_TAG_POPUP)),
+              "Sprite tag=6 pos=(0,0) z=9000 visible=1 opacity=255 image=\"Black_blank.png\"\n"
+              "  Sprite tag=-1 pos=(197,279.5) visible=1 opacity=255 image=\"popup.png\"\n"
+              "    Label tag=-1 pos=(130,41) visible=1 opacity=255 text=\"Not enough gems\" "
+              "size=14\n"
+              "    Menu tag=-1 pos=(0,0) visible=1 opacity=255\n"
+              "      MenuItemImage tag=1 pos=(130,-39) visible=1 opacity=255 "
+              "image=\"button3_off.png\"\n"
+              "        Sprite tag=-1 pos=(0,0) z=-1 visible=1 opacity=255 "
+              "image=\"button3_off.png\"\n"
+              "        Sprite tag=-1 pos=(0,0) z=-1 visible=0 opacity=255 "
+              "image=\"button3_off_t.png\"\n"
+              "        Label tag=-1 pos=(50,20) visible=1 opacity=255 text=\"ok!\" size=20\n");
 }
