@@ -136,6 +136,9 @@ void Menu::OnEnter() {
     if (listener_->Owner() == nullptr) {
         AddTouchListener(listener_);
     }
+    // A touch it was tracking when it was removed will never end here.
+    tracking_ = false;
+    selected_.reset();
     Node::OnEnter();
 }
 

@@ -55,6 +55,7 @@ void ScrollView::OnEnter() {
     if (listener_->Owner() == nullptr) {
         AddTouchListener(listener_);
     }
+    dragging_ = false;
     Node::OnEnter();
 }
 

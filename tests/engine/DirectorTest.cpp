@@ -81,6 +81,17 @@ TEST_F(DirectorTest, MenuPressesFollowTheFingerAndTheEnabledFlag) {
     item->Parent()->SetVisible(false);
     director->Tap({100, 100});
     EXPECT_EQ(log.size(), 1u);
+    item->Parent()->SetVisible(true);
+
+    // Taken away in the middle of a press and put back: it presses again.
+    Ref<Node> menu = item->Parent();
+    director->TouchBegan({100, 100});
+    menu->RemoveFromParent();
+    director->TouchEnded({100, 100});
+    EXPECT_EQ(log.size(), 1u);
+    scene->AddChild(menu);
+    director->Tap({100, 100});
+    EXPECT_EQ(log.size(), 2u);
 }
 
 TEST_F(DirectorTest, SwallowingAndClaimingFollowDrawingOrder) {
