@@ -118,12 +118,12 @@ TEST(Conversions, IntAndDoubleFromText) {
     }
 }
 
-class RandomTest : public ::testing::Test {
+class GetRandomTest : public ::testing::Test {
 protected:
     void TearDown() override { engine::SetProcessRandom(nullptr); }
 };
 
-TEST_F(RandomTest, DrawsFromTheProcessGenerator) {
+TEST_F(GetRandomTest, DrawsFromTheProcessGenerator) {
     engine::SetProcessRandom(std::make_unique<engine::ScriptedBits>(std::vector<std::uint32_t>{
         engine::RawForUniform(1, 1, 1000), engine::RawForUniform(1000, 1, 1000),
         0xFFFFFFFFu,  // rejected: above the last whole bucket
