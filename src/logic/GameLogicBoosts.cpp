@@ -57,22 +57,6 @@ void PlayEffect(const char* file) {
     QuillCommon::getInstance()->PlayEffect(file);
 }
 
-// The rewarded-video start of the ad layer.
-template <class Ads>
-bool HasVideo(Ads& ads) {
-    if constexpr (requires { ads.HasVideoAd(); }) {
-        return ads.HasVideoAd();
-    } else {
-        return false;
-    }
-}
-template <class Ads>
-void ShowVideo(Ads& ads, int placement) {
-    if constexpr (requires { ads.ShowVideoAd(placement); }) {
-        ads.ShowVideoAd(placement);
-    }
-}
-
 void Notice(const std::string& key, const std::string& fallback) {
     GameHelper* helper = GameHelper::getInstance();
     helper->NotifyPopup(helper->gameScene, RuleText::Local(key, fallback), true);
@@ -118,14 +102,14 @@ bool GameLogicManager::TouchSpeedOrAttack(BOOST_TYPE boost) {
     }
     if (record_->nNowStage >= kVideoFromStage) {
         AdManager* ads = AdManager::getInstance();
-        if (!HasVideo(*ads)) {
+        if (!ads->HasVideoAd()) {
             PlayEffect("popup.mp3");
             Notice("ad_error", "error");
             return false;
         }
         PlayEffect("BtnTouch.mp3");
         QuillCommon::getInstance()->PauseBackGround();
-        ShowVideo(*ads, kVideoPlacement);
+        ads->ShowVideoAd(kVideoPlacement);
         (boost == BOOST_SPEED ? ads->bPendingGameDouble : ads->bPendingGameBuff) = true;
         return false;
     }
@@ -174,13 +158,13 @@ void GameLogicManager::TouchDungeonHP() {
         return;
     }
     AdManager* ads = AdManager::getInstance();
-    if (!HasVideo(*ads)) {
+    if (!ads->HasVideoAd()) {
         PlayEffect("popup.mp3");
         Notice("ad_error", "error");
         return;
     }
     QuillCommon::getInstance()->PauseBackGround();
-    ShowVideo(*ads, kVideoPlacement);
+    ads->ShowVideoAd(kVideoPlacement);
     ads->bPendingDungeonHP = true;
 }
 

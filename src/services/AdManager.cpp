@@ -1,6 +1,9 @@
 #include "services/AdManager.h"
 
+#include <string>
+
 #include "host/Host.h"
+#include "services/GameHelper.h"
 #include "store/records/AdData.h"
 
 AdManager* AdManager::getInstance() {
@@ -46,4 +49,18 @@ void AdManager::InitAd() {
     }
     bInitAd = true;
     HostCall("InitAd", {}, "");
+}
+
+bool AdManager::HasVideoAd() {
+    return HostCall("HasVideoAd", {}, "0") == "1";
+}
+
+void AdManager::ShowVideoAd(int placement) {
+    if (placement == 0 && record_ && !record_->Ad_Show_Ok) {
+        return;
+    }
+    bVideoFinish = false;
+    ++nVideoCnt;
+    GameHelper::getInstance()->bVideoShowing = true;
+    HostCall("ShowVideoAd", {std::to_string(placement)}, "");
 }

@@ -24,6 +24,13 @@ public:
     // Host "InitAd", once per process.
     void InitAd();
 
+    // Rewarded videos. Every caller checks HasVideoAd first and shows "ad_error" without one.
+    bool HasVideoAd();  // the host has a video ready ("HasVideoAd" answers "1")
+    // Starts a rewarded video at `placement`. Placement 0 is skipped once ads were removed
+    // ("Ad_Show_Ok" false); otherwise the finished flag is cleared, the video counted, the
+    // video-playing flag of GameHelper set and the host asked to show it.
+    void ShowVideoAd(int placement);
+
     // --- state not saved ---
     bool bInitAd = false;         // the host's initialisation was requested
     bool bFullAdForGame = false;  // a full-screen advertisement is armed

@@ -149,6 +149,23 @@ TEST_F(BoostRules, FromStageThirtyAVideoIsNeeded) {
     EXPECT_TRUE(GameHelper::CheckTagShowing(playScene_.get(), POPUP_TAG_POPUP));
 }
 
+TEST_F(BoostRules, FromStageThirtyAReadyVideoIsShownAndMarkedForItsBoost) {
+    ShowPlayScene();
+    Stage()->nNowStage = 30;
+    host_->Answer("HasVideoAd", "1");
+    Logic()->TouchGameBuff();
+    AdManager* ads = AdManager::getInstance();
+    EXPECT_FALSE(Stage()->bGameBuff);  // the boost starts when the video pays out
+    EXPECT_TRUE(ads->bPendingGameBuff);
+    EXPECT_FALSE(ads->bPendingGameDouble);
+    EXPECT_TRUE(GameHelper::getInstance()->bVideoShowing);
+    EXPECT_EQ(EffectsPlayed(), std::vector<std::string>{"BtnTouch.mp3"});
+    ASSERT_EQ(host_->CallsOf("ShowVideoAd").size(), 1u);
+    EXPECT_EQ(host_->CallsOf("ShowVideoAd")[0].args, std::vector<std::string>{"2"});
+    Logic()->TouchGameDouble();  // a video is already playing
+    EXPECT_EQ(host_->CallsOf("ShowVideoAd").size(), 1u);
+}
+
 TEST_F(BoostRules, RunningCoolingOrSuspendedButtonsDoNothing) {
     Stage()->bGameDouble = true;      // running
     Stage()->bEnableGameBuff = true;  // cooling
