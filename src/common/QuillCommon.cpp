@@ -189,6 +189,34 @@ std::string QuillCommon::GetStringFromKey(const std::string& key, const std::str
                     "");
 }
 
+std::string QuillCommon::GetTextOrFallback(const std::string& key, const std::string& fallback) {
+    std::string text = GetStringFromKey(key, fallback);
+    return text.empty() ? fallback : text;
+}
+
+std::string QuillCommon::FormatOne(const std::string& format, const std::string& argument) {
+    std::string out;
+    bool used = false;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            const char next = format[i + 1];
+            if (next == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if (!used && (next == 's' || next == 'd' || next == 'i')) {
+                out += argument;
+                used = true;
+                ++i;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    return out;
+}
+
 std::string QuillCommon::NormalizeLanguage(const std::string& code) {
     for (const char* known : {"ko", "ja", "tr", "zh-CN", "zh-TW"}) {
         if (code.find(known) != std::string::npos) {

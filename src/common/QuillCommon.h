@@ -53,6 +53,13 @@ public:
     std::string GetISOCountry();
     // The localized text of `key` in the language in use; "" when the host cannot answer.
     std::string GetStringFromKey(const std::string& key, const std::string& fallback);
+    // The localized text of `key`, or `fallback` when the host answers nothing: a notice or a
+    // button is never left blank for want of a text.
+    std::string GetTextOrFallback(const std::string& key, const std::string& fallback);
+    // `format` with its first "%s", "%d" or "%i" replaced by `argument` and "%%" by "%".
+    // Localized formats come from outside the code, so they never reach printf: any other
+    // conversion is kept as written instead of reading an argument that does not exist.
+    static std::string FormatOne(const std::string& format, const std::string& argument);
 
     // The choice of the language in use, shared with GameHelper::GetLanguage, which owns the
     // stored "language", "prev_lan" and "bJR". The player's own choice stays while the device

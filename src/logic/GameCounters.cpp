@@ -99,27 +99,4 @@ void Show(const std::string& text) {
     helper->NotifyPopup(helper->gameScene, text, true);
 }
 
-std::string FormatText(const std::string& format, const std::string& text) {
-    std::string out;
-    bool used = false;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%' || i + 1 >= format.size()) {
-            out += format[i];
-            continue;
-        }
-        const char next = format[i + 1];
-        if (next == '%') {
-            out += '%';
-            ++i;
-        } else if (!used && next == 's') {
-            out += text;
-            used = true;
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace RuleNotice

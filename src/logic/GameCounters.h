@@ -39,7 +39,4 @@ namespace RuleNotice {
 void Refuse(const std::string& key);
 // "popup.mp3" and a notice with `text` as given.
 void Show(const std::string& text);
-// `format` with its first "%s" replaced by `text` and "%%" by "%". Localized formats come from
-// outside the code, so they never reach printf; any other conversion stays as written.
-std::string FormatText(const std::string& format, const std::string& text);
 }  // namespace RuleNotice

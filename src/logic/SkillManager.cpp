@@ -619,10 +619,10 @@ void SkillManager::FriendLevelUp(double itemId) {
         }
         partnerId_ = partner->nItemId;
         if (item->nRaceId == kGod) {
-            const std::string text = RuleNotice::FormatText(RuleText::Local("restart_m", "%s"),
+            const std::string text = QuillCommon::FormatOne(RuleText::Local("restart_m", "%s"),
                                                             MakeGrade(1, item->nStep + 1)) +
                                      "\n" +
-                                     RuleNotice::FormatText(RuleText::Local("restart_m2", "%s"),
+                                     QuillCommon::FormatOne(RuleText::Local("restart_m2", "%s"),
                                                             MakeGrade(1, item->nStep));
             Scene().ShowRestartPopup(itemId, text);
         } else {

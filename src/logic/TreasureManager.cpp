@@ -159,7 +159,7 @@ int TreasureManager::PickTreasureReal() {
     }
     if (GameHelper::getInstance()->gameScene) {
         const std::string name = RuleText::Local("treasure" + std::to_string(id), "-");
-        std::string text = RuleNotice::FormatText(RuleText::Local("get_treasure", "%s"), name);
+        std::string text = QuillCommon::FormatOne(RuleText::Local("get_treasure", "%s"), name);
         if (levelled) {
             text += "\n" + RuleText::Local("has_levelup", "has_levelup");
         }

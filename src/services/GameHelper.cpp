@@ -39,34 +39,8 @@ constexpr int kCloseButtonTag = 1;
 
 constexpr engine::Color3 kButtonTextColour{252, 245, 167};
 
-// The localized text of `key`; the fallback when the host has none to give.
 std::string Text(const std::string& key, const std::string& fallback) {
-    std::string text = QuillCommon::getInstance()->GetStringFromKey(key, fallback);
-    return text.empty() ? fallback : text;
-}
-
-// `format` with its first "%s" replaced by `argument` and "%%" by "%". Localized formats come
-// from outside the code, so they never reach printf.
-std::string FormatOne(const std::string& format, const std::string& argument) {
-    std::string out;
-    bool used = false;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == 's' && !used) {
-                out += argument;
-                used = true;
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
+    return QuillCommon::getInstance()->GetTextOrFallback(key, fallback);
 }
 
 void PlayButtonSound() {
@@ -602,9 +576,10 @@ void GameHelper::JpReward() {
     }
     Game().RefreshGem();
     ToastClose();
-    ToastPopup(gameScene,
-               FormatOne(Text("reward_gem", "reward_gem"), QuillCommon::DoubleToString(300)), 2.5f,
-               engine::kWhite);
+    ToastPopup(
+        gameScene,
+        QuillCommon::FormatOne(Text("reward_gem", "reward_gem"), QuillCommon::DoubleToString(300)),
+        2.5f, engine::kWhite);
 }
 
 void GameHelper::ReviewNudgePopup(engine::Node* parent) {

@@ -123,6 +123,27 @@ TEST_F(UtilitiesTest, TextsAskTheHostInTheLanguageInUse) {
     EXPECT_EQ(common_.GetISOCountry(), "KR");
 }
 
+TEST_F(UtilitiesTest, TextOrFallbackNeverLeavesANoticeBlank) {
+    EXPECT_EQ(common_.GetTextOrFallback("ok", "OK"), "OK");  // host lacks the method
+    host_->Answer("getStringFromKey", "");
+    EXPECT_EQ(common_.GetTextOrFallback("ok", "OK"), "OK");
+    host_->Answer("getStringFromKey", "Fine");
+    EXPECT_EQ(common_.GetTextOrFallback("ok", "OK"), "Fine");
+}
+
+TEST(FormatOne, FillsOnlyTheFirstConversionAndNeverReadsMissingArguments) {
+    struct Case {
+        const char* format;
+        const char* expected;
+    };
+    for (Case c :
+         {Case{"%s gems", "7 gems"}, Case{"stage %d", "stage 7"}, Case{"%i!", "7!"},
+          Case{"%s and %s", "7 and %s"}, Case{"100%% %s", "100% 7"}, Case{"%x %n %s", "%x %n 7"},
+          Case{"no conversion", "no conversion"}, Case{"trailing %", "trailing %"}, Case{"", ""}}) {
+        EXPECT_EQ(QuillCommon::FormatOne(c.format, "7"), c.expected) << c.format;
+    }
+}
+
 TEST_F(UtilitiesTest, LocalNotificationsHonourThePushOption) {
     options_->pushOff = true;
     common_.SetLocalPush(3600, "hot time", 90);
