@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "CliRun.h"
+
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out, err;
-};
+using CliRun = cli_test::CliResult;
 
 class AwayCommandTest : public ::testing::Test {
 protected:
@@ -23,7 +20,7 @@ protected:
         dir_ = pattern;
         Write("config", std::string("assets_dir = ") + REALMTAP_SOURCE_DIR +
                             "/assets\ndevice_language = en\n");
-        ASSERT_EQ(Cli("save init --store " + Store()).exitCode, 0);
+        ASSERT_EQ(Cli("save init --store " + Store()).code, 0);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -40,14 +37,7 @@ protected:
     }
 
     CliRun Cli(const std::string& arguments) {
-        std::string command = std::string(REALMTAP_CLI) + " --config " + Path("config") + " " +
-                              arguments + " < /dev/null > " + Path("out") + " 2> " + Path("err");
-        int status = std::system(command.c_str());
-        CliRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = Read("out");
-        run.err = Read("err");
-        return run;
+        return cli_test::RunCli(cli_test::Words("--config " + Path("config") + " " + arguments));
     }
 
     // The stored JSON of one record.
@@ -62,7 +52,7 @@ TEST_F(AwayCommandTest, TwentyMinutesOfAFreshSaveClearStageOne) {
     // A fresh character (attack 1.5) needs seven blows per stage-1 enemy and one exchange for
     // the kill: 40 exchanges are exactly the five steps of stage 1.
     CliRun run = Cli("away --store " + Store() + " --seconds 1200");
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out,
               "away: 1200 s, offline simulation ran\n"
               "stage before: 1 step 1\n"
@@ -84,7 +74,7 @@ TEST_F(AwayCommandTest, TwentyMinutesOfAFreshSaveClearStageOne) {
 
 TEST_F(AwayCommandTest, UnderTenMinutesRunsNoSimulation) {
     CliRun run = Cli("away --store " + Store() + " --seconds 599");
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out,
               "away: 599 s, no offline simulation (under 600 s)\n"
               "stage before: 1 step 1\n"
@@ -96,7 +86,7 @@ TEST_F(AwayCommandTest, UnderTenMinutesRunsNoSimulation) {
 TEST_F(AwayCommandTest, OfflineGoldWithTheTreasureForWholeHours) {
     // Give the save the "NOT_GAME_GOLD" treasure (id 9, 0.2 gold per hour away) through a backup.
     CliRun exported = Cli("save export --store " + Store());
-    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    ASSERT_EQ(exported.code, 0) << exported.err;
     std::string payload = exported.out;
     const std::string empty = "\"arTreasureBuyList\":[]";
     const size_t at = payload.find(empty);
@@ -104,24 +94,24 @@ TEST_F(AwayCommandTest, OfflineGoldWithTheTreasureForWholeHours) {
     payload.replace(at, empty.size(),
                     "\"arTreasureBuyList\":[{\"nTreasure_id\":9,\"bPickDone\":true}]");
     Write("payload", payload);
-    ASSERT_EQ(Cli("save import --store " + Store() + " " + Path("payload")).exitCode, 0);
+    ASSERT_EQ(Cli("save import --store " + Store() + " " + Path("payload")).code, 0);
 
     // Ten hours and a half: ten whole hours pay, the half hour waits for the next absence.
     CliRun run = Cli("away --store " + Store() + " --seconds 37800");
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("posted: away #1 gold 2 \"Income while away\"\n"), std::string::npos)
         << run.out;
     EXPECT_NE(Stored("C_D").find("\"nOutGameTime\":1800"), std::string::npos);
 }
 
 TEST_F(AwayCommandTest, BadArgumentsChangeNothing) {
-    EXPECT_EQ(Cli("away --store " + Store()).exitCode, 2);
-    EXPECT_EQ(Cli("away --seconds 5").exitCode, 2);
-    EXPECT_EQ(Cli("away --store " + Store() + " --seconds -5").exitCode, 2);
-    EXPECT_EQ(Cli("away --store " + Store() + " --seconds 12x").exitCode, 2);
-    EXPECT_EQ(Cli("away --store " + Store() + " --seconds 99999999999").exitCode, 2);
+    EXPECT_EQ(Cli("away --store " + Store()).code, 2);
+    EXPECT_EQ(Cli("away --seconds 5").code, 2);
+    EXPECT_EQ(Cli("away --store " + Store() + " --seconds -5").code, 2);
+    EXPECT_EQ(Cli("away --store " + Store() + " --seconds 12x").code, 2);
+    EXPECT_EQ(Cli("away --store " + Store() + " --seconds 99999999999").code, 2);
     CliRun missing = Cli("away --store " + Path("nowhere") + " --seconds 5");
-    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.err.find("no store"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
     EXPECT_NE(Stored("G_D").find("\"nNowStage\":1,"), std::string::npos);

@@ -47,11 +47,25 @@ private:
     std::string dir_;
 };
 
-inline CliResult RunCli(const std::vector<std::string>& args) {
+// `line` split at spaces (the tests' paths have none).
+inline std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// Runs the tool with `args`, `input` on its standard input.
+inline CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "") {
     ScratchDir scratch;
-    const std::string outPath = scratch / "out", errPath = scratch / "err";
+    const std::string inPath = scratch / "in", outPath = scratch / "out", errPath = scratch / "err";
+    std::ofstream(inPath, std::ios::binary) << input;
     pid_t pid = fork();
     if (pid == 0) {
+        int in = open(inPath.c_str(), O_RDONLY);
+        dup2(in, 0);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);

@@ -1,22 +1,18 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "CliRun.h"
 #include "engine/Base64.h"
 #include "net/crypto/MadLumenCrypto.h"
 
 namespace {
 
-struct CliResult {
-    int exitCode = -1;
-    std::string out, err;
-};
+using cli_test::CliResult;
 
 class SealCommandTest : public ::testing::Test {
 protected:
@@ -41,15 +37,7 @@ protected:
     }
 
     CliResult Cli(const std::string& arguments, const std::string& input) {
-        Write("in", input);
-        std::string command = std::string(REALMTAP_CLI) + " " + arguments + " < " + Path("in") +
-                              " > " + Path("out") + " 2> " + Path("err");
-        int status = std::system(command.c_str());
-        CliResult run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = Read("out");
-        run.err = Read("err");
-        return run;
+        return cli_test::RunCli(cli_test::Words(arguments), input);
     }
 
     std::string PassArg() const { return "--pass-file " + Path("pass"); }
@@ -60,7 +48,7 @@ protected:
 TEST_F(SealCommandTest, SealThenOpenGivesTheTextBack) {
     const std::string text = "{\"uid\": \"abc\", \"data\": \"\xea\xb0\x80 payload\"}";
     CliResult sealed = Cli("seal " + PassArg(), text);
-    ASSERT_EQ(sealed.exitCode, 0) << sealed.err;
+    ASSERT_EQ(sealed.code, 0) << sealed.err;
     ASSERT_FALSE(sealed.out.empty());
     EXPECT_EQ(sealed.out.back(), '\n');
     std::string base64 = sealed.out.substr(0, sealed.out.size() - 1);
@@ -73,24 +61,24 @@ TEST_F(SealCommandTest, SealThenOpenGivesTheTextBack) {
     EXPECT_EQ(Lumen::MadLumenCrypto::PlaintextOf(opened), text);
 
     CliResult back = Cli("open " + PassArg(), sealed.out);
-    EXPECT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(back.code, 0) << back.err;
     EXPECT_EQ(back.out, text);
 }
 
 TEST_F(SealCommandTest, OpenPrintsUpToTheFirstZeroByte) {
     CliResult sealed = Cli("seal " + PassArg(), std::string("before\0after", 12));
-    ASSERT_EQ(sealed.exitCode, 0);
+    ASSERT_EQ(sealed.code, 0);
     CliResult back = Cli("open " + PassArg(), sealed.out);
-    EXPECT_EQ(back.exitCode, 0);
+    EXPECT_EQ(back.code, 0);
     EXPECT_EQ(back.out, "before");
 }
 
 TEST_F(SealCommandTest, OpenReportsWrongTagAndMalformedTextByExitCode) {
     CliResult sealed = Cli("seal " + PassArg(), "secret");
-    ASSERT_EQ(sealed.exitCode, 0);
+    ASSERT_EQ(sealed.code, 0);
     Write("pass", "Other-Pass\n");
     CliResult wrongPass = Cli("open " + PassArg(), sealed.out);
-    EXPECT_EQ(wrongPass.exitCode, 3);
+    EXPECT_EQ(wrongPass.code, 3);
     EXPECT_TRUE(wrongPass.out.empty());
 
     auto bytes = engine::Base64Decode(sealed.out.substr(0, sealed.out.size() - 1));
@@ -103,18 +91,18 @@ TEST_F(SealCommandTest, OpenReportsWrongTagAndMalformedTextByExitCode) {
     };
     for (const auto& text : malformed) {
         CliResult run = Cli("open " + PassArg(), text);
-        EXPECT_EQ(run.exitCode, 4) << text;
+        EXPECT_EQ(run.code, 4) << text;
         EXPECT_TRUE(run.out.empty());
     }
 }
 
 TEST_F(SealCommandTest, PassFileIsRequiredAndMustHoldAPassPhrase) {
-    EXPECT_EQ(Cli("seal", "x").exitCode, 2);
-    EXPECT_EQ(Cli("open --pass-file", "x").exitCode, 2);
-    EXPECT_EQ(Cli("seal --pass-file " + Path("missing"), "x").exitCode, 1);
+    EXPECT_EQ(Cli("seal", "x").code, 2);
+    EXPECT_EQ(Cli("open --pass-file", "x").code, 2);
+    EXPECT_EQ(Cli("seal --pass-file " + Path("missing"), "x").code, 1);
     Write("pass", "\n");
     CliResult empty = Cli("seal " + PassArg(), "x");
-    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(empty.code, 1);
     EXPECT_TRUE(empty.out.empty());
 }
 
