@@ -1,6 +1,7 @@
 #include "logic/GameLogicManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "common/QuillCommon.h"
@@ -143,13 +144,9 @@ void GameLogicManager::MakeEnemy() {
     waveSize = count;
     wavePosition = 0;
 
-    // From stage 1000 on, every thousand stages multiply the enemies tenfold.
-    double factor = 1;
-    if (d->StageBalOk) {
-        for (int i = 0; i < stage / 1000; ++i) {
-            factor *= 10;
-        }
-    }
+    // From stage 1000 on, every thousand stages multiply the enemies tenfold. The factor is taken
+    // as a power of ten: multiplying by 10 step by step drifts away from 10^n once n passes 22.
+    const double factor = d->StageBalOk ? std::pow(10.0, stage / 1000) : 1.0;
     for (int i = 0; i < count; ++i) {
         auto enemy = std::make_shared<StageEnemyItem>();
         enemy->nRaceId =

@@ -81,13 +81,16 @@ TEST_F(StageRules, EnemyScalingFactor) {
         {999, true, 9990, 999},
         {1000, true, 100000, 10000},
         {7, true, 70, 7},
+        // Far up the factor is still the power of ten, not ten times ten times ...
+        {25000, true, 10.0 * 25000 * 1e25, 25000 * 1e25},
+        {100000, true, 10.0 * 100000 * 1e100, 100000 * 1e100},
     };
     for (const Case& c : cases) {
         At(c.stage, 1, 1);
         Stage()->StageBalOk = c.balance;
         Logic()->MakeEnemy();
-        EXPECT_DOUBLE_EQ(Logic()->GetNowEnemyHPMax(), c.hp) << c.stage << " " << c.balance;
-        EXPECT_DOUBLE_EQ(Logic()->GetNowEnemyAttack(), c.attack) << c.stage << " " << c.balance;
+        EXPECT_EQ(Logic()->GetNowEnemyHPMax(), c.hp) << c.stage << " " << c.balance;
+        EXPECT_EQ(Logic()->GetNowEnemyAttack(), c.attack) << c.stage << " " << c.balance;
         // The stand-by enemy is never scaled.
         EXPECT_DOUBLE_EQ(Stage()->nNowEnemyHPMax, 10.0 * c.stage);
     }
