@@ -1,5 +1,6 @@
 #include "logic/CoolTimeManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -161,15 +162,16 @@ int CoolTimeManager::GetTimeGap() {
         return 0;
     }
     const int now = NowSeconds();
-    int gap = now - record_->nLastPrevTime;
+    // Widened: a damaged save may hold any 32-bit stamp, and the difference must not overflow.
+    const std::int64_t wide = std::int64_t{now} - record_->nLastPrevTime;
+    int gap = static_cast<int>(std::clamp<std::int64_t>(wide, 0, INT32_MAX));
     record_->nLastPrevTime = now;
-    if (gap < 0) {
-        gap = 0;
-    } else if (gap >= kOfflineRewardGap) {
+    if (gap >= kOfflineRewardGap) {
         GameHelper::getInstance()->bOfflineRewardCheck = true;
     }
     if (TreasureManager::getInstance()->GetTreasureVal("NOT_GAME_GOLD") != 0) {
-        record_->nOutGameTime += gap;
+        record_->nOutGameTime = static_cast<int>(
+            std::min<std::int64_t>(std::int64_t{record_->nOutGameTime} + gap, INT32_MAX));
     }
     record_->nOutGameTimeR = gap;
     return gap;

@@ -194,6 +194,16 @@ TEST_F(CoolTimeTest, TimeAwayRaisesTheOfflineRewardFrom600Seconds) {
     }
 }
 
+TEST_F(CoolTimeTest, ADamagedStampFarInThePastSaturatesInsteadOfOverflowing) {
+    OwnOfflineGold();
+    Cool()->nLastPrevTime = INT32_MIN;
+    Cool()->nOutGameTime = INT32_MAX - 5;
+    engine::WallClock::Set(kNow);
+    EXPECT_EQ(cool->GetTimeGap(), INT32_MAX);
+    EXPECT_EQ(Cool()->nOutGameTime, INT32_MAX);
+    EXPECT_TRUE(GameHelper::getInstance()->bOfflineRewardCheck);
+}
+
 TEST_F(CoolTimeTest, TimeAwayCountsTowardOfflineGoldOnlyWithTheTreasure) {
     Cool()->nLastPrevTime = kNow;
     engine::WallClock::Set(kNow + 1000);
