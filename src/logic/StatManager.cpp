@@ -202,7 +202,9 @@ double StatManager::BuffAttack() {
     TreasureManager* treasures = TreasureManager::getInstance();
     GameLogicManager* logic = GameLogicManager::getInstance();
     double bonus = treasures->GetTreasureVal("MY_ATK");
-    if (logic->IsFriendBattleRunning()) {
+    // Every side mode counts as a battle here, the dungeon too: only the boosts make an
+    // exception for the dungeon.
+    if (logic->battleMode) {
         bonus += treasures->GetTreasureVal("MY_BAT_ATK");
     } else if (logic->GetData() != nullptr && logic->GetData()->bGameAuto) {
         bonus += treasures->GetTreasureVal("MY_AUTO_ATK");

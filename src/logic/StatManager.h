@@ -48,8 +48,8 @@ public:
     double GetMoneyForLevelUp();
     bool IsFullMoneyForLevelUp();
 
-    // Treasure attack bonus: "MY_ATK" plus "MY_BAT_ATK" in a battle against another player's
-    // team, else "MY_AUTO_ATK" while the auto boost runs, else "MY_TOUCH_ATK".
+    // Treasure attack bonus: "MY_ATK" plus "MY_BAT_ATK" while a side mode runs (battle, race war
+    // or dungeon), else "MY_AUTO_ATK" while the auto boost runs, else "MY_TOUCH_ATK".
     double BuffAttack();
     double GetAttack();
     double GetNextAttack();

@@ -238,8 +238,8 @@ TEST_F(StatRules, TreasureAttackBonusByMode) {
     EXPECT_DOUBLE_EQ(Stats()->BuffAttack(), 1.4);
     Logic()->battleMode = true;
     EXPECT_DOUBLE_EQ(Stats()->BuffAttack(), 9);
-    Logic()->dungeonActive = true;  // a dungeon is normal play as far as the bonus goes
-    EXPECT_DOUBLE_EQ(Stats()->BuffAttack(), 1.4);
+    Logic()->dungeonActive = true;  // a dungeon is a side mode too, whatever the boosts allow
+    EXPECT_DOUBLE_EQ(Stats()->BuffAttack(), 9);
 }
 
 TEST_F(StatRules, CharacterNamesByRaceWord) {
