@@ -329,7 +329,8 @@ bool GameHelper::CheckTagShowing(engine::Node* node, int tag) {
 
 // ---------------------------------------------------------------- quit confirmation
 
-void GameHelper::PausePopup(engine::Node* parent, bool pause) {
+void GameHelper::PausePopup(engine::Node* parent, bool /*pause*/) {
+    // Checked before the ads: a refused confirmation must not leave the middle ad on screen.
     if (parent == nullptr || bPopupOpen) {
         return;
     }
@@ -341,7 +342,9 @@ void GameHelper::PausePopup(engine::Node* parent, bool pause) {
     ok.tag = kCloseButtonTag;
     PopupButton cancel{[this] { PauseRight(); }, Text("cancel", "Cancel")};
     cancel.tag = kCloseButtonTag;
-    SelectPopupAd(parent, Text("game_finish", "game_finish"), pause, ok, cancel);
+    // The game always stops behind the quit question, whatever the caller asks; both answers
+    // resume it.
+    SelectPopupAd(parent, Text("game_finish", "game_finish"), true, ok, cancel);
 }
 
 void GameHelper::PauseRight() {

@@ -127,6 +127,7 @@ public:
     static bool CheckTagShowing(engine::Node* node, int tag);
 
     // --- quit confirmation (back key) ---
+    // Always pauses the engine; `pause` only keeps the callers' signature.
     void PausePopup(engine::Node* parent, bool pause);
     void PauseLeft();   // OK: close the application
     void PauseRight();  // Cancel: back to the game

@@ -317,6 +317,20 @@ TEST_F(PopupTest, QuitConfirmationCancelRemovesItAndResumes) {
     EXPECT_TRUE(seams_.calls.empty());
 }
 
+TEST_F(PopupTest, QuitConfirmationAlwaysPausesAndIsRefusedWithoutAdsWhileAPopupIsOpen) {
+    Helper()->PausePopup(layer_.get(), false);
+    EXPECT_TRUE(Director()->IsPaused());
+    ASSERT_NE(Board(layer_.get(), POPUP_TAG_QUIT), nullptr);
+    Helper()->PauseRight();
+
+    seams_.calls.clear();
+    Helper()->NotifyPopup(layer_.get(), "notice", false);
+    Helper()->PausePopup(layer_.get(), true);
+    EXPECT_FALSE(GameHelper::CheckTagShowing(layer_.get(), POPUP_TAG_QUIT));
+    EXPECT_TRUE(seams_.calls.empty());  // no middle ad left without its popup
+    EXPECT_FALSE(Director()->IsPaused());
+}
+
 TEST_F(PopupTest, BackupPromptOkUploadsAndCancelReopensTheOptions) {
     Helper()->SaveDataByLumen();
     engine::Sprite* board = Board(layer_.get());
