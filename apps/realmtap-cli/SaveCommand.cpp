@@ -64,7 +64,7 @@ int Run(const std::vector<std::string>& input, std::istream&, std::ostream& out,
         return 2;
     }
     if (!ok) {
-        err << "save " << action << ": " << error << "\n";
+        err << "save " << action << ": " << error << "\n" << log.lines;
         return 1;
     }
     out << text;

@@ -38,9 +38,9 @@ namespace {
 
 template <class Parse, class Format>
 int PrintEach(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
-              std::ostream& err, const char* what, Parse parse, Format format) {
+              std::ostream& err, const char* noun, const char* what, Parse parse, Format format) {
     if (args.empty()) {
-        err << command << ": give at least one " << what << "\n";
+        err << command << ": give at least one " << noun << "\n";
         return 2;
     }
     std::string text;
@@ -61,11 +61,12 @@ int PrintEach(const std::string& command, const std::vector<std::string>& args, 
 int PrintEachNumber(const std::string& command, const std::vector<std::string>& args,
                     std::ostream& out, std::ostream& err,
                     const std::function<std::string(double)>& format) {
-    return PrintEach(command, args, out, err, "a decimal number", ParseCliNumber, format);
+    return PrintEach(command, args, out, err, "number", "a decimal number", ParseCliNumber, format);
 }
 
 int PrintEachSeconds(const std::string& command, const std::vector<std::string>& args,
                      std::ostream& out, std::ostream& err) {
-    return PrintEach(command, args, out, err, "a count of seconds (0 to 2147483647)",
-                     ParseCliSeconds, [](int seconds) { return QuillCommon::GetTimeStr(seconds); });
+    return PrintEach(command, args, out, err, "count of seconds",
+                     "a count of seconds (0 to 2147483647)", ParseCliSeconds,
+                     [](int seconds) { return QuillCommon::GetTimeStr(seconds); });
 }

@@ -1,7 +1,9 @@
 #include "app/SaveTool.h"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "app/DesktopHostSetup.h"
 #include "app/GameApplication.h"
@@ -25,6 +27,23 @@ bool SaveTool::Open(bool create, std::string* error) {
     } else if (!std::filesystem::is_regular_file(StoreFile(dir_), code)) {
         *error = "no store in " + dir_ + " (run \"save init --store " + dir_ + "\" first)";
         return false;
+    }
+    // The engine moves a store file it cannot parse aside and starts empty, which suits the game
+    // on a phone; a tool run by hand must not do that behind the user's back, so a damaged file
+    // is refused here and left exactly as it is.
+    if (std::filesystem::exists(StoreFile(dir_), code)) {
+        std::ifstream in(StoreFile(dir_), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            *error = "cannot read the store file " + StoreFile(dir_) + "; nothing changed";
+            return false;
+        }
+        if (!engine::KeyValueStore::Decode(text.str())) {
+            *error = "the store file " + StoreFile(dir_) +
+                     " is damaged (not a complete store file); nothing changed";
+            return false;
+        }
     }
     InstallDesktopHost();
     engine::KeyValueStore::OpenShared(StoreFile(dir_));

@@ -36,6 +36,8 @@ TEST(NotationCli, RefusesWhatIsNotANumber) {
         {"time", "1.5"},
         {"time", "99999999999"},
     };
+    EXPECT_EQ(RunCli({"notation"}).err, "notation: give at least one number\n");
+    EXPECT_EQ(RunCli({"time"}).err, "time: give at least one count of seconds\n");
     for (const auto& args : bad) {
         CliResult result = RunCli(args);
         EXPECT_EQ(result.code, 2) << args.size();

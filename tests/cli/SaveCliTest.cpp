@@ -115,4 +115,30 @@ TEST_F(SaveCliTest, ClearErrorsOnBadInput) {
     EXPECT_FALSE(std::filesystem::exists(Store("none")));
 }
 
+TEST_F(SaveCliTest, ADamagedStoreFileIsRefusedAndLeftAsItIs) {
+    ASSERT_EQ(Save({"init", "--store", Store("a")}).code, 0);
+    const std::string whole = ReadWhole(Store("a") + "/store.kv");
+    Write("backup.json", Save({"export", "--store", Store("a")}).out);
+    const std::string damaged[] = {"garbage", "", whole.substr(0, whole.size() / 2)};
+    for (const auto& content : damaged) {
+        Write("a/store.kv", content);
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"show", "--store", Store("a")},
+                 {"export", "--store", Store("a")},
+                 {"import", "--store", Store("a"), scratch_ / "backup.json"},
+                 {"init", "--store", Store("a")}}) {
+            CliResult result = Save(args);
+            EXPECT_EQ(result.code, 1) << args[0] << " " << content.size();
+            EXPECT_NE(result.err.find("is damaged"), std::string::npos) << result.err;
+            EXPECT_EQ(result.out, "");
+            // Nothing moved aside or rewritten: the file is there for whoever can mend it.
+            EXPECT_EQ(ReadWhole(Store("a") + "/store.kv"), content) << args[0];
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Store("a")),
+                                    std::filesystem::directory_iterator()),
+                      1)
+                << args[0];
+        }
+    }
+}
+
 }  // namespace
