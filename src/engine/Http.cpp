@@ -1,13 +1,23 @@
 #include "engine/Http.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "engine/MainThreadQueue.h"
 
 namespace engine {
 
+const char* const kHttpCancelled = "cancelled: the HTTP client shut down";
+
 HttpClient& HttpClient::getInstance() {
-    static HttpClient* instance = new HttpClient();
+    // Never freed, but stopped when the process exits: a worker still inside a transfer while the
+    // static objects and libcurl's libraries are torn down would touch freed state. The handler is
+    // registered after libcurl set itself up, so it runs before libcurl's own clean-up.
+    static HttpClient* instance = [] {
+        auto* client = new HttpClient();
+        std::atexit([] { instance->Shutdown(); });
+        return client;
+    }();
     return *instance;
 }
 
@@ -16,22 +26,67 @@ HttpClient::HttpClient(std::shared_ptr<HttpTransport> transport)
     worker_ = std::thread([this] { Run(); });
 }
 
+namespace {
+
+void PostCancelled(HttpRequest request, HttpCallback onComplete) {
+    if (!onComplete) {
+        return;
+    }
+    HttpResponse response;
+    response.error = kHttpCancelled;
+    response.tag = std::move(request.tag);
+    response.userText = std::move(request.userText);
+    PostToMainThread([callback = std::move(onComplete), response = std::move(response)]() {
+        callback(response);
+    });
+}
+
+}  // namespace
+
 HttpClient::~HttpClient() {
+    Shutdown();
+}
+
+void HttpClient::Shutdown() {
+    std::deque<Job> dropped;
+    std::shared_ptr<HttpTransport> current, active;
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return;
+        }
         stopping_ = true;
-        jobs_.clear();
+        dropped.swap(jobs_);
+        current = transport_;
+        active = active_;
     }
     wake_.notify_all();
+    if (active) {
+        active->Cancel();
+    }
+    if (current && current != active) {
+        current->Cancel();
+    }
     worker_.join();
+    // After the join: the request that was being performed posts its completion first, then the
+    // queued ones follow in sending order. Their callbacks are released here, outside the lock.
+    for (auto& job : dropped) {
+        PostCancelled(std::move(job.request), std::move(job.onComplete));
+    }
+    idle_.notify_all();
 }
 
 void HttpClient::Send(HttpRequest request, HttpCallback onComplete) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(Job{std::move(request), std::move(onComplete)});
+        if (!stopping_) {
+            jobs_.push_back(Job{std::move(request), std::move(onComplete)});
+            wake_.notify_one();
+            return;
+        }
     }
-    wake_.notify_one();
+    // No worker is left to perform it; the caller still gets its one completion.
+    PostCancelled(std::move(request), std::move(onComplete));
 }
 
 void HttpClient::SetTimeouts(const HttpTimeouts& timeouts) {
@@ -72,6 +127,7 @@ void HttpClient::Run() {
             jobs_.pop_front();
             busy_ = true;
             transport = transport_;
+            active_ = transport;
             timeouts = timeouts_;
         }
 
@@ -86,6 +142,7 @@ void HttpClient::Run() {
         {
             std::lock_guard lock(mutex_);
             busy_ = false;
+            active_.reset();
         }
         idle_.notify_all();
     }

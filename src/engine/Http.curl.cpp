@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -22,8 +23,14 @@ public:
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     }
 
+    void Cancel() override { cancelled_ = true; }
+
     HttpResponse Perform(const HttpRequest& request, const HttpTimeouts& timeouts) override {
         HttpResponse response;
+        if (cancelled_) {
+            response.error = kHttpCancelled;
+            return response;
+        }
         CURL* curl = curl_easy_init();
         if (curl == nullptr) {
             response.error = "cannot start a transfer";
@@ -48,6 +55,11 @@ public:
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+        // libcurl asks this about once a second, also while it waits for a silent server, so a
+        // cancelled transfer ends within about a second instead of at its time-out.
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenCancelled);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelled_);
         switch (request.method) {
             case HttpMethod::Get:
                 curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -74,12 +86,21 @@ public:
         } else {
             response.status = 0;
             response.body.clear();
-            response.error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+            response.error = code == CURLE_ABORTED_BY_CALLBACK ? kHttpCancelled
+                             : errorBuffer[0] != '\0'          ? errorBuffer
+                                                               : curl_easy_strerror(code);
         }
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);
         return response;
     }
+
+private:
+    static int AbortWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+    }
+
+    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace

@@ -49,7 +49,13 @@ class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
     virtual HttpResponse Perform(const HttpRequest& request, const HttpTimeouts& timeouts) = 0;
+    // The client is shutting down: end the transfer in progress, and refuse any later one, as soon
+    // as possible (from any thread). A transport that cannot stop early keeps this empty.
+    virtual void Cancel() {}
 };
+
+// The error text of a request ended because its client shut down.
+extern const char* const kHttpCancelled;
 
 // The real network, through libcurl (http and https only, no redirects followed).
 std::shared_ptr<HttpTransport> MakeCurlHttpTransport();
@@ -63,8 +69,10 @@ public:
     static HttpClient& getInstance();
 
     explicit HttpClient(std::shared_ptr<HttpTransport> transport = nullptr);
-    // Waits for the request being performed (at most its time-out); queued ones are dropped
-    // without a callback.
+    // Cancels the request being performed and waits for it to end; it and every queued request
+    // still get their completion, once, with the error kHttpCancelled (on the main thread, as
+    // always). The game's own client shuts down the same way when the process exits, so that no
+    // transfer runs while the libraries tear down.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -88,6 +96,7 @@ private:
         HttpCallback onComplete;
     };
     void Run();
+    void Shutdown();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -97,6 +106,7 @@ private:
     bool stopping_ = false;
     HttpTimeouts timeouts_;
     std::shared_ptr<HttpTransport> transport_;
+    std::shared_ptr<HttpTransport> active_;  // the transport of the request being performed
     std::thread worker_;
 };
 

@@ -7,9 +7,10 @@ namespace engine {
 namespace {
 
 std::mutex queueMutex;
+// Never destroyed: a worker may still post while the process exits, after static objects are gone.
 std::vector<std::function<void()>>& Queue() {
-    static std::vector<std::function<void()>> queue;
-    return queue;
+    static auto* queue = new std::vector<std::function<void()>>();
+    return *queue;
 }
 
 }  // namespace

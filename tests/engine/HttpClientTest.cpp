@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +25,52 @@ using testing_helpers::RefusingPort;
 struct Delivery {
     engine::HttpResponse response;
     std::thread::id thread;
+};
+
+// Holds every transfer until the client cancels it, as a transfer to a silent server would be
+// held. The bound on the wait only keeps a client that never cancels from hanging the run.
+class HeldTransport : public engine::HttpTransport {
+public:
+    explicit HeldTransport(bool announce = false) : announce_(announce) {}
+
+    engine::HttpResponse Perform(const engine::HttpRequest& request,
+                                 const engine::HttpTimeouts&) override {
+        std::unique_lock lock(mutex_);
+        performed_.push_back(request.tag);
+        changed_.notify_all();
+        bool cancelled =
+            changed_.wait_for(lock, std::chrono::seconds(10), [this] { return cancelled_; });
+        engine::HttpResponse response;
+        response.error = cancelled ? engine::kHttpCancelled : "never cancelled";
+        if (announce_) {
+            std::fprintf(stderr, "transfer %s ended: %s\n", request.tag.c_str(),
+                         response.error.c_str());
+        }
+        return response;
+    }
+
+    void Cancel() override {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        changed_.notify_all();
+    }
+
+    void WaitStarted(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return performed_.size() >= count; });
+    }
+
+    std::vector<std::string> Performed() {
+        std::lock_guard lock(mutex_);
+        return performed_;
+    }
+
+private:
+    const bool announce_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool cancelled_ = false;
+    std::vector<std::string> performed_;
 };
 
 class HttpClientTest : public ::testing::Test {
@@ -184,6 +235,79 @@ TEST_F(HttpClientTest, FakeTransportRecordsRequestsAndAnswersOnTheMainThread) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].url, "http://fake/a");
     EXPECT_EQ(requests[1].body, "y=2");
+}
+
+// A client that goes away with work in hand still ends every request exactly once: the transfer
+// in progress is cut short and the queued ones are not sent, all with the cancel error.
+TEST_F(HttpClientTest, DestroyedClientEndsEveryRequestOnceWithTheCancelError) {
+    auto held = std::make_shared<HeldTransport>();
+    {
+        engine::HttpClient client(held);
+        for (const char* tag : {"1", "2", "3"}) {
+            auto request = Request("http://held/" + std::string(tag), engine::HttpMethod::Post);
+            request.tag = tag;
+            request.userText = std::string("call") + tag;
+            client.Send(request, Record());
+        }
+        held->WaitStarted(1);
+    }
+    EXPECT_TRUE(deliveries_.empty()) << "a completion ran before the main thread drained";
+    engine::DrainMainThreadQueue();
+    EXPECT_EQ(held->Performed(), std::vector<std::string>{"1"});
+    ASSERT_EQ(deliveries_.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const auto& delivery = deliveries_[i];
+        EXPECT_EQ(delivery.response.tag, std::to_string(i + 1));
+        EXPECT_EQ(delivery.response.userText, "call" + std::to_string(i + 1));
+        EXPECT_EQ(delivery.response.error, engine::kHttpCancelled);
+        EXPECT_FALSE(delivery.response.Answered());
+        EXPECT_EQ(delivery.thread, std::this_thread::get_id());
+    }
+}
+
+// The real transport stops a live transfer when its client goes away, rather than holding the
+// destructor until the total time-out.
+TEST_F(HttpClientTest, DestroyedClientCutsALiveTransferShort) {
+    Gate arrived;
+    LoopbackServer server;
+    server.server().Get("/hang", [&](const httplib::Request&, httplib::Response& res) {
+        arrived.Open();
+        gate_.Wait();
+        res.set_content("late", "text/plain");
+    });
+    server.Start();
+    {
+        engine::HttpClient client;
+        client.SetTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(120'000)});
+        client.Send(Request(server.Url("/hang"), engine::HttpMethod::Get), Record());
+        arrived.Wait();
+    }
+    gate_.Open();
+    engine::DrainMainThreadQueue();
+    ASSERT_EQ(deliveries_.size(), 1u);
+    EXPECT_EQ(deliveries_[0].response.error, engine::kHttpCancelled);
+    EXPECT_TRUE(deliveries_[0].response.body.empty());
+}
+
+// The game's client lives until the process ends; exiting with a transfer in flight stops the
+// worker before the libraries are torn down instead of leaving it running through the tear-down.
+TEST(HttpClientDeathTest, ProcessExitCancelsTheTransferInFlight) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto held = std::make_shared<HeldTransport>(true);
+            auto& client = engine::HttpClient::getInstance();
+            client.SetTransport(held);
+            engine::HttpRequest request;
+            request.url = "http://held/exit";
+            request.tag = "9";
+            client.Send(request, [](const engine::HttpResponse&) {});
+            held->WaitStarted(1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "transfer 9 ended: cancelled");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
