@@ -22,6 +22,13 @@ void Action::Start(Node* target, Action* root) {
     OnStart();
 }
 
+void Action::ForgetRoot(const Action* root) {
+    if (root_ == root) {
+        root_ = nullptr;
+        stopped_ = true;
+    }
+}
+
 double Action::Step(double dt) {
     if (done_) {
         return dt;

@@ -39,6 +39,10 @@ public:
     // Applies progress t (0 = start, 1 = end; an ease may pass values outside 0..1).
     virtual void Update(double t) { (void)t; }
     void Stop() { stopped_ = true; }
+    // A composite action calls this on its parts when it is destroyed: parts whose outermost
+    // action is `root` stop pointing at it (a part may outlive it when someone else holds it), and
+    // count as stopped, as nothing runs them any more. Composites pass it on to their parts.
+    virtual void ForgetRoot(const Action* root);
 
 protected:
     explicit Action(double duration) : duration_(duration) {}

@@ -26,12 +26,33 @@ std::vector<Ref<Action>> WithoutNulls(std::vector<Ref<Action>> actions) {
     return actions;
 }
 
+void ForgetRootIn(const std::vector<Ref<Action>>& parts, const Action* root) {
+    for (const auto& part : parts) {
+        part->ForgetRoot(root);
+    }
+}
+
+void ForgetRootIn(const Ref<Action>& part, const Action* root) {
+    if (part) {
+        part->ForgetRoot(root);
+    }
+}
+
 // A repeat forever of something that takes no time would spin without end in one step.
 constexpr int kMaxRoundsPerStep = 100000;
 
 }  // namespace
 
 // --- Sequence
+
+Sequence::~Sequence() {
+    ForgetRootIn(actions_, this);
+}
+
+void Sequence::ForgetRoot(const Action* root) {
+    Action::ForgetRoot(root);
+    ForgetRootIn(actions_, root);
+}
 
 Ref<Sequence> Sequence::Create(std::vector<Ref<Action>> actions) {
     return Make<Sequence>(std::move(actions));
@@ -77,6 +98,15 @@ void Sequence::Update(double t) {
 }
 
 // --- Spawn
+
+Spawn::~Spawn() {
+    ForgetRootIn(actions_, this);
+}
+
+void Spawn::ForgetRoot(const Action* root) {
+    Action::ForgetRoot(root);
+    ForgetRootIn(actions_, root);
+}
 
 Ref<Spawn> Spawn::Create(std::vector<Ref<Action>> actions) {
     return Make<Spawn>(std::move(actions));
@@ -128,6 +158,15 @@ void Spawn::Update(double t) {
 
 // --- Repeat
 
+Repeat::~Repeat() {
+    ForgetRootIn(action_, this);
+}
+
+void Repeat::ForgetRoot(const Action* root) {
+    Action::ForgetRoot(root);
+    ForgetRootIn(action_, root);
+}
+
 Ref<Repeat> Repeat::Create(Ref<Action> action, unsigned times) {
     return Make<Repeat>(std::move(action), times);
 }
@@ -170,6 +209,15 @@ void Repeat::Update(double t) {
 }
 
 // --- RepeatForever
+
+RepeatForever::~RepeatForever() {
+    ForgetRootIn(action_, this);
+}
+
+void RepeatForever::ForgetRoot(const Action* root) {
+    Action::ForgetRoot(root);
+    ForgetRootIn(action_, root);
+}
 
 Ref<RepeatForever> RepeatForever::Create(Ref<Action> action) {
     return Make<RepeatForever>(std::move(action));

@@ -12,6 +12,8 @@ class Sequence : public Action {
 public:
     static Ref<Sequence> Create(std::vector<Ref<Action>> actions);
     explicit Sequence(std::vector<Ref<Action>> actions);
+    ~Sequence() override;
+    void ForgetRoot(const Action* root) override;
     const char* Kind() const override { return "Sequence"; }
     void Update(double t) override;
 
@@ -30,6 +32,8 @@ class Spawn : public Action {
 public:
     static Ref<Spawn> Create(std::vector<Ref<Action>> actions);
     explicit Spawn(std::vector<Ref<Action>> actions);
+    ~Spawn() override;
+    void ForgetRoot(const Action* root) override;
     const char* Kind() const override { return "Spawn"; }
     void Update(double t) override;
 
@@ -46,6 +50,8 @@ class Repeat : public Action {
 public:
     static Ref<Repeat> Create(Ref<Action> action, unsigned times);
     Repeat(Ref<Action> action, unsigned times);
+    ~Repeat() override;
+    void ForgetRoot(const Action* root) override;
     const char* Kind() const override { return "Repeat"; }
     void Update(double t) override;
 
@@ -65,6 +71,8 @@ class RepeatForever : public Action {
 public:
     static Ref<RepeatForever> Create(Ref<Action> action);
     explicit RepeatForever(Ref<Action> action);
+    ~RepeatForever() override;
+    void ForgetRoot(const Action* root) override;
     const char* Kind() const override { return "RepeatForever"; }
 
 protected:

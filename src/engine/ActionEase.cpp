@@ -7,6 +7,19 @@ namespace engine {
 ActionEase::ActionEase(Ref<Action> inner)
     : Action(inner ? inner->Duration() : 0), inner_(std::move(inner)) {}
 
+ActionEase::~ActionEase() {
+    if (inner_) {
+        inner_->ForgetRoot(this);
+    }
+}
+
+void ActionEase::ForgetRoot(const Action* root) {
+    Action::ForgetRoot(root);
+    if (inner_) {
+        inner_->ForgetRoot(root);
+    }
+}
+
 void ActionEase::OnStart() {
     if (inner_) {
         inner_->Start(target_, root_ != nullptr ? root_ : this);

@@ -11,9 +11,11 @@ public:
     const char* Kind() const override { return "Ease"; }
     virtual double Curve(double t) const = 0;
     void Update(double t) override;
+    void ForgetRoot(const Action* root) override;
 
 protected:
     explicit ActionEase(Ref<Action> inner);
+    ~ActionEase() override;
     void OnStart() override;
     Ref<Action> inner_;
 };

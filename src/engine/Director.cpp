@@ -160,6 +160,8 @@ void Director::TouchBegan(Vec2 location) {
         if (listener->Owner() == nullptr || !listener->enabled || !listener->onBegan) {
             continue;
         }
+        // The handler may remove (and so release) the listener's node: keep it for the call.
+        Ref<Node> owner(listener->Owner());
         auto onBegan = listener->onBegan;
         if (onBegan(touch_)) {
             claimed_.push_back(listener);
@@ -179,6 +181,7 @@ void Director::TouchMoved(Vec2 location) {
     std::vector<Ref<TouchListener>> claimed = claimed_;
     for (auto& listener : claimed) {
         if (listener->Owner() != nullptr && listener->enabled && listener->onMoved) {
+            Ref<Node> owner(listener->Owner());
             auto onMoved = listener->onMoved;
             onMoved(touch_);
         }
@@ -196,6 +199,7 @@ void Director::TouchEnded(Vec2 location) {
     claimed.swap(claimed_);
     for (auto& listener : claimed) {
         if (listener->Owner() != nullptr && listener->enabled && listener->onEnded) {
+            Ref<Node> owner(listener->Owner());
             auto onEnded = listener->onEnded;
             onEnded(touch_);
         }
@@ -211,6 +215,7 @@ void Director::TouchCancelled() {
     claimed.swap(claimed_);
     for (auto& listener : claimed) {
         if (listener->Owner() != nullptr && listener->enabled && listener->onCancelled) {
+            Ref<Node> owner(listener->Owner());
             auto onCancelled = listener->onCancelled;
             onCancelled(touch_);
         }
@@ -248,6 +253,7 @@ void DispatchKey(Scene* scene, KeyCode key, Pick pick) {
     std::reverse(listeners.begin(), listeners.end());
     for (auto& listener : listeners) {
         if (listener->Owner() != nullptr && listener->enabled) {
+            Ref<Node> owner(listener->Owner());
             auto handler = pick(*listener);
             if (handler) {
                 handler(key);

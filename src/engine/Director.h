@@ -25,7 +25,8 @@ enum class ResolutionPolicy { ExactFit };
 // server replies reach an open popup); unless paused, step the actions and then the timers; finish
 // actions started during the tick; apply a pending scene replacement, releasing the old scene.
 //
-// Input (TouchBegan ... KeyReleased) is delivered at once, between ticks, also while paused.
+// Input (TouchBegan ... KeyReleased) is delivered at once, between ticks, also while paused. A
+// listener's node stays alive for the length of its handler, even if the handler removes it.
 class Director {
 public:
     static Director* getInstance();

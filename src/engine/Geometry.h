@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace engine {
 
@@ -83,7 +84,10 @@ struct Affine {
     Affine Inverse() const {
         float det = a * d - b * c;
         if (det == 0) {
-            return {0, 0, 0, 0, 0, 0};
+            // A collapsed node (scale 0, as a popup is before it pops in) has no inside: every
+            // point maps to NaN, which no rectangle contains, so hit tests never match it.
+            constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+            return {nan, nan, nan, nan, nan, nan};
         }
         float inv = 1.0f / det;
         return {

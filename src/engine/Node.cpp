@@ -182,7 +182,8 @@ void Node::InsertChild(Ref<Node> child, int zOrder) {
 }
 
 void Node::SetLocalZOrder(int zOrder) {
-    if (parent_ == nullptr) {
+    // Setting the z it already has keeps its place among equals.
+    if (parent_ == nullptr || zOrder == zOrder_) {
         zOrder_ = zOrder;
         return;
     }
@@ -231,8 +232,15 @@ void Node::RemoveChildByTag(int tag) {
 }
 
 void Node::RemoveChildrenByTag(int tag) {
-    for (Node* child : GetChildrenByTag(tag)) {
-        RemoveChild(child);
+    // Held: removing one may remove (and release) another through an OnExit override.
+    std::vector<Ref<Node>> found;
+    for (const auto& child : children_) {
+        if (child->tag_ == tag) {
+            found.push_back(child);
+        }
+    }
+    for (auto& child : found) {
+        RemoveChild(child.get());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ProgressTimer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace engine {
@@ -17,7 +18,8 @@ ProgressTimer::ProgressTimer(Ref<Sprite> sprite) : sprite_(std::move(sprite)) {
 }
 
 void ProgressTimer::SetPercentage(float percent) {
-    percentage_ = std::clamp(percent, 0.0f, 100.0f);
+    // A ratio of nothing (0 / 0, e.g. an empty bar's maximum) shows an empty timer.
+    percentage_ = std::isnan(percent) ? 0.0f : std::clamp(percent, 0.0f, 100.0f);
 }
 
 void ProgressTimer::DescribeInto(std::string& out) const {

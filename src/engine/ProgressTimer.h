@@ -20,7 +20,7 @@ public:
 
     void SetType(Type type) { type_ = type; }
     Type GetType() const { return type_; }
-    // Clamped to 0..100.
+    // Clamped to 0..100 (NaN: 0).
     void SetPercentage(float percent);
     float Percentage() const { return percentage_; }
     void SetReverseDirection(bool reverse) { reverse_ = reverse; }

@@ -193,6 +193,11 @@ void Scheduler::Update(double dt) {
         ++timer->fired;
         // The owner stays alive for the call even if the callback removes it.
         Ref<Node> keep(timer->owner);
+        // Interval 0 after a delay means every tick from the next one on: its due time never
+        // moves, so it would otherwise be called again and again within this tick.
+        if (timer->interval <= 0) {
+            timer->everyTick = true;
+        }
         if (timer->fired >= timer->times) {
             // Marked before the call, so that the callback may reschedule the same key.
             Kill(*timer);

@@ -18,9 +18,9 @@ class Node;
 // scheduling when delay > 0, otherwise one `interval` after; then one call every `interval`, until
 // it has been called `times` times (kForever: until unscheduled). A tick that spans several
 // intervals calls the timer once per interval; the calls of all timers in one tick come in order
-// of their due times (equal times: in scheduling order). An interval of 0 calls once per tick.
-// The callback receives the time since its previous call (the interval, or the tick's length for
-// interval 0).
+// of their due times (equal times: in scheduling order). An interval of 0 calls once per tick
+// (with a delay: the delayed call, then once per tick from the next tick on). The callback receives
+// the time since its previous call (the interval, or the tick's length for interval 0).
 //
 // A timer owned by a node dies when the node is removed or destroyed. A timer scheduled by a
 // callback counts from that callback's due time, so it may come due later in the same tick

@@ -1,6 +1,7 @@
 #include "engine/ScrollView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/Renderer.h"
@@ -39,6 +40,9 @@ ScrollView::ScrollView(Size viewSize, Ref<Node> container)
         // Drag in the view's own space, so a scaled list scrolls under the finger.
         Vec2 delta =
             ConvertToNodeSpace(touch.location) - ConvertToNodeSpace(touch.previousLocation);
+        if (!std::isfinite(delta.x) || !std::isfinite(delta.y)) {
+            return;  // the view collapsed to scale 0 mid-drag
+        }
         if (direction_ == Direction::Vertical) {
             delta.x = 0;
         } else if (direction_ == Direction::Horizontal) {

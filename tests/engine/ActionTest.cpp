@@ -188,6 +188,45 @@ TEST_F(ActionTest, StoppingByTagAndReRunningAFinishedAction) {
     EXPECT_NEAR(node->PositionX(), 15, 1e-3);
 }
 
+// Someone may keep a part of a composite (an ease's move, a sequence's step) and run it again
+// after the composite has been stopped and released.
+TEST_F(ActionTest, APartOfAReleasedCompositeMayRunAgain) {
+    struct Case {
+        const char* name;
+        Ref<Action> (*wrap)(Ref<Action> part);
+    };
+    const Case cases[] = {
+        {"sequence",
+         [](Ref<Action> p) {
+             return Ref<Action>(Sequence::Create({p, DelayTime::Create(1.0)}));
+         }},
+        {"spawn",
+         [](Ref<Action> p) {
+             return Ref<Action>(Spawn::Create({p, DelayTime::Create(2.0)}));
+         }},
+        {"repeat", [](Ref<Action> p) { return Ref<Action>(Repeat::Create(p, 3)); }},
+        {"forever", [](Ref<Action> p) { return Ref<Action>(RepeatForever::Create(p)); }},
+        {"ease", [](Ref<Action> p) { return Ref<Action>(EaseIn::Create(p, 2)); }},
+        {"nested",
+         [](Ref<Action> p) {
+             return Ref<Action>(Repeat::Create(Sequence::Create({p, DelayTime::Create(1.0)}), 2));
+         }},
+    };
+    for (const Case& c : cases) {
+        auto node = AddNode();
+        Ref<Action> move = MoveBy::Create(1.0, {10, 0});
+        node->RunAction(c.wrap(move));
+        director->Tick(0.5);
+        node->StopAllActions();
+        director->Tick(0.1);  // the stopped composite is released
+        float before = node->PositionX();
+        EXPECT_EQ(node->RunAction(move), move.get()) << c.name;
+        director->Tick(1.0);
+        EXPECT_NEAR(node->PositionX(), before + 10, 1e-3) << c.name;
+        node->RemoveFromParent();
+    }
+}
+
 // The callbacks of a removed node never run, however the removal happens; ASan checks that
 // nothing touches freed nodes or actions on the way.
 TEST_F(ActionTest, NoCallbackOfARemovedNodeEverRuns) {

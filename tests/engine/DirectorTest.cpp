@@ -122,6 +122,86 @@ TEST_F(DirectorTest, ARemovedListenerNodeHearsNothingMore) {
     EXPECT_EQ(log, (std::vector<std::string>{"node began 5"}));
 }
 
+// A popup closes itself from its own handler and then finishes its work; nothing else holds it.
+class ClosingPanel : public Node {
+public:
+    int closes = 0;
+    void Close() {
+        RemoveFromParent();
+        ++closes;  // still this panel's memory
+    }
+};
+
+TEST_F(DirectorTest, AHandlerMayRemoveItsOwnNode) {
+    enum Phase { Began, Moved, Ended, Cancelled, Key };
+    for (Phase phase : {Began, Moved, Ended, Cancelled, Key}) {
+        auto panel = Make<ClosingPanel>();
+        scene->AddChild(panel);
+        ClosingPanel* raw = panel.get();
+        auto listener = Make<TouchListener>();
+        listener->onBegan = [raw, phase](const Touch&) {
+            if (phase == Began) {
+                raw->Close();
+            }
+            return true;
+        };
+        listener->onMoved = [raw, phase](const Touch&) {
+            if (phase == Moved) {
+                raw->Close();
+            }
+        };
+        listener->onEnded = [raw, phase](const Touch&) {
+            if (phase == Ended) {
+                raw->Close();
+            }
+        };
+        listener->onCancelled = [raw, phase](const Touch&) {
+            if (phase == Cancelled) {
+                raw->Close();
+            }
+        };
+        panel->AddTouchListener(listener);
+        auto keys = Make<KeyListener>();
+        keys->onPressed = [raw, phase](KeyCode) {
+            if (phase == Key) {
+                raw->Close();
+            }
+        };
+        panel->AddKeyListener(keys);
+        panel.reset();
+
+        director->TouchBegan({5, 5});
+        director->TouchMoved({6, 6});
+        if (phase == Cancelled) {
+            director->TouchCancelled();
+        } else {
+            director->TouchEnded({6, 6});
+        }
+        director->KeyPressed(KeyCode::Back);
+        EXPECT_EQ(scene->ChildCount(), 0u) << phase;
+    }
+}
+
+TEST_F(DirectorTest, ACollapsedButtonTakesNoTouch) {
+    // A popup scaled to 0 before it pops in, or a button scaled to 0 itself.
+    for (bool wholePopup : {true, false}) {
+        auto popup = Layer::Create();
+        scene->AddChild(popup);
+        auto item = AddButton(popup, {100, 100}, "button");
+        Node* collapsed = wholePopup ? static_cast<Node*>(popup.get()) : item.get();
+        collapsed->SetScale(0);
+        director->Tap({380, 690});
+        director->Tap({0, 0});
+        director->Tap({100, 100});
+        EXPECT_TRUE(log.empty()) << wholePopup;
+        collapsed->SetScale(1);
+        director->Tap({100, 100});
+        EXPECT_EQ(log.size(), 1u) << wholePopup;
+        log.clear();
+        popup->RemoveFromParent();
+    }
+}
+
 TEST_F(DirectorTest, ReplacingTheSceneReleasesTheOldOneAfterTheTick) {
     auto old = scene;
     auto oldNode = AddNode();

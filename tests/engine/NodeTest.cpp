@@ -29,6 +29,9 @@ TEST_F(NodeTest, ChildrenKeepZOrderAndArrivalForEqualZ) {
     // A new z puts the node last among its new equals.
     parent->GetChildByTag(2)->SetLocalZOrder(5);
     EXPECT_EQ(Tags(*parent), (std::vector<int>{4, 5, 1, 3, 2}));
+    // The z it already has: it keeps its place among its equals.
+    parent->GetChildByTag(1)->SetLocalZOrder(5);
+    EXPECT_EQ(Tags(*parent), (std::vector<int>{4, 5, 1, 3, 2}));
 }
 
 TEST_F(NodeTest, TagsFindAndRemoveChildren) {
@@ -47,6 +50,30 @@ TEST_F(NodeTest, TagsFindAndRemoveChildren) {
     EXPECT_EQ(Tags(*parent), (std::vector<int>{7}));
     parent->RemoveAllChildren();
     EXPECT_EQ(parent->ChildCount(), 0u);
+}
+
+// A popup part that takes its companion (same tag) with it when it leaves.
+class TakesSiblingAlong : public Node {
+public:
+    Node* sibling = nullptr;
+    void OnExit() override {
+        if (sibling != nullptr && sibling->Parent() != nullptr) {
+            sibling->RemoveFromParent();
+        }
+        Node::OnExit();
+    }
+};
+
+TEST_F(NodeTest, RemovingByTagSurvivesAnExitThatRemovesAnotherTaggedChild) {
+    auto parent = AddNode();
+    auto first = Make<TakesSiblingAlong>();
+    parent->AddChild(first, 0, 6);
+    parent->AddChild(Node::Create(), 0, 6);
+    first->sibling = parent->Children().back().get();
+    parent->AddChild(Node::Create(), 0, 7);
+    first.reset();
+    parent->RemoveChildrenByTag(6);
+    EXPECT_EQ(Tags(*parent), (std::vector<int>{7}));
 }
 
 TEST_F(NodeTest, AddingRefusesASecondParentOrACycle) {

@@ -59,6 +59,19 @@ TEST_F(SchedulerTest, IntervalZeroRunsEveryTickWithTheTickLength) {
     EXPECT_EQ(dts, (std::vector<float>{0.5f, 0.25f}));
 }
 
+TEST_F(SchedulerTest, IntervalZeroAfterADelayRunsOncePerTickFromTheNextTick) {
+    auto node = AddNode();
+    std::vector<float> dts;
+    node->Schedule("update", 0.0f, 3, 0.5f, [&](float dt) { dts.push_back(dt); });
+    director->Tick(1.0);
+    EXPECT_EQ(dts, (std::vector<float>{0.5f}));
+    director->Tick(0.25);
+    director->Tick(0.5);
+    director->Tick(0.5);
+    EXPECT_EQ(dts, (std::vector<float>{0.5f, 0.25f, 0.5f}));
+    EXPECT_FALSE(node->IsScheduled("update"));
+}
+
 TEST_F(SchedulerTest, CallbacksMayRescheduleUnscheduleAndChainWithinOneTick) {
     auto node = AddNode();
     // Each step schedules the next, as a screen's timed steps do; one big tick runs the chain at

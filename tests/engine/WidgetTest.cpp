@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
+#include <limits>
 
 #include <fstream>
 #include <string>
@@ -94,6 +95,9 @@ TEST_F(WidgetTest, ProgressTimerKeepsItsPercentageInRange) {
     timer->SetPercentage(150);
     EXPECT_EQ(timer->Percentage(), 100);
     timer->SetPercentage(-3);
+    EXPECT_EQ(timer->Percentage(), 0);
+    timer->SetPercentage(50);
+    timer->SetPercentage(std::numeric_limits<float>::quiet_NaN());  // 0 / 0 of an empty bar
     EXPECT_EQ(timer->Percentage(), 0);
     timer->SetReverseDirection(true);
     EXPECT_NE(DescribeNode(*timer).find("bar percent=0 reversed"), std::string::npos);
