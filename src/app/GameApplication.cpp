@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/GameHelperOptions.h"
+#include "common/Enums.h"
 #include "common/QuillCommon.h"
 #include "engine/Audio.h"
 #include "engine/Director.h"
@@ -185,9 +186,10 @@ bool GameApplication::ApplicationDidFinishLaunching() {
     }
     frame_->SetSearchPaths({"hd"});
     frame_->SetAnimationInterval(1.0 / 60.0);
-    frame_->SetDesignResolution(394.0f, 700.0f);
+    frame_->SetDesignResolution(DESIGN_SIZE.width, DESIGN_SIZE.height);
     // The art is made for 788 x 1400 pixels on a 394 x 700 point design.
-    frame_->SetContentScaleFactor(std::min(1400.0f / 700.0f, 788.0f / 394.0f));
+    frame_->SetContentScaleFactor(
+        std::min(ART_SIZE.height / DESIGN_SIZE.height, ART_SIZE.width / DESIGN_SIZE.width));
     InitSetting();
     callouts_->SetAd();
     callouts_->RunIntroScene();

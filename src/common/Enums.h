@@ -55,3 +55,15 @@ enum LAN_TYPE : int {
     LAN_ZH_TW = 5,
     LAN_TR = 6,
 };
+
+// Screen geometry shared by every scene. The design area is what the scenes lay out in; its
+// height is also the reference of the font scaling. The art is drawn at twice that size.
+struct GAME_SIZE {
+    float width;
+    float height;
+};
+inline constexpr GAME_SIZE DESIGN_SIZE{394.0f, 700.0f};
+inline constexpr GAME_SIZE ART_SIZE{788.0f, 1400.0f};
+
+// The system font family of labels that have no font file of their own.
+inline constexpr const char* SYSTEM_FONT_NAME = "Thonburi";

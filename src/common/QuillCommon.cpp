@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/Enums.h"
 #include "common/PlayerOptions.h"
 #include "common/Settings.h"
 #include "engine/Audio.h"
@@ -363,20 +364,20 @@ void QuillCommon::EffectResume() {
 
 namespace {
 std::string FontOrFallback(const std::string& name) {
-    return name.empty() ? "Thonburi" : name;
+    return name.empty() ? SYSTEM_FONT_NAME : name;
 }
 }  // namespace
 
 std::string QuillCommon::GetSystemFont() {
-    return FontOrFallback(GetStringFromKey("font_system_name", "Thonburi"));
+    return FontOrFallback(GetStringFromKey("font_system_name", SYSTEM_FONT_NAME));
 }
 
 std::string QuillCommon::GetFont() {
-    return FontOrFallback(GetStringFromKey("font_name", "Thonburi"));
+    return FontOrFallback(GetStringFromKey("font_name", SYSTEM_FONT_NAME));
 }
 
 std::string QuillCommon::GetFontForNumber() {
-    return FontOrFallback(GetStringFromKey("font_name_number", "Thonburi"));
+    return FontOrFallback(GetStringFromKey("font_name_number", SYSTEM_FONT_NAME));
 }
 
 float QuillCommon::GetFontSize(float size) {
@@ -384,9 +385,9 @@ float QuillCommon::GetFontSize(float size) {
     // them, and each language may nudge its font by "font_adjust" points.
     float visibleHeight = engine::Director::getInstance()->VisibleSize().height;
     if (visibleHeight <= 0.0f) {
-        visibleHeight = 700.0f;
+        visibleHeight = DESIGN_SIZE.height;
     }
-    return size * 700.0f / visibleHeight +
+    return size * DESIGN_SIZE.height / visibleHeight +
            static_cast<float>(StringToInt(GetStringFromKey("font_adjust", "0")));
 }
 
@@ -409,8 +410,8 @@ engine::Ref<engine::Label> QuillCommon::LabelSystemOrTTF(const std::string& text
     engine::Ref<engine::Label> label =
         engine::Label::Create(text, font, size, dimensions, hAlign, vAlign);
     if (!label) {
-        label = engine::Label::Create(text, font.empty() ? "Thonburi" : font, size, dimensions,
-                                      hAlign, vAlign);
+        label = engine::Label::Create(text, font.empty() ? SYSTEM_FONT_NAME : font, size,
+                                      dimensions, hAlign, vAlign);
     }
     return label;
 }

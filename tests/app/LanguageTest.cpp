@@ -49,9 +49,12 @@ TEST_F(LanguageTest, UnsupportedLanguagesGiveEnglish) {
 TEST_F(LanguageTest, AFirstRunInJapaneseMarksTheGiftOnce) {
     EXPECT_EQ(Run("ja-JP"), "ja");
     EXPECT_TRUE(Settings()->bJR);
+    const double gems = StatManager::getInstance()->GetData()->nGem;
+    EXPECT_EQ(gems, 600);  // the fresh save's 300 and the gift's 300
     store_.Reopen();
     EXPECT_EQ(Run("ja-JP"), "ja");
     EXPECT_TRUE(Settings()->bJR);
+    EXPECT_EQ(StatManager::getInstance()->GetData()->nGem, gems);
 }
 
 }  // namespace

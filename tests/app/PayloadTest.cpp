@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
+#include "engine/Log.h"
 #include "logic/StatManager.h"
 #include "services/AdManager.h"
 #include "services/GameHelper.h"
@@ -35,6 +36,25 @@ TEST_F(AppTest, DataForCludeIsTheElevenStoredRecordsInPayloadOrder) {
     auto parsed = JsonConverter::getInstance()->dictionaryFrom(payload);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->size(), 11u);
+}
+
+TEST_F(AppTest, ConstructionAndTheBackupPayloadAreLogged) {
+    std::vector<std::string> lines;
+    engine::SetLogSink(
+        [](const std::string& line, void* sink) {
+            static_cast<std::vector<std::string>*>(sink)->push_back(line);
+        },
+        &lines);
+    app_->InitSetting();
+    const std::string payload = app_->DataForClude();
+    const std::vector<std::string> backup = lines;
+    lines.clear();
+    { GameApplication another; }
+    engine::SetLogSink(nullptr, nullptr);
+
+    ASSERT_FALSE(backup.empty());
+    EXPECT_EQ(backup.back(), "DataForClude " + payload + "\n");
+    EXPECT_EQ(lines, std::vector<std::string>{"START 1\n"});
 }
 
 TEST_F(AppTest, ARestoredPayloadReplacesNewerDeviceData) {
