@@ -1,5 +1,7 @@
 #include "engine/Http.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <utility>
 
@@ -13,9 +15,15 @@ HttpClient& HttpClient::getInstance() {
     // Never freed, but stopped when the process exits: a worker still inside a transfer while the
     // static objects and libcurl's libraries are torn down would touch freed state. The handler is
     // registered after libcurl set itself up, so it runs before libcurl's own clean-up.
+    // A child made by fork() has no worker thread to stop, so it leaves the client alone.
+    static const pid_t owner = ::getpid();
     static HttpClient* instance = [] {
         auto* client = new HttpClient();
-        std::atexit([] { instance->Shutdown(); });
+        std::atexit([] {
+            if (::getpid() == owner) {
+                instance->Shutdown();
+            }
+        });
         return client;
     }();
     return *instance;

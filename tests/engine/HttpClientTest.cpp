@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -308,6 +310,20 @@ TEST(HttpClientDeathTest, ProcessExitCancelsTheTransferInFlight) {
         },
         ::testing::ExitedWithCode(0), "transfer 9 ended: cancelled");
     GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A child made by fork() has no copy of the worker thread: exiting there must not wait for it.
+TEST(HttpClientForkTest, ForkedChildExitsWithoutTheParentsWorker) {
+    engine::HttpClient::getInstance();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);  // a child stuck joining a thread it does not have dies instead of hanging
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
