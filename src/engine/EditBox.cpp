@@ -214,6 +214,14 @@ void EditBox::TypeAndFinish(const std::string& text) {
     EndEditing(true);
 }
 
+void EditBox::OnEnter() {
+    // Removal drops a node's listeners; a box added again takes taps again.
+    if (listener_->Owner() == nullptr) {
+        AddTouchListener(listener_);
+    }
+    Node::OnEnter();
+}
+
 void EditBox::OnExit() {
     // A box leaving the screen closes its keyboard without telling anyone.
     editing_ = false;

@@ -77,6 +77,7 @@ public:
     // Begin, type `text` (as the keyboard would, within the limits), press return.
     void TypeAndFinish(const std::string& text);
 
+    void OnEnter() override;
     void OnExit() override;
     void DescribeInto(std::string& out) const override;
 

@@ -181,6 +181,11 @@ TEST_F(WidgetTest, EditBoxLimitsTextAndTellsItsDelegate) {
     box->RemoveFromParent();
     EXPECT_EQ(EditBox::Focused(), nullptr);
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"begin", "changed Her", "changed Herin"}));
+
+    // Put back (a popup shown again): a tap opens it again.
+    scene->AddChild(box);
+    director->Tap({197, 300});
+    EXPECT_EQ(EditBox::Focused(), box.get());
 }
 
 class ScrollRecorder : public ScrollViewDelegate {
