@@ -12,8 +12,8 @@ const char* kUsage =
     "usage: save init --store DIR | save show --store DIR [KEY] | save export --store DIR | "
     "save import --store DIR FILE";
 
-// The game's log lines (the payload itself among them) stay out of the output; they are shown
-// only when the command fails, to tell why.
+// The game's log lines (the payload itself among them) stay out of the output; the command's own
+// message tells what failed.
 struct CollectedLog {
     std::string lines;
     CollectedLog() {
@@ -64,7 +64,7 @@ int Run(const std::vector<std::string>& input, std::istream&, std::ostream& out,
         return 2;
     }
     if (!ok) {
-        err << "save " << action << ": " << error << "\n" << log.lines;
+        err << "save " << action << ": " << error << "\n";
         return 1;
     }
     out << text;
