@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +166,32 @@ TEST_F(KeyValueStoreTest, AFailedSaveLeavesThePreviousFile) {
     EXPECT_FALSE(store.Flush());
     ::chmod(dir_.c_str(), 0700);
     EXPECT_EQ(engine::KeyValueStore(path_).GetString("k"), "old");
+}
+
+// A full disk: the write stops short. Run in a child so the file size limit stays there.
+TEST_F(KeyValueStoreTest, ASaveCutShortByAFullDiskLeavesThePreviousFile) {
+    {
+        engine::KeyValueStore store(path_);
+        store.SetString("k", "old");
+        ASSERT_TRUE(store.Flush());
+    }
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        engine::KeyValueStore store(path_);
+        store.SetString("k", std::string(100000, 'x'));
+        ::_exit(store.Flush() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the short save must report failure";
+    EXPECT_EQ(engine::KeyValueStore(path_).GetString("k"), "old");
+    EXPECT_EQ(Files(), std::vector<std::string>{"store.kv"});
 }
 
 TEST_F(KeyValueStoreTest, OpeningRemovesTemporariesOfAnInterruptedSave) {
