@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "engine/MainThreadQueue.h"
@@ -57,7 +59,7 @@ HttpClient::~HttpClient() {
 
 void HttpClient::Shutdown() {
     std::deque<Job> dropped;
-    std::shared_ptr<HttpTransport> current, active;
+    std::vector<std::shared_ptr<HttpTransport>> toCancel;
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {
@@ -65,19 +67,23 @@ void HttpClient::Shutdown() {
         }
         stopping_ = true;
         dropped.swap(jobs_);
-        current = transport_;
-        active = active_;
+        toCancel = active_;
+        toCancel.push_back(transport_);
     }
     wake_.notify_all();
-    if (active) {
-        active->Cancel();
-    }
-    if (current && current != active) {
-        current->Cancel();
+    for (const auto& transport : toCancel) {
+        if (transport) {
+            transport->Cancel();
+        }
     }
     worker_.join();
-    // After the join: the request that was being performed posts its completion first, then the
-    // queued ones follow in sending order. Their callbacks are released here, outside the lock.
+    // Nothing adds to immediate_ once stopping_ is set, so it is read here without the lock.
+    for (auto& entry : immediate_) {
+        entry.thread.join();
+    }
+    immediate_.clear();
+    // The requests that were being performed have posted their completions; the queued ones
+    // follow in sending order. Their callbacks are released here, outside the lock.
     for (auto& job : dropped) {
         PostCancelled(std::move(job.request), std::move(job.onComplete));
     }
@@ -95,6 +101,45 @@ void HttpClient::Send(HttpRequest request, HttpCallback onComplete) {
     }
     // No worker is left to perform it; the caller still gets its one completion.
     PostCancelled(std::move(request), std::move(onComplete));
+}
+
+void HttpClient::SendImmediate(HttpRequest request, HttpCallback onComplete) {
+    std::list<Immediate> finished;
+    bool started = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            started = true;
+            for (auto it = immediate_.begin(); it != immediate_.end();) {
+                auto next = std::next(it);
+                if (it->done) {
+                    finished.splice(finished.end(), immediate_, it);
+                }
+                it = next;
+            }
+            auto transport = transport_;
+            active_.push_back(transport);
+            ++immediateBusy_;
+            auto entry = immediate_.emplace(immediate_.end());
+            entry->thread =
+                std::thread([this, entry, transport, timeouts = timeouts_,
+                             job = Job{std::move(request), std::move(onComplete)}]() mutable {
+                    Perform(std::move(job), *transport, timeouts);
+                    std::lock_guard endLock(mutex_);
+                    EndTransferLocked(transport);
+                    --immediateBusy_;
+                    entry->done = true;
+                    idle_.notify_all();
+                });
+        }
+    }
+    for (auto& entry : finished) {
+        entry.thread.join();  // already past its last use of the client
+    }
+    if (!started) {
+        // The client is shutting down; the caller still gets its one completion.
+        PostCancelled(std::move(request), std::move(onComplete));
+    }
 }
 
 void HttpClient::SetTimeouts(const HttpTimeouts& timeouts) {
@@ -117,7 +162,25 @@ void HttpClient::SetTransport(std::shared_ptr<HttpTransport> transport) {
 
 void HttpClient::WaitIdle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    idle_.wait(lock, [this] { return jobs_.empty() && !busy_ && immediateBusy_ == 0; });
+}
+
+void HttpClient::Perform(Job job, HttpTransport& transport, const HttpTimeouts& timeouts) {
+    HttpResponse response = transport.Perform(job.request, timeouts);
+    response.tag = job.request.tag;
+    response.userText = job.request.userText;
+    if (job.onComplete) {
+        PostToMainThread([callback = std::move(job.onComplete), response = std::move(response)]() {
+            callback(response);
+        });
+    }
+}
+
+void HttpClient::EndTransferLocked(const std::shared_ptr<HttpTransport>& transport) {
+    auto it = std::find(active_.begin(), active_.end(), transport);
+    if (it != active_.end()) {
+        active_.erase(it);
+    }
 }
 
 void HttpClient::Run() {
@@ -135,22 +198,16 @@ void HttpClient::Run() {
             jobs_.pop_front();
             busy_ = true;
             transport = transport_;
-            active_ = transport;
+            active_.push_back(transport);
             timeouts = timeouts_;
         }
 
-        HttpResponse response = transport->Perform(job.request, timeouts);
-        response.tag = job.request.tag;
-        response.userText = job.request.userText;
-        if (job.onComplete) {
-            PostToMainThread([callback = std::move(job.onComplete),
-                              response = std::move(response)]() { callback(response); });
-        }
+        Perform(std::move(job), *transport, timeouts);
 
         {
             std::lock_guard lock(mutex_);
             busy_ = false;
-            active_.reset();
+            EndTransferLocked(transport);
         }
         idle_.notify_all();
     }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,9 +61,10 @@ extern const char* const kHttpCancelled;
 // The real network, through libcurl (http and https only, no redirects followed).
 std::shared_ptr<HttpTransport> MakeCurlHttpTransport();
 
-// Sends requests one after another on a single worker thread and delivers every completion on the
-// main thread: the callback is posted with PostToMainThread and so runs inside a Director tick (or
-// a test's DrainMainThreadQueue), never on the worker. Requests are never answered synchronously.
+// Sends queued requests one after another on a single worker thread, and immediate requests each
+// on a thread of its own, and delivers every completion on the main thread: the callback is posted
+// with PostToMainThread and so runs inside a Director tick (or a test's DrainMainThreadQueue),
+// never on a worker. Requests are never answered synchronously.
 class HttpClient {
 public:
     // The client the game uses: libcurl, default time-outs. Made on first use, never freed.
@@ -77,7 +79,10 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
+    // Queued: performed after every queued request sent before it.
     void Send(HttpRequest request, HttpCallback onComplete);
+    // Immediate: performed at once on its own thread, so a slow queued request does not hold it.
+    void SendImmediate(HttpRequest request, HttpCallback onComplete);
 
     // Applies to requests that start after the call.
     void SetTimeouts(const HttpTimeouts& timeouts);
@@ -95,8 +100,14 @@ private:
         HttpRequest request;
         HttpCallback onComplete;
     };
+    struct Immediate {
+        std::thread thread;
+        bool done = false;
+    };
     void Run();
     void Shutdown();
+    static void Perform(Job job, HttpTransport& transport, const HttpTimeouts& timeouts);
+    void EndTransferLocked(const std::shared_ptr<HttpTransport>& transport);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -106,7 +117,9 @@ private:
     bool stopping_ = false;
     HttpTimeouts timeouts_;
     std::shared_ptr<HttpTransport> transport_;
-    std::shared_ptr<HttpTransport> active_;  // the transport of the request being performed
+    std::vector<std::shared_ptr<HttpTransport>> active_;  // one entry per transfer in progress
+    std::list<Immediate> immediate_;                      // threads of immediate requests
+    int immediateBusy_ = 0;
     std::thread worker_;
 };
 

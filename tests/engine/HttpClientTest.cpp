@@ -2,10 +2,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -239,32 +241,43 @@ TEST_F(HttpClientTest, FakeTransportRecordsRequestsAndAnswersOnTheMainThread) {
     EXPECT_EQ(requests[1].body, "y=2");
 }
 
-// A client that goes away with work in hand still ends every request exactly once: the transfer
-// in progress is cut short and the queued ones are not sent, all with the cancel error.
+// A client that goes away with work in hand still ends every request exactly once: the transfers
+// in progress (queued and immediate) are cut short and the queued ones are not sent, all with the
+// cancel error.
 TEST_F(HttpClientTest, DestroyedClientEndsEveryRequestOnceWithTheCancelError) {
     auto held = std::make_shared<HeldTransport>();
     {
         engine::HttpClient client(held);
-        for (const char* tag : {"1", "2", "3"}) {
+        for (const char* tag : {"1", "2", "3", "4"}) {
             auto request = Request("http://held/" + std::string(tag), engine::HttpMethod::Post);
             request.tag = tag;
             request.userText = std::string("call") + tag;
-            client.Send(request, Record());
+            if (request.tag == "4") {
+                client.SendImmediate(request, Record());
+            } else {
+                client.Send(request, Record());
+            }
         }
-        held->WaitStarted(1);
+        held->WaitStarted(2);
     }
     EXPECT_TRUE(deliveries_.empty()) << "a completion ran before the main thread drained";
     engine::DrainMainThreadQueue();
-    EXPECT_EQ(held->Performed(), std::vector<std::string>{"1"});
-    ASSERT_EQ(deliveries_.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
-        const auto& delivery = deliveries_[i];
-        EXPECT_EQ(delivery.response.tag, std::to_string(i + 1));
-        EXPECT_EQ(delivery.response.userText, "call" + std::to_string(i + 1));
-        EXPECT_EQ(delivery.response.error, engine::kHttpCancelled);
+    auto performed = held->Performed();
+    std::sort(performed.begin(), performed.end());
+    EXPECT_EQ(performed, (std::vector<std::string>{"1", "4"}));
+    ASSERT_EQ(deliveries_.size(), 4u);
+    std::vector<std::string> queued;
+    for (const auto& delivery : deliveries_) {
+        const std::string& tag = delivery.response.tag;
+        EXPECT_EQ(delivery.response.userText, "call" + tag);
+        EXPECT_EQ(delivery.response.error, engine::kHttpCancelled) << tag;
         EXPECT_FALSE(delivery.response.Answered());
         EXPECT_EQ(delivery.thread, std::this_thread::get_id());
+        if (tag != "4") {
+            queued.push_back(tag);
+        }
     }
+    EXPECT_EQ(queued, (std::vector<std::string>{"1", "2", "3"}));
 }
 
 // The real transport stops a live transfer when its client goes away, rather than holding the
@@ -324,6 +337,53 @@ TEST(HttpClientForkTest, ForkedChildExitsWithoutTheParentsWorker) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A queued request that hangs holds the requests queued behind it, but not an immediate one.
+TEST_F(HttpClientTest, ImmediateRequestIsNotHeldBehindASlowQueuedOne) {
+    auto fake = std::make_shared<engine::FakeHttpTransport>();
+    std::promise<void> quickDone;
+    std::shared_future<void> quickSeen = quickDone.get_future().share();
+    bool quickWhileHeld = false;
+    fake->SetHandler([&](const engine::HttpRequest& request) {
+        if (request.tag == "slow") {
+            // Ends once the immediate request has been performed; the bound only keeps a client
+            // that holds it from hanging the run.
+            quickWhileHeld =
+                quickSeen.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            return engine::FakeHttpTransport::Reply(200, "slow");
+        }
+        if (request.tag == "quick") {
+            quickDone.set_value();
+        }
+        return engine::FakeHttpTransport::Reply(200, request.tag);
+    });
+    engine::HttpClient client(fake);
+    auto slow = Request("http://fake/slow", engine::HttpMethod::Get);
+    slow.tag = "slow";
+    auto queued = Request("http://fake/queued", engine::HttpMethod::Get);
+    queued.tag = "queued";
+    auto quick = Request("http://fake/quick", engine::HttpMethod::Post, "x=1");
+    quick.tag = "quick";
+    client.Send(slow, Record());
+    client.Send(queued, Record());
+    client.SendImmediate(quick, Record());
+    client.WaitIdle();
+    EXPECT_TRUE(deliveries_.empty()) << "a completion ran before the main thread drained";
+    engine::DrainMainThreadQueue();
+
+    EXPECT_TRUE(quickWhileHeld) << "the immediate request waited behind the queued one";
+    ASSERT_EQ(deliveries_.size(), 3u);
+    std::vector<std::string> tags;
+    for (const auto& delivery : deliveries_) {
+        tags.push_back(delivery.response.tag);
+        EXPECT_EQ(delivery.response.status, 200);
+        EXPECT_EQ(delivery.response.body, delivery.response.tag);
+        EXPECT_EQ(delivery.thread, std::this_thread::get_id());
+    }
+    // The queued ones keep their order; the immediate one may come before or between them.
+    tags.erase(std::find(tags.begin(), tags.end(), "quick"));
+    EXPECT_EQ(tags, (std::vector<std::string>{"slow", "queued"}));
 }
 
 }  // namespace

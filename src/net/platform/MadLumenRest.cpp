@@ -88,7 +88,9 @@ bool MadLumenRest::requestToFunction(const std::string& function, const std::str
     callbacks[tag] = std::move(callback);
     request->tag = tag;
     request->userText = function;
-    engine::HttpClient::getInstance().Send(
+    // Immediate: a platform call (the ban check, the server time) is not held behind a slow
+    // game-server request in the client's queue.
+    engine::HttpClient::getInstance().SendImmediate(
         std::move(*request),
         [this](const engine::HttpResponse& response) { responseFromLumen(response); });
     return true;

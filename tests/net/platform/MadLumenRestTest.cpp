@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -140,7 +143,9 @@ TEST_F(MadLumenRestTest, LengthFieldCountsTheBytesOfTheDataBeforeSealing) {
     rest->requestToFunction("a", "0123456789", Record());
     rest->requestToFunction("b", "{\"n\": \"\xc3\xa9\"}", Record());  // 2-byte UTF-8 letter
     Finish();
-    auto requests = platform_.Requests();
+    auto requests = platform_.Requests();  // in arrival order: sort them by function
+    std::sort(requests.begin(), requests.end(),
+              [](const auto& a, const auto& b) { return a.function < b.function; });
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].length, "10");
     EXPECT_EQ(requests[1].length, "11");
@@ -197,7 +202,10 @@ TEST_F(MadLumenRestTest, TagsCountRequestsAndEachCallbackGetsItsOwnReply) {
     EXPECT_EQ(rest->PendingCount(), 3u);
     Finish();
 
+    // Sent at once, each on its own thread: they reach the service in any order.
     auto requests = fake->Requests();
+    std::sort(requests.begin(), requests.end(),
+              [](const auto& a, const auto& b) { return a.tag < b.tag; });
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].tag, "1");
     EXPECT_EQ(requests[1].tag, "2");
@@ -329,6 +337,43 @@ TEST_F(MadLumenRestTest, UnreachableOrSilentServiceFailsEachCallbackOnce) {
         EXPECT_EQ(reply.text, kFailure);
     }
     EXPECT_EQ(rest->PendingCount(), 0u);
+}
+
+TEST_F(MadLumenRestTest, PlatformCallIsNotHeldBehindASlowQueuedRequest) {
+    auto fake = std::make_shared<engine::FakeHttpTransport>();
+    engine::HttpClient::getInstance().SetTransport(fake);
+    Lumen::MadLumenCrypto service(kPass);
+    std::promise<void> platformDone;
+    std::shared_future<void> platformSeen = platformDone.get_future().share();
+    bool answeredWhileHeld = false;
+    fake->SetHandler([&](const engine::HttpRequest& request) {
+        if (request.tag == "GET_ENEMY") {
+            // A game-server request held until the platform call has been performed; the bound
+            // only keeps a client that holds the call behind it from hanging the run.
+            answeredWhileHeld =
+                platformSeen.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            return engine::FakeHttpTransport::Reply(200, "team");
+        }
+        platformDone.set_value();
+        std::string sealed;
+        service.aesEncrypt256("{\"success\": true}", sealed);
+        return engine::FakeHttpTransport::Reply(200, sealed);
+    });
+    std::vector<std::string> delivered;
+    engine::HttpRequest game;
+    game.url = "http://game/GetEnemy.php";
+    game.method = engine::HttpMethod::Post;
+    game.tag = "GET_ENEMY";
+    engine::HttpClient::getInstance().Send(
+        game, [&](const engine::HttpResponse& response) { delivered.push_back(response.tag); });
+    MadLumenRest::getInstance()->requestToFunction(
+        "getCurrentTime", "{}", [&](bool ok, const std::string&) {
+            delivered.push_back(ok ? "platform ok" : "platform failed");
+        });
+    Finish();
+    EXPECT_TRUE(answeredWhileHeld);
+    std::sort(delivered.begin(), delivered.end());
+    EXPECT_EQ(delivered, (std::vector<std::string>{"GET_ENEMY", "platform ok"}));
 }
 
 }  // namespace
