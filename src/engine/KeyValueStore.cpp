@@ -61,7 +61,9 @@ std::optional<std::string> ReadFile(const std::string& path, bool* missing) {
             continue;
         }
         if (n < 0) {
+            const int readErrno = errno;
             ::close(fd);
+            errno = readErrno;
             return std::nullopt;
         }
         if (n == 0) {
@@ -197,8 +199,10 @@ void KeyValueStore::Load() {
     auto text = ReadFile(path_, &missing);
     if (!text) {
         if (!missing) {
-            Log("KeyValueStore: cannot read %s: %s; starting empty", path_.c_str(),
-                std::strerror(errno));
+            // It may hold the player's progress behind a passing fault: never write over it.
+            const int readErrno = errno;
+            KeepAside(".unreadable-",
+                      std::string("cannot be read (") + std::strerror(readErrno) + ")");
         }
         return;
     }
@@ -208,22 +212,34 @@ void KeyValueStore::Load() {
         return;
     }
     // Keep the unreadable file: it may still hold the player's progress for a manual repair.
-    std::string aside = path_ + ".corrupt-" + std::to_string(WallClock::Now());
+    KeepAside(".corrupt-", "does not parse");
+}
+
+void KeyValueStore::KeepAside(const char* suffix, const std::string& reason) {
+    std::string aside = path_ + suffix + std::to_string(WallClock::Now());
     for (int n = 1; ::access(aside.c_str(), F_OK) == 0; ++n) {
-        aside = path_ + ".corrupt-" + std::to_string(WallClock::Now()) + "-" + std::to_string(n);
+        aside = path_ + suffix + std::to_string(WallClock::Now()) + "-" + std::to_string(n);
     }
     if (::rename(path_.c_str(), aside.c_str()) == 0) {
-        Log("KeyValueStore: %s does not parse; kept as %s, starting empty", path_.c_str(),
+        Log("KeyValueStore: %s %s; kept as %s, starting empty", path_.c_str(), reason.c_str(),
             aside.c_str());
-    } else {
-        Log("KeyValueStore: %s does not parse and cannot be moved aside (%s); starting empty",
-            path_.c_str(), std::strerror(errno));
+        return;
     }
+    // The file stays where it is, so saving over it would destroy it: this store keeps its values
+    // in memory only until it is opened again.
+    writeBlocked_ = true;
+    Log("KeyValueStore: %s %s and cannot be moved aside (%s); starting empty, not saving over it",
+        path_.c_str(), reason.c_str(), std::strerror(errno));
 }
 
 bool KeyValueStore::Flush() {
     if (path_.empty()) {
         return true;
+    }
+    if (writeBlocked_) {
+        Log("KeyValueStore: not saving %s: the file found there could not be kept aside",
+            path_.c_str());
+        return false;
     }
     std::string pattern = path_ + ".tmp-XXXXXX";
     int fd = ::mkstemp(pattern.data());

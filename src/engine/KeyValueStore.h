@@ -17,8 +17,10 @@ namespace engine {
 // folder that is fsynced, renamed over the store file, and then the folder is fsynced: a crash at
 // any moment leaves either the previous file or the new one, never a torn mix.
 //
-// A store file that exists but does not parse is moved aside to "<file>.corrupt-<unix time>"
-// (kept for recovery, never deleted) and reported on the log; the store then starts empty.
+// A store file that exists but does not parse is moved aside to "<file>.corrupt-<unix time>", one
+// that exists but cannot be read to "<file>.unreadable-<unix time>" (kept for recovery, never
+// deleted) and reported on the log; the store then starts empty. When the file cannot be moved
+// aside either, the store refuses to save over it (Flush returns false) rather than destroy it.
 //
 // Main thread only.
 class KeyValueStore {
@@ -53,9 +55,11 @@ public:
 
 private:
     void Load();
+    void KeepAside(const char* suffix, const std::string& reason);
 
     std::string path_;
     std::map<std::string, std::string> values_;
+    bool writeBlocked_ = false;
 };
 
 }  // namespace engine

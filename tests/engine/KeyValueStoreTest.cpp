@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,10 +33,8 @@ protected:
         engine::SetLogSink(nullptr, nullptr);
         engine::WallClock::Reset();
         ::chmod(dir_.c_str(), 0700);
-        for (const auto& name : Files()) {
-            ::unlink((dir_ + "/" + name).c_str());
-        }
-        ::rmdir(dir_.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
 
     std::vector<std::string> Files() const {
@@ -52,8 +51,9 @@ protected:
         return names;
     }
 
-    void WriteRaw(const std::string& text) {
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    void WriteRaw(const std::string& text) { WriteRawAt(path_, text); }
+    static void WriteRawAt(const std::string& path, const std::string& text) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << text;
     }
 
@@ -140,18 +140,40 @@ TEST_F(KeyValueStoreTest, ACorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
     EXPECT_EQ(engine::KeyValueStore(path_).GetString("H_D"), "fresh");
 }
 
-TEST_F(KeyValueStoreTest, AFailedSaveReportsFalseAndLeavesNoTemporaryBehind) {
-    // The rename cannot replace a folder, whoever runs the test.
+TEST_F(KeyValueStoreTest, AStoreFileThatCannotBeReadIsKeptAsideNotOverwritten) {
+    // A folder where the store file should be: it opens but every read fails (EISDIR), the same
+    // path as an I/O error on a real file. Whatever it holds must survive the next save.
     std::vector<std::string> lines;
     engine::SetLogSink(CollectLog, &lines);
+    engine::WallClock::Set(1700000000);
     ASSERT_EQ(::mkdir(path_.c_str(), 0700), 0);
+    WriteRawAt(path_ + "/inside", "progress");
+
     engine::KeyValueStore store(path_);
+    EXPECT_TRUE(store.Values().empty());
+    const std::string aside = path_ + ".unreadable-1700000000";
+    EXPECT_EQ(ReadRaw(aside + "/inside"), "progress");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(aside), std::string::npos) << lines[0];
+
+    store.SetString("H_D", "fresh");
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(engine::KeyValueStore(path_).GetString("H_D"), "fresh");
+    EXPECT_EQ(ReadRaw(aside + "/inside"), "progress");
+}
+
+TEST_F(KeyValueStoreTest, AFailedSaveReportsFalseAndKeepsTheValues) {
+    // The store's folder goes away under it: no temporary file can be made, whoever runs the test.
+    std::vector<std::string> lines;
+    engine::SetLogSink(CollectLog, &lines);
+    const std::string gone = dir_ + "/gone";
+    ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
+    engine::KeyValueStore store(gone + "/store.kv");
+    ASSERT_EQ(::rmdir(gone.c_str()), 0);
     store.SetString("k", "new");
     EXPECT_FALSE(store.Flush());
     EXPECT_EQ(store.GetString("k"), "new");
-    EXPECT_EQ(Files(), std::vector<std::string>{"store.kv"});
-    EXPECT_EQ(lines.size(), 2u);  // cannot read, cannot save
-    ::rmdir(path_.c_str());
+    EXPECT_EQ(lines.size(), 1u);
 }
 
 TEST_F(KeyValueStoreTest, AFailedSaveLeavesThePreviousFile) {
