@@ -327,6 +327,11 @@ TEST(HttpClientDeathTest, ProcessExitCancelsTheTransferInFlight) {
 
 // A child made by fork() has no copy of the worker thread: exiting there must not wait for it.
 TEST(HttpClientForkTest, ForkedChildExitsWithoutTheParentsWorker) {
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer's exit check stops every thread of the process, and in a forked child of a
+    // threaded process it can wait for ever, whatever our own exit handler does.
+    GTEST_SKIP() << "LeakSanitizer cannot check at exit in a forked child of a threaded process";
+#endif
     engine::HttpClient::getInstance();
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -336,7 +341,9 @@ TEST(HttpClientForkTest, ForkedChildExitsWithoutTheParentsWorker) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << " exited " << WIFEXITED(status) << " code " << WEXITSTATUS(status)
+        << " signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 // A queued request that hangs holds the requests queued behind it, but not an immediate one.
