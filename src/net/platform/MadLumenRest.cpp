@@ -29,7 +29,12 @@ void MadLumenRest::init() {
     const Settings& settings = Settings::getInstance();
     LUMEN_REQUEST_URL = settings.Get("platform_url");
     LUMEN_SERVICE_NAME = settings.Get("platform_service");
-    crypto = std::make_shared<MadLumenCrypto>(settings.Get("platform_pass_phrase"));
+    const std::string passPhrase = settings.Get("platform_pass_phrase");
+    crypto = std::make_shared<MadLumenCrypto>(passPhrase);
+    configured = !LUMEN_REQUEST_URL.empty() && !passPhrase.empty();
+    if (!configured) {
+        engine::Log("platform service not configured (platform_url or platform_pass_phrase unset)");
+    }
 }
 
 std::string MadLumenRest::qURLencode(const char* text, int length) {
@@ -56,7 +61,7 @@ std::string MadLumenRest::qURLencode(const char* text, int length) {
 
 std::optional<engine::HttpRequest> MadLumenRest::getHttpRequest(const std::string& function,
                                                                 const std::string& data) {
-    if (data.empty()) {
+    if (data.empty() || !configured) {
         return std::nullopt;
     }
     std::string sealed;

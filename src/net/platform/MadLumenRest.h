@@ -68,6 +68,9 @@ private:
     std::map<std::string, Callback> callbacks;
     std::int64_t requestCount = 0;
     std::shared_ptr<MadLumenCrypto> crypto;
+    // Both the address and the pass phrase are set. Without a pass phrase every message would be
+    // sealed with the key of the empty text, which anyone can compute.
+    bool configured = false;
 };
 
 }  // namespace Lumen

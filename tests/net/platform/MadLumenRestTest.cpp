@@ -303,6 +303,30 @@ TEST_F(MadLumenRestTest, EmptyDataIsRefusedAtOnceWithoutARequest) {
     EXPECT_EQ(fake->Requests()[0].tag, "1");
 }
 
+TEST_F(MadLumenRestTest, WithoutAnAddressOrAPassPhraseNothingIsSent) {
+    for (const char* unset : {"platform_url", "platform_pass_phrase"}) {
+        Settings::getInstance().Set("platform_url", platform_.Url());
+        Settings::getInstance().Set("platform_pass_phrase", kPass);
+        Settings::getInstance().Set(unset, "");
+        MadLumenRest::ResetForTesting();
+        auto* rest = MadLumenRest::getInstance();
+        int calls = 0;
+        EXPECT_FALSE(rest->requestToFunction("getCurrentTime", "{}",
+                                             [&](bool ok, const std::string& t) {
+                                                 ++calls;
+                                                 EXPECT_FALSE(ok);
+                                                 EXPECT_EQ(t, kFailure);
+                                             }))
+            << unset;
+        EXPECT_EQ(calls, 1) << unset;
+        EXPECT_TRUE(
+            LogHas("platform service not configured (platform_url or platform_pass_phrase unset)"))
+            << unset;
+        Finish();
+        EXPECT_TRUE(platform_.Requests().empty()) << unset;
+    }
+}
+
 TEST_F(MadLumenRestTest, UnreachableOrSilentServiceFailsEachCallbackOnce) {
     {
         testing_helpers::RefusingPort refusing;
