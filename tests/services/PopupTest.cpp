@@ -78,7 +78,8 @@ TEST_F(PopupTest, NoticeIsDroppedWhileAnotherPopupIsOpenOrWithoutParent) {
 
 TEST_F(PopupTest, NoticeWithItsOwnButtonRunsItAndDoesNotPauseWhenAskedNot) {
     int pressed = 0;
-    PopupButton button{[&pressed] { ++pressed; }};
+    PopupButton button;
+    button.action = [&pressed] { ++pressed; };
     Helper()->NotifyPopup(layer_.get(), "reward", false, button);
 
     EXPECT_FALSE(Director()->IsPaused());
