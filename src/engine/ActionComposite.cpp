@@ -26,16 +26,12 @@ std::vector<Ref<Action>> WithoutNulls(std::vector<Ref<Action>> actions) {
     return actions;
 }
 
-void ForgetRootIn(const std::vector<Ref<Action>>& parts, const Action* root) {
-    for (const auto& part : parts) {
-        part->ForgetRoot(root);
+std::vector<Ref<Action>> PartsOf(Ref<Action> action) {
+    std::vector<Ref<Action>> parts;
+    if (action) {
+        parts.push_back(std::move(action));
     }
-}
-
-void ForgetRootIn(const Ref<Action>& part, const Action* root) {
-    if (part) {
-        part->ForgetRoot(root);
-    }
+    return parts;
 }
 
 // A repeat forever of something that takes no time would spin without end in one step.
@@ -43,24 +39,53 @@ constexpr int kMaxRoundsPerStep = 100000;
 
 }  // namespace
 
-// --- Sequence
+// --- CompositeAction
 
-Sequence::~Sequence() {
-    ForgetRootIn(actions_, this);
+CompositeAction::CompositeAction(double duration, std::vector<Ref<Action>> parts)
+    : Action(duration), parts_(WithoutNulls(std::move(parts))) {}
+
+CompositeAction::~CompositeAction() {
+    for (const auto& part : parts_) {
+        part->ForgetRoot(this);
+    }
 }
 
-void Sequence::ForgetRoot(const Action* root) {
+void CompositeAction::ForgetRoot(const Action* root) {
     Action::ForgetRoot(root);
-    ForgetRootIn(actions_, root);
+    for (const auto& part : parts_) {
+        part->ForgetRoot(root);
+    }
 }
+
+void CompositeAction::AdvanceTo(double t) {
+    double goal = t * duration_;
+    if (goal > elapsed_) {
+        Advance(goal - elapsed_);
+    }
+}
+
+bool CompositeAction::RunPart(Action* part, bool& started, double& remaining) {
+    if (!started) {
+        part->Start(target_, Root());
+        started = true;
+    }
+    double left = part->Step(remaining);
+    if (!Alive() || left < 0) {
+        return false;
+    }
+    remaining = left;
+    started = false;
+    return true;
+}
+
+// --- Sequence
 
 Ref<Sequence> Sequence::Create(std::vector<Ref<Action>> actions) {
     return Make<Sequence>(std::move(actions));
 }
 
-Sequence::Sequence(std::vector<Ref<Action>> actions)
-    : Action(0), actions_(WithoutNulls(std::move(actions))) {
-    duration_ = SumOf(actions_);
+Sequence::Sequence(std::vector<Ref<Action>> actions) : CompositeAction(0, std::move(actions)) {
+    duration_ = SumOf(parts_);
 }
 
 void Sequence::OnStart() {
@@ -71,56 +96,29 @@ void Sequence::OnStart() {
 double Sequence::Advance(double dt) {
     elapsed_ += dt;
     double remaining = dt;
-    Action* root = root_ != nullptr ? root_ : this;
-    while (index_ < actions_.size()) {
+    while (index_ < parts_.size()) {
         // Owned by this sequence, which its node's action list keeps alive for the step.
-        Action* current = actions_[index_].get();
-        if (!currentStarted_) {
-            current->Start(target_, root);
-            currentStarted_ = true;
-        }
-        double left = current->Step(remaining);
-        if (!Alive() || left < 0) {
+        if (!RunPart(parts_[index_].get(), currentStarted_, remaining)) {
             return -1;
         }
-        remaining = left;
         ++index_;
-        currentStarted_ = false;
     }
     return remaining;
 }
 
-void Sequence::Update(double t) {
-    double goal = t * duration_;
-    if (goal > elapsed_) {
-        Advance(goal - elapsed_);
-    }
-}
-
 // --- Spawn
-
-Spawn::~Spawn() {
-    ForgetRootIn(actions_, this);
-}
-
-void Spawn::ForgetRoot(const Action* root) {
-    Action::ForgetRoot(root);
-    ForgetRootIn(actions_, root);
-}
 
 Ref<Spawn> Spawn::Create(std::vector<Ref<Action>> actions) {
     return Make<Spawn>(std::move(actions));
 }
 
-Spawn::Spawn(std::vector<Ref<Action>> actions)
-    : Action(0), actions_(WithoutNulls(std::move(actions))) {
-    duration_ = MaxOf(actions_);
+Spawn::Spawn(std::vector<Ref<Action>> actions) : CompositeAction(0, std::move(actions)) {
+    duration_ = MaxOf(parts_);
 }
 
 void Spawn::OnStart() {
-    Action* root = root_ != nullptr ? root_ : this;
-    for (auto& action : actions_) {
-        action->Start(target_, root);
+    for (auto& action : parts_) {
+        action->Start(target_, Root());
         if (!Alive()) {
             return;
         }
@@ -131,8 +129,8 @@ double Spawn::Advance(double dt) {
     elapsed_ += dt;
     bool allDone = true;
     double left = dt;
-    for (size_t i = 0; i < actions_.size(); ++i) {
-        Action* action = actions_[i].get();
+    for (size_t i = 0; i < parts_.size(); ++i) {
+        Action* action = parts_[i].get();
         if (action->IsDone()) {
             continue;
         }
@@ -149,31 +147,15 @@ double Spawn::Advance(double dt) {
     return allDone ? left : -1;
 }
 
-void Spawn::Update(double t) {
-    double goal = t * duration_;
-    if (goal > elapsed_) {
-        Advance(goal - elapsed_);
-    }
-}
-
 // --- Repeat
-
-Repeat::~Repeat() {
-    ForgetRootIn(action_, this);
-}
-
-void Repeat::ForgetRoot(const Action* root) {
-    Action::ForgetRoot(root);
-    ForgetRootIn(action_, root);
-}
 
 Ref<Repeat> Repeat::Create(Ref<Action> action, unsigned times) {
     return Make<Repeat>(std::move(action), times);
 }
 
 Repeat::Repeat(Ref<Action> action, unsigned times)
-    : Action(0), action_(std::move(action)), times_(action_ ? times : 0) {
-    duration_ = action_ ? action_->Duration() * times_ : 0;
+    : CompositeAction(0, PartsOf(std::move(action))), times_(parts_.empty() ? 0 : times) {
+    duration_ = parts_.empty() ? 0 : parts_[0]->Duration() * times_;
 }
 
 void Repeat::OnStart() {
@@ -184,71 +166,38 @@ void Repeat::OnStart() {
 double Repeat::Advance(double dt) {
     elapsed_ += dt;
     double remaining = dt;
-    Action* root = root_ != nullptr ? root_ : this;
     while (count_ < times_) {
-        if (!currentStarted_) {
-            action_->Start(target_, root);
-            currentStarted_ = true;
-        }
-        double left = action_->Step(remaining);
-        if (!Alive() || left < 0) {
+        if (!RunPart(parts_[0].get(), currentStarted_, remaining)) {
             return -1;
         }
-        remaining = left;
         ++count_;
-        currentStarted_ = false;
     }
     return remaining;
 }
 
-void Repeat::Update(double t) {
-    double goal = t * duration_;
-    if (goal > elapsed_) {
-        Advance(goal - elapsed_);
-    }
-}
-
 // --- RepeatForever
-
-RepeatForever::~RepeatForever() {
-    ForgetRootIn(action_, this);
-}
-
-void RepeatForever::ForgetRoot(const Action* root) {
-    Action::ForgetRoot(root);
-    ForgetRootIn(action_, root);
-}
 
 Ref<RepeatForever> RepeatForever::Create(Ref<Action> action) {
     return Make<RepeatForever>(std::move(action));
 }
 
-RepeatForever::RepeatForever(Ref<Action> action) : Action(kInfinite), action_(std::move(action)) {}
+RepeatForever::RepeatForever(Ref<Action> action)
+    : CompositeAction(kInfinite, PartsOf(std::move(action))) {}
 
 void RepeatForever::OnStart() {
     currentStarted_ = false;
 }
 
 double RepeatForever::Advance(double dt) {
-    if (!action_) {
+    if (parts_.empty()) {
         return -1;
     }
+    Action* action = parts_[0].get();
     double remaining = dt;
-    Action* root = root_ != nullptr ? root_ : this;
     for (int round = 0; round < kMaxRoundsPerStep; ++round) {
-        if (!currentStarted_) {
-            action_->Start(target_, root);
-            currentStarted_ = true;
-        }
-        double left = action_->Step(remaining);
-        if (!Alive() || left < 0) {
-            return -1;
-        }
-        currentStarted_ = false;
-        if (action_->Duration() <= 0) {
+        if (!RunPart(action, currentStarted_, remaining) || action->Duration() <= 0) {
             break;
         }
-        remaining = left;
     }
     return -1;
 }
