@@ -16,10 +16,7 @@ void ClippingNode::Visit(Renderer& renderer, const Affine& parentWorld,
     if (!IsVisible()) {
         return;
     }
-    DrawState state;
-    state.world = parentWorld * NodeToParentTransform();
-    state.opacity = static_cast<std::uint8_t>(unsigned(Opacity()) * parentOpacity / 255);
-    state.color = DisplayedColor();
+    const DrawState state = DrawStateUnder(parentWorld, parentOpacity);
     renderer.BeginClip(*this, state);
     // Clipping wraps the whole subtree, the node's own drawing included.
     for (const auto& child : Children()) {

@@ -409,14 +409,19 @@ void Node::RemoveListeners() {
     keyListeners_.clear();
 }
 
-void Node::Visit(Renderer& renderer, const Affine& parentWorld, std::uint8_t parentOpacity) {
-    if (!visible_) {
-        return;
-    }
+DrawState Node::DrawStateUnder(const Affine& parentWorld, std::uint8_t parentOpacity) const {
     DrawState state;
     state.world = parentWorld * NodeToParentTransform();
     state.opacity = static_cast<std::uint8_t>(unsigned(opacity_) * parentOpacity / 255);
     state.color = DisplayedColor();
+    return state;
+}
+
+void Node::Visit(Renderer& renderer, const Affine& parentWorld, std::uint8_t parentOpacity) {
+    if (!visible_) {
+        return;
+    }
+    const DrawState state = DrawStateUnder(parentWorld, parentOpacity);
     size_t i = 0;
     for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) {
         children_[i]->Visit(renderer, state.world, state.opacity);

@@ -15,6 +15,7 @@ namespace engine {
 
 class Action;
 class Renderer;
+struct DrawState;
 class Scene;
 
 // A node of the scene graph. A node owns its children (Refs); removing a node from its parent
@@ -162,6 +163,8 @@ public:
     // --- drawing seam: walks the subtree in drawing order and hands every visible node to the
     // renderer (Renderer.h). Nodes that need more than "draw me" (clipping) override it.
     virtual void Visit(Renderer& renderer, const Affine& parentWorld, std::uint8_t parentOpacity);
+    // Where and how this node draws under a parent drawn at `parentWorld` with `parentOpacity`.
+    DrawState DrawStateUnder(const Affine& parentWorld, std::uint8_t parentOpacity) const;
 
     // --- tree dump: kind-specific fields appended to the node's line, e.g. ` text="Gold"`.
     virtual void DescribeInto(std::string& out) const;

@@ -112,10 +112,7 @@ void ScrollView::Visit(Renderer& renderer, const Affine& parentWorld, std::uint8
     if (!IsVisible()) {
         return;
     }
-    DrawState state;
-    state.world = parentWorld * NodeToParentTransform();
-    state.opacity = static_cast<std::uint8_t>(unsigned(Opacity()) * parentOpacity / 255);
-    state.color = DisplayedColor();
+    const DrawState state = DrawStateUnder(parentWorld, parentOpacity);
     renderer.BeginClip(*this, state);
     Node::Visit(renderer, parentWorld, parentOpacity);
     renderer.EndClip(*this);
