@@ -1,7 +1,7 @@
 #include <ostream>
 
 #include "CliCommand.h"
-#include "app/CliNumbers.h"
+#include "CliNumbers.h"
 #include "common/QuillCommon.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include <fstream>
+#include <optional>
 #include <ostream>
-#include <sstream>
 
 #include "CliCommand.h"
 #include "app/SaveTool.h"
+#include "engine/BoundedRead.h"
 #include "engine/Log.h"
 
 namespace {
@@ -50,14 +50,15 @@ int Run(const std::vector<std::string>& input, std::istream&, std::ostream& out,
     } else if (action == "export" && args.empty()) {
         ok = tool.Export(&text, &error);
     } else if (action == "import" && args.size() == 1) {
-        std::ifstream file(args[0], std::ios::binary);
-        if (!file) {
-            err << "save import: cannot read " << args[0] << "\n";
+        // A backup payload of a long game is tens of kilobytes; the limit stops a wrong path
+        // (a device, an endless pipe) from being read without end.
+        constexpr std::size_t kPayloadLimit = 16 * 1024 * 1024;
+        std::optional<std::string> payload = engine::ReadFileBounded(args[0], kPayloadLimit, error);
+        if (!payload) {
+            err << "save import: " << error << "\n";
             return 1;
         }
-        std::stringstream payload;
-        payload << file.rdbuf();
-        ok = tool.Import(payload.str(), &error);
+        ok = tool.Import(*payload, &error);
         text = ok ? "restored " + args[0] + " into " + SaveTool::StoreFile(dir) + "\n" : "";
     } else {
         err << kUsage << "\n";

@@ -1,8 +1,8 @@
-#include <istream>
-#include <iterator>
+#include <optional>
 #include <ostream>
 
 #include "CliCommand.h"
+#include "engine/BoundedRead.h"
 #include "net/crypto/MadLumenCrypto.h"
 #include "net/crypto/SealedText.h"
 
@@ -30,8 +30,18 @@ bool PassPhraseFrom(std::vector<std::string> args, const char* command, std::str
     return true;
 }
 
-std::string ReadAll(std::istream& in) {
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The largest payload the platform service carries is a cloud backup of a few dozen kilobytes;
+// 16 MiB leaves room for any real text and stops an endless pipe.
+constexpr std::size_t kInputLimit = 16 * 1024 * 1024;
+
+std::optional<std::string> ReadInput(std::istream& in, const char* command, std::ostream& err) {
+    std::string error;
+    std::optional<std::string> text =
+        engine::ReadStreamBounded(in, kInputLimit, "standard input", error);
+    if (!text) {
+        err << "realmtap-cli " << command << ": " << error << "\n";
+    }
+    return text;
 }
 
 int Seal(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -41,9 +51,13 @@ int Seal(const std::vector<std::string>& args, std::istream& in, std::ostream& o
     if (!PassPhraseFrom(args, "seal", phrase, err, exitCode)) {
         return exitCode;
     }
+    std::optional<std::string> input = ReadInput(in, "seal", err);
+    if (!input) {
+        return 1;
+    }
     Lumen::MadLumenCrypto crypto(phrase);
     std::string sealed;
-    if (crypto.aesEncrypt256(ReadAll(in), sealed) <= 0) {
+    if (crypto.aesEncrypt256(*input, sealed) <= 0) {
         err << "realmtap-cli seal: no random bytes for the chain value\n";
         return 1;
     }
@@ -58,8 +72,12 @@ int Open(const std::vector<std::string>& args, std::istream& in, std::ostream& o
     if (!PassPhraseFrom(args, "open", phrase, err, exitCode)) {
         return exitCode;
     }
+    std::optional<std::string> input = ReadInput(in, "open", err);
+    if (!input) {
+        return 1;
+    }
     Lumen::MadLumenCrypto crypto(phrase);
-    Lumen::OpenedText opened = Lumen::OpenSealedText(crypto, ReadAll(in));
+    Lumen::OpenedText opened = Lumen::OpenSealedText(crypto, *input);
     switch (opened.status) {
         case Lumen::OpenStatus::Opened:
             out << opened.text;

@@ -1,7 +1,10 @@
 #include "common/Settings.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "engine/BoundedRead.h"
 
 namespace {
 
@@ -23,13 +26,18 @@ Settings& Settings::getInstance() {
 }
 
 bool Settings::LoadFile(const std::string& path, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
+    // A config is a few dozen short lines; the limit only stops a wrong path (a device, a log)
+    // from being read without end.
+    constexpr std::size_t kConfigLimit = 1024 * 1024;
+    std::string readError;
+    std::optional<std::string> text = engine::ReadFileBounded(path, kConfigLimit, readError);
+    if (!text) {
         if (error != nullptr) {
-            *error = "cannot read config file " + path;
+            *error = "config file: " + readError;
         }
         return false;
     }
+    std::istringstream in(*text);
     std::map<std::string, std::string> values;
     std::string line;
     while (std::getline(in, line)) {
@@ -60,6 +68,10 @@ std::string Settings::Get(const std::string& key) const {
     return it == values_.end() ? std::string() : it->second;
 }
 
-void Settings::Set(const std::string& key, const std::string& value) { values_[key] = value; }
+void Settings::Set(const std::string& key, const std::string& value) {
+    values_[key] = value;
+}
 
-void Settings::Clear() { values_.clear(); }
+void Settings::Clear() {
+    values_.clear();
+}

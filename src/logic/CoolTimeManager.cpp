@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/Saturating.h"
 #include "engine/Clock.h"
 #include "logic/TreasureManager.h"
 #include "services/GameHelper.h"
@@ -111,7 +112,7 @@ void CoolTimeManager::ControllCoolTime(float /*dt*/) {
         if (item->nNowCoolTimeSec >= item->nCoolTime) {
             item->nNowCoolTimeSec = 1;
         } else {
-            item->nNowCoolTimeSec += 1;
+            item->nNowCoolTimeSec = SaturatingAdd(item->nNowCoolTimeSec, 1);
         }
         if (item->nCoolTime - item->nNowCoolTimeSec <= 0) {
             item->bCoolTimeDone = true;
@@ -208,8 +209,8 @@ void CoolTimeManager::CountPlaySecond() {
     if (!record_) {
         return;
     }
-    record_->nInGameTime += 1;
-    record_->nPlayTime += 1;
+    record_->nInGameTime = SaturatingAdd(record_->nInGameTime, 1);
+    record_->nPlayTime = SaturatingAdd(record_->nPlayTime, 1);
     if (record_->nInGameTime >= 3600) {
         TreasureManager::getInstance()->GiveHourlyPlayReward();
         record_->nInGameTime = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/QuillCommon.h"
+#include "common/Saturating.h"
 #include "common/Settings.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
@@ -254,31 +255,31 @@ void GameLogicManager::SetNextEnemy() {
 bool GameLogicManager::AfterKillEnemy() {
     GameLogicData* d = record_.get();
     deathStreak = 0;
-    d->nStateStep += 1;
+    d->nStateStep = SaturatingAdd(d->nStateStep, 1);
     bool stageUp = false;
     if (d->nStateStep > kStepsPerStage) {
         IncreaseStage();
         d->nStateStep = 1;
         stageUp = true;
     }
-    d->nTotalStep += 1;
+    d->nTotalStep = SaturatingAdd(d->nTotalStep, 1);
     if (stageUp) {
-        d->nNowEnemyId += 1;
+        d->nNowEnemyId = SaturatingAdd(d->nNowEnemyId, 1);
         if (d->nNowEnemyId > kLastEnemyId) {
             d->nNowEnemyId = 0;
-            d->nNowEnemyRace += 1;
+            d->nNowEnemyRace = SaturatingAdd(d->nNowEnemyRace, 1);
             if (d->nNowEnemyRace > RACE_DEMON) {
                 d->nNowEnemyRace = RACE_HUMAN;
             }
         }
     }
-    d->nNowEnemyLevel += 1;
+    d->nNowEnemyLevel = SaturatingAdd(d->nNowEnemyLevel, 1);
     return stageUp;
 }
 
 void GameLogicManager::IncreaseStage() {
     GameLogicData* d = record_.get();
-    d->nNowStage += 1;
+    d->nNowStage = SaturatingAdd(d->nNowStage, 1);
     d->nBestStage = std::max(d->nBestStage, d->nNowStage);
     const std::string stage = std::to_string(d->nNowStage);
     QuestManager::getInstance()->ClearAchieve(QUEST_STAGE, d->nNowStage);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/QuillCommon.h"
+#include "common/Saturating.h"
 #include "engine/Random.h"
 #include "logic/CoolTimeManager.h"
 #include "logic/GameCounters.h"
@@ -301,7 +302,7 @@ void SkillManager::RefreshCounters(FriendItem& item) {
 
 double SkillManager::NextItemId() {
     const double id = record_->nFrGenId;
-    record_->nFrGenId += 1;
+    record_->nFrGenId = SaturatingAdd(record_->nFrGenId, 1);
     return id;
 }
 
@@ -330,24 +331,24 @@ void SkillManager::LevelUpDo(FriendItem* item) {
     bool evolution = false;
     if (item->nChrLevel == kTopLevel) {
         evolution = item->nGrade == kTopGrade;
-        item->nGrade += 1;
+        item->nGrade = SaturatingAdd(item->nGrade, 1);
         if (item->nGrade > kTopGrade) {
             item->nGrade = 1;
         }
     }
-    item->nChrLevel += 1;
+    item->nChrLevel = SaturatingAdd(item->nChrLevel, 1);
     if (item->nChrLevel > kTopLevel) {
         item->nChrLevel = 1;
     }
     if (evolution) {
         if (item->nRaceId == kGod) {
-            item->nReborn += 1;
+            item->nReborn = SaturatingAdd(item->nReborn, 1);
         }
-        item->nRaceId += 1;
+        item->nRaceId = SaturatingAdd(item->nRaceId, 1);
         if (item->nRaceId > kGod) {
             item->nRaceId = 0;
         }
-        item->nStep += 1;
+        item->nStep = SaturatingAdd(item->nStep, 1);
     }
     RefreshCounters(*item);
 }

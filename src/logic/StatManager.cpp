@@ -1,8 +1,10 @@
 #include "logic/StatManager.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
+#include "common/Saturating.h"
 #include "logic/GameLogicManager.h"
 #include "logic/QuestManager.h"
 #include "logic/RuleText.h"
@@ -72,7 +74,10 @@ double StatManager::GetStPower(int grade, int reborn, int chrLevel, int imgId) {
         earlier += 10.0 * (imgId - 11);  // every stage past 10 has the base of 10
     }
     double power = GetPowerBase(imgId) * (grade / 5.0 + chrLevel / 10.0) + 2.4 * earlier;
-    for (int i = 0; i < reborn; ++i) {
+    // Once the power is infinite (from about 300 rebirths) or zero, further factors change
+    // nothing: stopping there keeps a damaged save with billions of rebirths from stalling every
+    // power computation.
+    for (int i = 0; i < reborn && std::isfinite(power) && power != 0; ++i) {
         power *= 10;
     }
     return power;
@@ -81,12 +86,12 @@ double StatManager::GetStPower(int grade, int reborn, int chrLevel, int imgId) {
 void StatManager::LevelUpDo() {
     StatData* d = record_.get();
     if (d->nChrLevel == 10) {
-        d->nGrade += 1;
+        d->nGrade = SaturatingAdd(d->nGrade, 1);
         if (d->nGrade > 7) {
             d->nGrade = 1;
         }
     }
-    d->nChrLevel += 1;
+    d->nChrLevel = SaturatingAdd(d->nChrLevel, 1);
     if (d->nChrLevel > 10) {
         d->nChrLevel = 1;
     }
@@ -99,28 +104,28 @@ void StatManager::LevelUpDo() {
 
 void StatManager::IncreaseLevel() {
     StatData* d = record_.get();
-    d->nLevel += 1;
+    d->nLevel = SaturatingAdd(d->nLevel, 1);
     QuestManager::getInstance()->ClearAchieve(QUEST_LEVEL, d->nLevel);
-    d->nNeedExp += 10;
+    d->nNeedExp = SaturatingAdd(d->nNeedExp, 10);
     if (d->nAcExp < 0) {
         d->nAcExp = 0;
     }
     d->nExp = d->nAcExp;
     d->nAcExp = 0;
     if (d->nExp >= d->nNeedExp) {
-        d->nAcExp = d->nExp - d->nNeedExp;
+        d->nAcExp = SaturatingSubtract(d->nExp, d->nNeedExp);
         d->nExp = d->nNeedExp;
     }
 }
 
 void StatManager::ChangeExp(int amount) {
     StatData* d = record_.get();
-    d->nExp += amount;
+    d->nExp = SaturatingAdd(d->nExp, amount);
     if (d->nExp >= d->nNeedExp) {
         if (d->nAcExp < 0) {
             d->nAcExp = 0;
         }
-        d->nAcExp += d->nExp - d->nNeedExp;
+        d->nAcExp = SaturatingAdd(d->nAcExp, SaturatingSubtract(d->nExp, d->nNeedExp));
         d->nExp = d->nNeedExp;
     }
 }
@@ -133,13 +138,13 @@ bool StatManager::EvolutionDo() {
         if (GameLogicData* stage = GameLogicManager::getInstance()->GetData()) {
             stage->StageBalOk = true;
         }
-        d->nReborn += 1;
+        d->nReborn = SaturatingAdd(d->nReborn, 1);
     }
-    d->nStep += 1;
+    d->nStep = SaturatingAdd(d->nStep, 1);
     if (d->nStep % 11 == 0) {
-        d->nClass += 1;
+        d->nClass = SaturatingAdd(d->nClass, 1);
     }
-    d->nImgId += 1;
+    d->nImgId = SaturatingAdd(d->nImgId, 1);
     if (d->nImgId > 10) {
         d->nImgId = 0;
     }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/QuillCommon.h"
+#include "common/Saturating.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "logic/GameCounters.h"
@@ -107,7 +108,7 @@ double TreasureManager::GetTreasureVal(const std::string& type) {
 }
 
 void TreasureManager::LevelStep(TreasureItem& item) {
-    item.nNowLevel += 1;
+    item.nNowLevel = SaturatingAdd(item.nNowLevel, 1);
     item.nPrice += 100;
     item.nVal += item.nPlusVal;
 }
@@ -152,7 +153,7 @@ int TreasureManager::PickTreasureReal() {
         return id;
     }
     const bool levelled = DoPickTreasure(id);
-    record_->nFreeCnt += 1;
+    record_->nFreeCnt = SaturatingAdd(record_->nFreeCnt, 1);
     record_->SaveData();
     if (listShown_) {
         Tab().RedrawList();

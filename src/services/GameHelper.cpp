@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/QuillCommon.h"
+#include "common/Saturating.h"
 #include "common/Settings.h"
 #include "engine/Actions.h"
 #include "engine/Clock.h"
@@ -509,7 +510,7 @@ void GameHelper::CheckDay() {
         return;
     }
     data->nDay = today;
-    data->nDayCount += 1;
+    data->nDayCount = SaturatingAdd(data->nDayCount, 1);
 
     if (!data->bSR && data->nDayCount > 1) {
         // The gift list drops its oldest entry first when it is full.

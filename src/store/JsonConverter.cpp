@@ -95,9 +95,37 @@ std::string Print(cJSON* tree) {
     return text;
 }
 
+// True when a string of the JSON text holds the character U+0000, written as the escape \u0000
+// or as a raw byte. The parser keeps texts as C strings and would cut such a text short at that
+// character; a player's name or a mail text must never be shortened silently, so the whole text
+// is refused instead.
+bool HoldsNulCharacter(const std::string& text) {
+    if (text.find('\0') != std::string::npos) {
+        return true;
+    }
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!inString) {
+            inString = c == '"';
+        } else if (c == '"') {
+            inString = false;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            if (text.compare(i + 1, 5, "u0000") == 0) {
+                return true;
+            }
+            ++i;  // the escaped character, so that \" does not end the string
+        }
+    }
+    return false;
+}
+
 // The whole text must be one JSON value: trailing text (even after an embedded NUL) makes it
 // invalid rather than silently ignored.
 JsonTree Parse(const std::string& text) {
+    if (HoldsNulCharacter(text)) {
+        return JsonTree(nullptr);
+    }
     const char* end = nullptr;
     JsonTree tree(cJSON_ParseWithLengthOpts(text.c_str(), text.size() + 1, &end, true));
     if (tree && end != text.c_str() + text.size()) {

@@ -106,6 +106,12 @@ TEST_F(AppTest, ABadPayloadIsRefusedAndTheStoreStaysAsItWas) {
         without("H_D"),  // the last record restored
         replaced("G_D", Value::Int(5)),
         replaced("T_D", Value()),
+        // a name that would be stored cut short at the NUL character
+        [&] {
+            std::string text = good;
+            const std::string name = "\"strUserName\":\"";
+            return text.insert(text.find(name) + name.size(), "ab\\u0000cd");
+        }(),
     };
     for (const auto& payload : bad) {
         std::string error;

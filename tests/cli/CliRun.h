@@ -57,11 +57,11 @@ inline std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-// Runs the tool with `args`, `input` on its standard input.
-inline CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+// Runs the tool with `args`, the file `inPath` (a device such as /dev/zero too) on its standard
+// input.
+inline CliResult RunCliFrom(const std::vector<std::string>& args, const std::string& inPath) {
     ScratchDir scratch;
-    const std::string inPath = scratch / "in", outPath = scratch / "out", errPath = scratch / "err";
-    std::ofstream(inPath, std::ios::binary) << input;
+    const std::string outPath = scratch / "out", errPath = scratch / "err";
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(inPath.c_str(), O_RDONLY);
@@ -88,6 +88,14 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
     result.out = ReadWhole(outPath);
     result.err = ReadWhole(errPath);
     return result;
+}
+
+// Runs the tool with `args`, `input` on its standard input.
+inline CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+    ScratchDir scratch;
+    const std::string inPath = scratch / "in";
+    std::ofstream(inPath, std::ios::binary) << input;
+    return RunCliFrom(args, inPath);
 }
 
 }  // namespace cli_test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "logic/CollectionRulesFixture.h"
 
 namespace {
@@ -29,6 +31,17 @@ TEST_F(ShopInboxTest, PostsAnUncollectedEntryWithTheNextId) {
     EXPECT_FALSE(entry.bDone);
     EXPECT_EQ(Shop()->GiftRewardId, 2);
     EXPECT_TRUE(Shop()->arNotGameRewardList.empty());
+}
+
+// A counter read at the end of its range (2^31 and more read as 2,147,483,647) renumbers the list
+// instead of overflowing into negative ids.
+TEST_F(ShopInboxTest, AnIdCounterAtTheLimitRenumbersTheListInsteadOfOverflowing) {
+    shop->InsertRewardList(GIFT_GIFT, MONEY_GEM, 1, "a");
+    Shop()->GiftRewardId = std::numeric_limits<int>::max();
+    shop->InsertRewardList(GIFT_GIFT, MONEY_GEM, 2, "b");
+    shop->InsertRewardList(GIFT_GIFT, MONEY_GEM, 3, "c");
+    EXPECT_EQ(Ids(Shop()->arGiftRewardList), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Shop()->GiftRewardId, 4);
 }
 
 TEST_F(ShopInboxTest, AwayEntriesShareOneListAndCounterApartFromGifts) {

@@ -107,6 +107,20 @@ TEST(JsonConverter, RefusesWhatIsNotOneJsonObject) {
     EXPECT_EQ(Json().arrayFrom("{}"), nullptr);
 }
 
+// The parser holds texts as C strings: a text with U+0000 in it would come back cut short ("ab"
+// from "ab\u0000cd"), so such a document is refused whole. An escaped backslash before "u0000"
+// is an ordinary text and reads back whole.
+TEST(JsonConverter, RefusesATextHoldingTheNulCharacterRatherThanCuttingItShort) {
+    EXPECT_EQ(Json().dictionaryFrom(R"({"strUserName":"ab\u0000cd"})"), nullptr);
+    EXPECT_EQ(Json().dictionaryFrom(R"({"a":{"b":["\u0000"]}})"), nullptr);
+    EXPECT_EQ(Json().arrayFrom(R"(["x\u0000"])"), nullptr);
+    EXPECT_EQ(Json().dictionaryFrom(std::string("{\"a\":\"b\0c\"}", 11)), nullptr);
+    auto kept = Json().dictionaryFrom(R"({"a":"\\u0000","b":"\"\u0041"})");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(GetStringFromDictionary("a", kept.get()), "\\u0000");
+    EXPECT_EQ(GetStringFromDictionary("b", kept.get()), "\"A");
+}
+
 TEST(JsonConverter, ExtremeNumbersStayValidJsonAndReadBack) {
     Dictionary dic;
     SetDoubleForDictionary("wide", -9.99e59, &dic);  // the longest "%.0f" text: 61 characters

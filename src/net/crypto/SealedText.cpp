@@ -1,17 +1,21 @@
 #include "net/crypto/SealedText.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
+
+#include "engine/BoundedRead.h"
 
 namespace Lumen {
 
 bool ReadPassPhraseFile(const std::string& path, std::string& phrase, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read the pass file " + path;
+    // A pass phrase is a line of text; anything near this size is the wrong file.
+    constexpr std::size_t kPassFileLimit = 64 * 1024;
+    std::string readError;
+    std::optional<std::string> text = engine::ReadFileBounded(path, kPassFileLimit, readError);
+    if (!text) {
+        error = "the pass file: " + readError;
         return false;
     }
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string content = std::move(*text);
     if (!content.empty() && content.back() == '\n') {
         content.pop_back();
         if (!content.empty() && content.back() == '\r') {

@@ -1,4 +1,4 @@
-#include "app/CliNumbers.h"
+#include "CliNumbers.h"
 
 #include <cerrno>
 #include <climits>

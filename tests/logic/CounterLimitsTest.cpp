@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include "logic/RulesFixture.h"
+
+// A stored or imported counter of 2^31 or more is read as 2,147,483,647. The progress that adds
+// to it next must leave it there (or start its cycle again), never wrap into a negative number:
+// under UndefinedBehaviorSanitizer a wrap aborts the test.
+namespace {
+
+constexpr int kMax = std::numeric_limits<int>::max();
+
+GameLogicManager* Logic() {
+    return GameLogicManager::getInstance();
+}
+GameLogicData* Stage() {
+    return GameLogicManager::getInstance()->GetData();
+}
+StatManager* Stats() {
+    return StatManager::getInstance();
+}
+StatData* Player() {
+    return StatManager::getInstance()->GetData();
+}
+
+struct CounterCase {
+    const char* name;
+    std::function<int&()> counter;
+    std::function<void()> progress;
+    int expected;
+};
+
+// gtest prints the case by its name rather than its bytes.
+void PrintTo(const CounterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CounterLimits : public RulesTest, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(CounterLimits, ProgressAtTheLimitNeitherWrapsNorGoesNegative) {
+    const CounterCase& c = GetParam();
+    Logic()->MakeEnemy();
+    c.counter() = kMax;
+    c.progress();
+    EXPECT_EQ(c.counter(), c.expected);
+}
+
+void KillWave() {
+    Logic()->AfterKillEnemy();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, CounterLimits,
+    ::testing::Values(
+        CounterCase{"Step", []() -> int& { return Stage()->nStateStep; }, KillWave, 1},
+        CounterCase{"TotalStep", []() -> int& { return Stage()->nTotalStep; }, KillWave, kMax},
+        CounterCase{"EnemyLevel", []() -> int& { return Stage()->nNowEnemyLevel; }, KillWave, kMax},
+        CounterCase{"Stage",
+                    []() -> int& {
+                        Stage()->nStateStep = 5;
+                        return Stage()->nNowStage;
+                    },
+                    KillWave, kMax},
+        CounterCase{"EnemyId",
+                    []() -> int& {
+                        Stage()->nStateStep = 5;
+                        return Stage()->nNowEnemyId;
+                    },
+                    KillWave, 0},
+        CounterCase{"Experience",
+                    []() -> int& {
+                        Player()->nExp = Player()->nNeedExp - 1;
+                        return Player()->nAcExp;
+                    },
+                    [] { Stats()->ChangeExp(25); }, kMax},
+        CounterCase{"Level", []() -> int& { return Player()->nLevel; },
+                    [] { Stats()->IncreaseLevel(); }, kMax},
+        CounterCase{"NeededExperience", []() -> int& { return Player()->nNeedExp; },
+                    [] { Stats()->IncreaseLevel(); }, kMax},
+        CounterCase{"Rebirths",
+                    []() -> int& {
+                        Player()->nChrLevel = 10;
+                        Player()->nGrade = 7;
+                        Player()->nImgId = 10;
+                        return Player()->nReborn;
+                    },
+                    [] { Stats()->EvolutionDo(); }, kMax}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
