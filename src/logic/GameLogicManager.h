@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Enums.h"
+#include "logic/BoostTypes.h"
 
 namespace engine {
 class Node;
@@ -16,20 +17,6 @@ class StageEnemyItem;
 // beats elf, elf beats demon, demon beats human), x 0.9 the other way round, unchanged for equal
 // races. Any attacker value other than 1 or 3 counts as elf.
 double ApplyRaceAdvantage(int attackerRace, int defenderRace, double damage);
-
-// The timed boosts, in the order of the right-edge button column.
-enum BOOST_TYPE {
-    BOOST_SPEED = 0,       // everything twice as fast
-    BOOST_AUTO = 1,        // strikes and silver level ups by themselves
-    BOOST_ATTACK = 2,      // every player strike x 1.5
-    BOOST_DUNGEON_HP = 3,  // heals 10% of the player's HP in a dungeon
-};
-
-// A boost button's text and its colour.
-struct BoostLabel {
-    std::string text;
-    std::uint8_t r = 255, g = 255, b = 255;
-};
 
 // What the stage and boost rules ask of the play scene (`Game`). The scene installs itself once
 // it exists; until then every call does nothing. Whether the scene exists or shows is read from

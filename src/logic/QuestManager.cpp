@@ -4,6 +4,7 @@
 #include "common/Settings.h"
 #include "logic/GameCounters.h"
 #include "logic/GameLogicManager.h"
+#include "logic/ScreenPorts.h"
 #include "logic/StatManager.h"
 #include "services/GameHelper.h"
 #include "store/records/GameLogicData.h"
@@ -33,15 +34,6 @@ void QuestManager::ReplaceData(std::unique_ptr<QuestData> record) {
 
 void QuestManager::ResetTransient() {
     questTab_ = 1;
-}
-
-void QuestManager::SetAchievementScreen(AchievementScreen* screen) {
-    screen_ = screen;
-}
-
-AchievementScreen& QuestManager::Screen() {
-    static AchievementScreen none;
-    return screen_ ? *screen_ : none;
 }
 
 std::string QuestManager::AchievementSettingKey(int id) {
@@ -123,9 +115,9 @@ void QuestManager::GetRewardFromQuest(int id) {
     }
     ClearAchieveDo(id);
     quest->bDone = true;
-    Screen().RedrawRow(id);
+    Ports::Achievements().Get().RedrawRow(id);
 }
 
 void QuestManager::CheckBtnEnable() {
-    Screen().CheckBtnEnable();
+    Ports::Achievements().Get().CheckBtnEnable();
 }

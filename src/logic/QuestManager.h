@@ -8,17 +8,6 @@
 class QuestData;
 class QuestItem;
 
-// The achievements screen of the play scene, as the quest rules drive it. The screen installs
-// itself once it exists; until then every call does nothing.
-class AchievementScreen {
-public:
-    virtual ~AchievementScreen() = default;
-    // Draw the row of quest `questId` again (after a claim).
-    virtual void RedrawRow(int /*questId*/) {}
-    // The top bar's once-a-second refresh of the screen's buttons.
-    virtual void CheckBtnEnable() {}
-};
-
 // The 39 fixed quests (taps, player levels, stages), each mirrored by a game-service
 // achievement whose id is a setting ("achievement_1" .. "achievement_39"). Owns "Q_D".
 class QuestManager {
@@ -29,9 +18,6 @@ public:
     void ReplaceData(std::unique_ptr<QuestData> record);
     // The achievements screen's tab back to 1 (touch).
     void ResetTransient();
-
-    // nullptr installs the no-op default.
-    void SetAchievementScreen(AchievementScreen* screen);
 
     // Progress report: the first quest of this type whose goal EQUALS value unlocks its
     // achievement. A value that skips a goal unlocks it only when the reward is claimed.
@@ -62,9 +48,6 @@ private:
     QuestManager(const QuestManager&) = delete;
     QuestManager& operator=(const QuestManager&) = delete;
 
-    AchievementScreen& Screen();
-
     std::unique_ptr<QuestData> record_;
-    AchievementScreen* screen_ = nullptr;
     int questTab_ = 1;
 };

@@ -9,6 +9,7 @@
 #include "engine/Random.h"
 #include "logic/GameCounters.h"
 #include "logic/RuleText.h"
+#include "logic/ScreenPorts.h"
 #include "services/GameHelper.h"
 #include "services/ShopManager.h"
 #include "store/records/TreasureData.h"
@@ -67,15 +68,6 @@ void TreasureManager::ReplaceData(std::unique_ptr<TreasureData> record) {
 
 void TreasureManager::ResetTransient() {
     listShown_ = false;
-}
-
-void TreasureManager::SetTreasureTab(TreasureTab* tab) {
-    tab_ = tab;
-}
-
-TreasureTab& TreasureManager::Tab() {
-    static TreasureTab none;
-    return tab_ ? *tab_ : none;
 }
 
 TreasureItem* TreasureManager::treasure_data_find(TreasureData* record, int id) {
@@ -156,7 +148,7 @@ int TreasureManager::PickTreasureReal() {
     record_->nFreeCnt = SaturatingAdd(record_->nFreeCnt, 1);
     record_->SaveData();
     if (listShown_) {
-        Tab().RedrawList();
+        Ports::Treasures().Get().RedrawList();
     }
     if (GameHelper::getInstance()->gameScene) {
         const std::string name = RuleText::Local("treasure" + std::to_string(id), "-");
@@ -170,22 +162,22 @@ int TreasureManager::PickTreasureReal() {
 }
 
 void TreasureManager::PickTreasure() {
-    if (Tab().IsDeckSliding() || PopupOpen()) {
+    if (Ports::Play().Get().IsDeckSliding() || PopupOpen()) {
         return;
     }
     QuillCommon::getInstance()->PlayEffect("popup.mp3");
     GameHelper::getInstance()->bPopupOpen = true;
-    Tab().ShowPickPopup(GetPickPrice());
+    Ports::Treasures().Get().ShowPickPopup(GetPickPrice());
 }
 
 void TreasureManager::ClosePickPopup() {
     QuillCommon::getInstance()->PlayEffect("BtnTouch.mp3");
-    Tab().RemovePickPopup();
+    Ports::Treasures().Get().RemovePickPopup();
     GameHelper::getInstance()->bPopupOpen = false;
 }
 
 void TreasureManager::TreasureBuyGem() {
-    Tab().RemovePickPopup();
+    Ports::Treasures().Get().RemovePickPopup();
     GameHelper::getInstance()->bPopupOpen = false;
     const int price = GetPickPrice();
     if (Purse::Balance(MONEY_GEM) >= price) {
@@ -216,7 +208,7 @@ void TreasureManager::TreasureLevelUp(int id) {
         Purse::Subtract(item->strPrice_type, item->nPrice);
         GameCounters::UpdateBalance(item->strPrice_type);
         LevelStep(*item);
-        Tab().RedrawRow(id);
+        Ports::Treasures().Get().RedrawRow(id);
     } else {
         RuleNotice::Refuse(Purse::ShortageKey(item->strPrice_type));
     }
@@ -244,7 +236,7 @@ std::string TreasureManager::MakeBuffStrForBattle() {
 
 void TreasureManager::ShowTreasureList() {
     listShown_ = true;
-    Tab().RedrawList();
+    Ports::Treasures().Get().RedrawList();
 }
 
 void TreasureManager::HideTreasureList() {
@@ -252,16 +244,16 @@ void TreasureManager::HideTreasureList() {
 }
 
 void TreasureManager::DicTreasure() {
-    if (PopupOpen() || Tab().IsDeckSliding()) {
+    if (PopupOpen() || Ports::Play().Get().IsDeckSliding()) {
         return;
     }
     QuillCommon::getInstance()->PlayEffect("popup.mp3");
-    Tab().ShowDictionary();
+    Ports::Treasures().Get().ShowDictionary();
 }
 
 void TreasureManager::CloseDicTreasure() {
     QuillCommon::getInstance()->PlayEffect("BtnTouch.mp3");
-    Tab().RemoveDictionary();
+    Ports::Treasures().Get().RemoveDictionary();
 }
 
 void TreasureManager::CheckBtnEnable() {
@@ -279,7 +271,7 @@ void TreasureManager::CheckBtnEnable() {
         const bool affordable = item->nPrice <= balance;
         if (affordable != item->bAffordable) {
             item->bAffordable = affordable;
-            Tab().RedrawRow(item->nTreasure_id);
+            Ports::Treasures().Get().RedrawRow(item->nTreasure_id);
         }
     }
 }

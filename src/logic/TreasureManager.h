@@ -6,26 +6,6 @@
 class TreasureData;
 class TreasureItem;
 
-// The treasure tab of the main deck with its pick popup and dictionary, as the treasure rules
-// drive it. The tab installs itself once it exists; until then every call does nothing.
-class TreasureTab {
-public:
-    virtual ~TreasureTab() = default;
-    // The deck the tab sits in is sliding; deck buttons are ignored meanwhile.
-    virtual bool IsDeckSliding() { return false; }
-    // Draw the whole tab again (after a pick).
-    virtual void RedrawList() {}
-    // Draw one owned treasure's row again (after a level up or an affordability change).
-    virtual void RedrawRow(int /*treasureId*/) {}
-    // The pick popup with its price in gems (0 or 50).
-    virtual void ShowPickPopup(int /*price*/) {}
-    // Remove the pick popup.
-    virtual void RemovePickPopup() {}
-    // The dictionary of every definition; the not-owned ones dimmed.
-    virtual void ShowDictionary() {}
-    virtual void RemoveDictionary() {}
-};
-
 // The seventeen permanent bonuses. Every other rule reads a treasure only through
 // GetTreasureVal(type key). Owns the treasure record "R_D".
 class TreasureManager {
@@ -36,9 +16,6 @@ public:
     void ReplaceData(std::unique_ptr<TreasureData> record);
     // The list counts as not shown.
     void ResetTransient();
-
-    // nullptr installs the no-op default.
-    void SetTreasureTab(TreasureTab* tab);
 
     // The current value of the owned treasure of that type (latest obtained first), or 0.
     double GetTreasureVal(const std::string& type);
@@ -83,9 +60,6 @@ private:
     TreasureManager(const TreasureManager&) = delete;
     TreasureManager& operator=(const TreasureManager&) = delete;
 
-    TreasureTab& Tab();
-
     std::unique_ptr<TreasureData> record_;
-    TreasureTab* tab_ = nullptr;
     bool listShown_ = false;
 };

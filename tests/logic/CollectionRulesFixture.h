@@ -21,6 +21,7 @@
 #include "logic/GameCounters.h"
 #include "logic/GameLogicManager.h"
 #include "logic/QuestManager.h"
+#include "logic/ScreenPorts.h"
 #include "logic/SkillManager.h"
 #include "logic/StatManager.h"
 #include "logic/TreasureManager.h"
@@ -108,8 +109,6 @@ protected:
         helper->gameScene = nullptr;
         SkillManager::getInstance()->SetFriendScreens(nullptr);
         SkillManager::getInstance()->SetFriendPlayScene(nullptr);
-        TreasureManager::getInstance()->SetTreasureTab(nullptr);
-        QuestManager::getInstance()->SetAchievementScreen(nullptr);
         GameCounters::Set(nullptr);
         engine::SetFreshRandomFactory({});
         engine::SetProcessRandom(nullptr);

@@ -20,7 +20,7 @@ protected:
                                         "ach" + std::to_string(id));
         }
         host_->Answer("AchievementsClear", "");
-        quest->SetAchievementScreen(&screen);
+        screenPort_ = Ports::Achievements().Install(screen);
     }
     void TearDown() override {
         Settings::getInstance().Clear();
@@ -36,6 +36,7 @@ protected:
 
     QuestManager* quest = QuestManager::getInstance();
     RecordingAchievements screen;
+    PortGuard<AchievementScreen> screenPort_;
 };
 
 TEST_F(QuestTest, ProgressUnlocksOnlyOnEquality) {

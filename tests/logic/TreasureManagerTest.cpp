@@ -10,15 +10,20 @@ namespace {
 // Records what the treasure rules ask of the tab.
 class RecordingTab : public TreasureTab {
 public:
-    bool IsDeckSliding() override { return sliding; }
     void RedrawList() override { calls.push_back("list"); }
     void RedrawRow(int id) override { calls.push_back("row " + std::to_string(id)); }
     void ShowPickPopup(int price) override { calls.push_back("pick " + std::to_string(price)); }
     void RemovePickPopup() override { calls.push_back("close pick"); }
     void ShowDictionary() override { calls.push_back("dic"); }
     void RemoveDictionary() override { calls.push_back("close dic"); }
-    bool sliding = false;
     std::vector<std::string> calls;
+};
+
+// The main deck of the play scene, which may be sliding.
+class SlidingDeck : public PlayScreen {
+public:
+    bool IsDeckSliding() override { return sliding; }
+    bool sliding = false;
 };
 
 void CaptureLog(const std::string& line, void* context) {
@@ -29,7 +34,7 @@ class TreasureTest : public CollectionRulesTest {
 protected:
     void SetUp() override {
         CollectionRulesTest::SetUp();
-        treasure->SetTreasureTab(&tab);
+        tabPort_ = Ports::Treasures().Install(tab);
     }
     void TearDown() override {
         engine::SetLogSink(nullptr, nullptr);
@@ -56,6 +61,7 @@ protected:
 
     TreasureManager* treasure = TreasureManager::getInstance();
     RecordingTab tab;
+    PortGuard<TreasureTab> tabPort_;
 };
 
 // Every roll range of a pick, at both of its ends, through the generator: a roll r is drawn as
@@ -187,9 +193,12 @@ TEST_F(TreasureTest, PickWithTooFewGemsRefuses) {
 }
 
 TEST_F(TreasureTest, PickPopupOpensOnlyWhenNothingElseIs) {
-    tab.sliding = true;
-    treasure->PickTreasure();
-    tab.sliding = false;
+    SlidingDeck deck;
+    {
+        PortGuard<PlayScreen> deckPort = Ports::Play().Install(deck);
+        deck.sliding = true;
+        treasure->PickTreasure();
+    }
     GameHelper::getInstance()->bPopupOpen = true;
     treasure->PickTreasure();
     EXPECT_TRUE(tab.calls.empty());
