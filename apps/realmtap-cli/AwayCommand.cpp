@@ -1,12 +1,9 @@
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
 
 #include "CliCommand.h"
-#include "app/GameApplication.h"
 #include "app/SaveTool.h"
-#include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "logic/AwayReturn.h"
 
@@ -14,15 +11,11 @@ namespace {
 
 const char* kUsage = "usage: away --store DIR --seconds N";
 
-// The game's own log lines stay out of the output; they are shown when the command fails.
-struct CollectedLog {
-    std::string lines;
-    CollectedLog() {
-        engine::SetLogSink([](const std::string& line,
-                              void* self) { static_cast<CollectedLog*>(self)->lines += line; },
-                           this);
+struct QuietLog {
+    QuietLog() {
+        engine::SetLogSink([](const std::string&, void*) {}, nullptr);
     }
-    ~CollectedLog() { engine::SetLogSink(nullptr, nullptr); }
+    ~QuietLog() { engine::SetLogSink(nullptr, nullptr); }
 };
 
 bool ParseSeconds(const std::string& text, int& seconds) {
@@ -53,22 +46,13 @@ int Run(const std::vector<std::string>& input, std::istream&, std::ostream& out,
         err << "away: --seconds takes a whole number from 0 to " << kMaxAwaySeconds << "\n";
         return 2;
     }
-    const std::string file = SaveTool::StoreFile(dir);
-    std::error_code code;
-    if (!std::filesystem::is_regular_file(file, code)) {
-        err << "away: no store in " << dir << " (run \"save init --store " << dir << "\" first)\n";
-        return 1;
-    }
-
-    CollectedLog log;
-    InstallDesktopHost();
-    engine::KeyValueStore::OpenShared(file);
-    GameApplication app;
-    app.InitSetting();
-    const AwayResult result = ReturnAfterAway(seconds, [&app] { app.SaveDataAll(); });
-    app.SaveDataAll();
-    if (!engine::KeyValueStore::Shared().Flush()) {
-        err << "away: cannot write the store file " << file << "\n" << log.lines;
+    // The game's own log lines stay out of the output: the error says what failed.
+    QuietLog quiet;
+    SaveTool tool(dir);
+    AwayResult result;
+    std::string error;
+    if (!tool.Away(seconds, &result, &error)) {
+        err << "away: " << error << "\n";
         return 1;
     }
     out << DescribeAwayResult(result);

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "app/GameHelperOptions.h"
 #include "common/Enums.h"
 #include "common/QuillCommon.h"
 #include "engine/Audio.h"
 #include "engine/Director.h"
+#include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "engine/StoreCommit.h"
 #include "logic/CoolTimeManager.h"
 #include "logic/GameLogicManager.h"
 #include "logic/MoneyManager.h"
@@ -39,53 +42,84 @@ namespace {
 
 GameApplication* liveApplication = nullptr;
 
-// Creates the record with its store key, hands it to its manager, loads it (an absent record
-// stores its defaults at once) and resets the manager's run-time state.
+// One saved record: its store key, its place in the backup payload, how to reach the record its
+// owner holds now, and how to build a fresh one for the owner.
+struct RecordSlot {
+    const char* key;
+    int payloadPlace;
+    StoredRecord* (*current)();  // nullptr before the first InitSetting
+    void (*build)();
+};
+
 template <class Record, class Manager>
-Record* BuildRecord(Manager* manager) {
+StoredRecord* CurrentRecord() {
+    return Manager::getInstance()->GetData();
+}
+
+// Creates the record with its store key, hands it to its manager, loads it (an absent record
+// stores its defaults at once) and resets the manager's run-time state. Records that mend older
+// saves do it here too: their LoadData already ran the repair, and running it again keeps it in
+// the launch order whatever the record does (it is idempotent).
+template <class Record, class Manager>
+void BuildRecord() {
+    Manager* manager = Manager::getInstance();
     auto record = std::make_unique<Record>(Record::KEY);
     Record* raw = record.get();
     manager->ReplaceData(std::move(record));
     raw->LoadData();
-    manager->ResetTransient();
-    return raw;
+    manager->ResetTransient();  // GameHelper's closes every popup flag
+    if constexpr (requires { raw->RepairOlderSave(); }) {
+        raw->RepairOlderSave();
+    }
 }
+
+template <class Record, class Manager>
+constexpr RecordSlot Slot(int payloadPlace) {
+    return {Record::KEY, payloadPlace, &CurrentRecord<Record, Manager>,
+            &BuildRecord<Record, Manager>};
+}
+
+// The eleven saved records in launch order (InitSetting, SaveDataAll), with their owners. The
+// payload order is "A_D", "M_D", "S_D", "C_D", "Q_D", "T_D", "R_D", "I_D", "SH_D", "G_D", "H_D".
+// ShopData mends the package-3 flag of older saves; GameLogicData a negative friend-battle count
+// and the missing dungeon HP cool-time.
+constexpr RecordSlot kRecords[] = {
+    Slot<GameHelperData, GameHelper>(10),     Slot<CoolTimeData, CoolTimeManager>(3),
+    Slot<MoneyData, MoneyManager>(1),         Slot<AdData, AdManager>(0),
+    Slot<ScoreData, ScoreManager>(2),         Slot<QuestData, QuestManager>(4),
+    Slot<StatData, StatManager>(5),           Slot<TreasureData, TreasureManager>(6),
+    Slot<SkillData, SkillManager>(7),         Slot<ShopData, ShopManager>(8),
+    Slot<GameLogicData, GameLogicManager>(9),
+};
 
 // The record a manager currently holds under `key`, or nullptr before the first InitSetting.
 StoredRecord* RecordOf(const std::string& key) {
-    if (key == GameHelperData::KEY)
-        return GameHelper::getInstance()->GetData();
-    if (key == CoolTimeData::KEY)
-        return CoolTimeManager::getInstance()->GetData();
-    if (key == MoneyData::KEY)
-        return MoneyManager::getInstance()->GetData();
-    if (key == AdData::KEY)
-        return AdManager::getInstance()->GetData();
-    if (key == ScoreData::KEY)
-        return ScoreManager::getInstance()->GetData();
-    if (key == QuestData::KEY)
-        return QuestManager::getInstance()->GetData();
-    if (key == StatData::KEY)
-        return StatManager::getInstance()->GetData();
-    if (key == TreasureData::KEY)
-        return TreasureManager::getInstance()->GetData();
-    if (key == SkillData::KEY)
-        return SkillManager::getInstance()->GetData();
-    if (key == ShopData::KEY)
-        return ShopManager::getInstance()->GetData();
-    if (key == GameLogicData::KEY)
-        return GameLogicManager::getInstance()->GetData();
+    for (const RecordSlot& slot : kRecords) {
+        if (key == slot.key) {
+            return slot.current();
+        }
+    }
     return nullptr;
 }
 
 bool AllRecordsLoaded() {
-    for (const auto& key : GameApplication::RecordKeys()) {
-        StoredRecord* record = RecordOf(key);
+    for (const RecordSlot& slot : kRecords) {
+        StoredRecord* record = slot.current();
         if (record == nullptr || !record->IsLoaded()) {
             return false;
         }
     }
     return true;
+}
+
+// After a restore that did not reach the store: every record takes its stored state again, so
+// that memory holds the same game as the store. The managers' run-time state is left alone.
+void ReloadRecordsFromStore() {
+    for (const RecordSlot& slot : kRecords) {
+        if (StoredRecord* record = slot.current(); record != nullptr && record->IsLoaded()) {
+            record->LoadData();
+        }
+    }
 }
 
 }  // namespace
@@ -140,14 +174,24 @@ void AppCallouts::SetAd() {
 }
 
 const std::vector<std::string>& GameApplication::RecordKeys() {
-    static const std::vector<std::string> keys = {"H_D", "C_D", "M_D", "A_D",  "S_D", "Q_D",
-                                                  "T_D", "R_D", "I_D", "SH_D", "G_D"};
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> inOrder;
+        for (const RecordSlot& slot : kRecords) {
+            inOrder.emplace_back(slot.key);
+        }
+        return inOrder;
+    }();
     return keys;
 }
 
 const std::vector<std::string>& GameApplication::PayloadKeys() {
-    static const std::vector<std::string> keys = {"A_D", "M_D", "S_D",  "C_D", "Q_D", "T_D",
-                                                  "R_D", "I_D", "SH_D", "G_D", "H_D"};
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> inOrder(std::size(kRecords));
+        for (const RecordSlot& slot : kRecords) {
+            inOrder.at(static_cast<size_t>(slot.payloadPlace)) = slot.key;
+        }
+        return inOrder;
+    }();
     return keys;
 }
 
@@ -211,30 +255,24 @@ void GameApplication::InitSetting() {
     helper->bVideoShowing = false;
     helper->bShareWait = false;
 
-    BuildRecord<GameHelperData>(helper);  // its ResetTransient closes every popup flag
-    BuildRecord<CoolTimeData>(CoolTimeManager::getInstance());
-    BuildRecord<MoneyData>(MoneyManager::getInstance());
-    BuildRecord<AdData>(AdManager::getInstance());
-    BuildRecord<ScoreData>(ScoreManager::getInstance());
-    BuildRecord<QuestData>(QuestManager::getInstance());
-    BuildRecord<StatData>(StatManager::getInstance());
-    BuildRecord<TreasureData>(TreasureManager::getInstance());
-    BuildRecord<SkillData>(SkillManager::getInstance());
-    // Older saves: the package-3 flag became a counter. LoadData already ran the repair; running
-    // it here again keeps it in the launch order whatever the record does (it is idempotent).
-    BuildRecord<ShopData>(ShopManager::getInstance())->RepairOlderSave();
-    // Older saves: a negative friend-battle count and the missing dungeon HP cool-time.
-    BuildRecord<GameLogicData>(GameLogicManager::getInstance())->RepairOlderSave();
+    // A first launch stores every record's defaults: one commit, not eleven.
+    engine::StoreCommit commit;
+    for (const RecordSlot& slot : kRecords) {
+        slot.build();
+    }
+    commit.Commit();
 
     bInitSetting = true;
 }
 
-void GameApplication::SaveDataAll() {
-    for (const auto& key : RecordKeys()) {
-        if (StoredRecord* record = RecordOf(key); record != nullptr && record->IsLoaded()) {
+bool GameApplication::SaveDataAll() {
+    engine::StoreCommit commit;
+    for (const RecordSlot& slot : kRecords) {
+        if (StoredRecord* record = slot.current(); record != nullptr && record->IsLoaded()) {
             record->SaveData();
         }
     }
+    return commit.Commit();
 }
 
 void GameApplication::ApplicationDidEnterBackground() {
@@ -322,17 +360,30 @@ bool GameApplication::LoadDataByCloud(const std::string& payload, std::string* e
     if (!AllRecordsLoaded()) {
         InitSetting();
     }
-    size_t restored = 0;
-    try {
-        for (const auto& [key, json] : members) {
-            StoredRecord* record = RecordOf(key);
-            record->SetData(json, true);
-            record->SaveData();
-            ++restored;
+    // Every record of the payload, or none: the records' saves join one commit of the store.
+    bool committed = false;
+    std::string why;
+    {
+        engine::StoreCommit commit;
+        try {
+            for (const auto& [key, json] : members) {
+                StoredRecord* record = RecordOf(key);
+                record->SetData(json, true);
+                record->SaveData();
+            }
+            committed = commit.Commit();
+            if (!committed) {
+                why = "cannot write the store (" +
+                      engine::KeyValueStore::Shared().LastWriteError() + ")";
+            }
+        } catch (const std::exception& exception) {
+            commit.Rollback();
+            why = std::string("the restore stopped: ") + exception.what();
         }
-    } catch (const std::exception& exception) {
-        return fail("restore stopped after " + std::to_string(restored) +
-                    " records: " + exception.what());
+    }
+    if (!committed) {
+        ReloadRecordsFromStore();
+        return fail(why + "; nothing restored, the device keeps its game");
     }
     return true;
 }

@@ -80,19 +80,24 @@ public:
     // Builds every manager's record from the store, in the fixed order, and resets the managers'
     // run-time state; then repairs of older saves; then the settings-initialised flag.
     void InitSetting();
-    // Saves every record (each save is flushed to disk).
-    void SaveDataAll();
+    // Saves every record, all in one commit of the store: after a crash or a failed write the
+    // store holds all of them from before or all of them from now. False when the write failed
+    // (the store then holds the previous save; the records in memory keep the current state).
+    bool SaveDataAll();
     // The backup payload: one JSON object of the eleven stored records by store key.
     std::string DataForClude();
     // Restores every record from a payload made by DataForClude (forced, so an older backup
-    // replaces newer device data), each saved at once. The caller then runs InitSetting.
+    // replaces newer device data), saved at once in one commit of the store. The caller then runs
+    // InitSetting.
     //
     // A payload that is not a JSON object, or that lacks one of the eleven members or holds one
     // that is not an object, is refused as a whole before anything changes: a backup always has
     // all eleven, so anything else is damaged or foreign, and mixing part of it with the device's
     // records would leave an inconsistent game. Returns false with the reason in `error` then.
-    // A standard exception during the restore ends it quietly (false): the records restored
-    // before it stay restored and saved, the others keep their stored state.
+    // All or nothing: when a standard exception stops the restore, or the store cannot be
+    // written (a full disk), it ends quietly with false and nothing restored: the store keeps
+    // the device's game whole and every record is loaded again from it. A restore that mixed
+    // the records of two games would be worse than either.
     bool LoadDataByCloud(const std::string& payload, std::string* error = nullptr);
 
     bool IsSettingInitialised() const { return bInitSetting; }

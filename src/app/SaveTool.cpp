@@ -1,18 +1,43 @@
 #include "app/SaveTool.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "app/DesktopHostSetup.h"
 #include "app/GameApplication.h"
-#include "engine/KeyValueStore.h"
 #include "store/GameData.h"
+
+namespace {
+
+using Store = engine::KeyValueStore;
+
+// The reason a store did not open, for the person who ran the tool.
+std::string RefusalOf(const Store& store) {
+    const std::string& file = store.Path();
+    switch (store.OpenStatus()) {
+        case Store::Status::kDamaged:
+            return "the store file " + file + " is damaged (not a complete store file)";
+        case Store::Status::kUnreadable:
+            return "cannot read the store file " + file;
+        case Store::Status::kInUse:
+            return store.StatusText() + " (the game or another realmtap-cli): close it first";
+        case Store::Status::kNoLock:
+        case Store::Status::kOpen:
+            break;
+    }
+    return store.StatusText();
+}
+
+}  // namespace
 
 SaveTool::SaveTool(std::string dir) : dir_(std::move(dir)) {}
 
-bool SaveTool::Open(bool create, std::string* error) {
+// The folder's store goes when the tool does: its lock is not held a moment longer.
+SaveTool::~SaveTool() {
+    Store::OpenShared("");
+}
+
+bool SaveTool::Open(bool create, Store::Access access, std::string* error) {
     std::error_code code;
     if (dir_.empty()) {
         *error = "no store folder given (--store DIR)";
@@ -28,61 +53,51 @@ bool SaveTool::Open(bool create, std::string* error) {
         *error = "no store in " + dir_ + " (run \"save init --store " + dir_ + "\" first)";
         return false;
     }
-    // The engine moves a store file it cannot parse aside and starts empty, which suits the game
-    // on a phone; a tool run by hand must not do that behind the user's back, so a damaged file
-    // is refused here and left exactly as it is.
-    if (std::filesystem::exists(StoreFile(dir_), code)) {
-        std::ifstream in(StoreFile(dir_), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) {
-            *error = "cannot read the store file " + StoreFile(dir_) + "; nothing changed";
-            return false;
-        }
-        if (!engine::KeyValueStore::Decode(text.str())) {
-            *error = "the store file " + StoreFile(dir_) +
-                     " is damaged (not a complete store file); nothing changed";
-            return false;
-        }
-    }
     InstallDesktopHost();
-    engine::KeyValueStore::OpenShared(StoreFile(dir_));
+    if (!Store::OpenShared(StoreFile(dir_), access, Store::Damaged::kRefuse)) {
+        *error = RefusalOf(Store::Shared()) + "; nothing changed";
+        Store::OpenShared("");
+        return false;
+    }
     return true;
 }
 
 bool SaveTool::Flush(std::string* error) {
-    // Every record save already flushed; a final flush tells whether the folder took the writes.
-    if (!engine::KeyValueStore::Shared().Flush()) {
-        *error = "cannot write the store file " + StoreFile(dir_);
+    if (!Store::Shared().Flush()) {
+        *error = "cannot write the store file " + StoreFile(dir_) + " (" +
+                 Store::Shared().LastWriteError() + ")";
         return false;
     }
     return true;
 }
 
 bool SaveTool::Init(std::string* error) {
-    if (!Open(true, error)) {
+    if (!Open(true, Store::Access::kWriter, error)) {
         return false;
     }
     GameApplication app;
     app.InitSetting();
+    // InitSetting stores only the records that were missing; this tells whether the folder takes
+    // writes at all.
     return Flush(error);
 }
 
 bool SaveTool::Show(const std::string& key, std::string* out, std::string* error) {
-    if (!Open(false, error)) {
+    if (!Open(false, Store::Access::kSnapshot, error)) {
         return false;
     }
     GameData* data = GameData::getInstance();
+    const auto& keys = GameApplication::RecordKeys();
     out->clear();
     if (!key.empty()) {
         bool known = false;
-        for (const auto& name : GameApplication::RecordKeys()) {
+        std::string names;
+        for (const auto& name : keys) {
             known = known || name == key;
+            names += (names.empty() ? "" : " ") + name;
         }
         if (!known) {
-            *error = "unknown record \"" + key +
-                     "\" (records: H_D C_D M_D A_D S_D Q_D T_D R_D "
-                     "I_D SH_D G_D)";
+            *error = "unknown record \"" + key + "\" (records: " + names + ")";
             return false;
         }
         if (!data->IsInitData(key)) {
@@ -92,7 +107,7 @@ bool SaveTool::Show(const std::string& key, std::string* out, std::string* error
         *out = data->GetDataStr(key) + "\n";
         return true;
     }
-    for (const auto& name : GameApplication::RecordKeys()) {
+    for (const auto& name : keys) {
         if (data->IsInitData(name)) {
             *out += name + " " + data->GetDataStr(name) + "\n";
         }
@@ -101,17 +116,18 @@ bool SaveTool::Show(const std::string& key, std::string* out, std::string* error
 }
 
 bool SaveTool::Export(std::string* out, std::string* error) {
-    if (!Open(false, error)) {
+    // The game saves before it makes the payload; on a snapshot that save stays in memory.
+    if (!Open(false, Store::Access::kSnapshot, error)) {
         return false;
     }
     GameApplication app;
     app.InitSetting();
     *out = app.DataForClude() + "\n";
-    return Flush(error);
+    return true;
 }
 
 bool SaveTool::Import(const std::string& payload, std::string* error) {
-    if (!Open(false, error)) {
+    if (!Open(false, Store::Access::kWriter, error)) {
         return false;
     }
     GameApplication app;
@@ -120,6 +136,24 @@ bool SaveTool::Import(const std::string& payload, std::string* error) {
         *error = "cannot restore: " + why;
         return false;
     }
+    // The restored game is in the store, whole. InitSetting only rebuilds the managers from it
+    // (a repair it stores again at every launch if this write failed).
     app.InitSetting();
-    return Flush(error);
+    return true;
+}
+
+bool SaveTool::Away(int seconds, AwayResult* result, std::string* error) {
+    if (!Open(false, Store::Access::kWriter, error)) {
+        return false;
+    }
+    GameApplication app;
+    app.InitSetting();
+    *result = ReturnAfterAway(seconds, [&app] { app.SaveDataAll(); });
+    if (!result->committed) {
+        *error = "cannot write the store file " + StoreFile(dir_) + " (" +
+                 Store::Shared().LastWriteError() +
+                 "); the return was not kept: the store holds the game as it was before it";
+        return false;
+    }
+    return true;
 }

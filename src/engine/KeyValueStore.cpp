@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/Clock.h"
+#include "engine/KeyValueStoreLock.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -95,7 +96,8 @@ bool ReadNumber(const std::string& text, size_t& pos, char terminator, size_t& o
 }
 
 // A save killed between creating its temporary file and renaming it leaves the temporary file
-// behind; only this store writes such names, so they are garbage once the store is opened.
+// behind. Only the lock holder calls this: with the lock held no other process is saving, so
+// every such name is garbage.
 void RemoveStaleTemporaries(const std::string& path) {
     std::string dir = DirectoryOf(path);
     std::string prefix = BaseNameOf(path) + ".tmp-";
@@ -111,12 +113,46 @@ void RemoveStaleTemporaries(const std::string& path) {
     }
 }
 
+std::string LockPathOf(const std::string& path) {
+    return path + ".lock";
+}
+
 }  // namespace
 
-KeyValueStore::KeyValueStore(std::string path) : path_(std::move(path)) {
-    if (!path_.empty()) {
-        Load();
+KeyValueStore::KeyValueStore(std::string path, Access access, Damaged damaged)
+    : path_(std::move(path)), access_(access) {
+    if (path_.empty()) {
+        return;
     }
+    if (access_ == Access::kWriter) {
+        std::string why;
+        switch (KeyValueStoreLock::Acquire(LockPathOf(path_), &why)) {
+            case KeyValueStoreLock::Result::kHeld:
+                lockHeld_ = true;
+                RemoveStaleTemporaries(path_);
+                break;
+            case KeyValueStoreLock::Result::kInUse:
+                Refuse(Status::kInUse, path_ + " is in use by " + why);
+                break;
+            case KeyValueStoreLock::Result::kFailed:
+                Refuse(Status::kNoLock, "cannot lock " + path_ + " (" + why + ")");
+                break;
+        }
+    }
+    Load(damaged);
+}
+
+KeyValueStore::~KeyValueStore() {
+    if (lockHeld_) {
+        KeyValueStoreLock::Release(LockPathOf(path_));
+    }
+}
+
+void KeyValueStore::Refuse(Status status, std::string text) {
+    status_ = status;
+    statusText_ = std::move(text);
+    writeBlocked_ = true;
+    Log("KeyValueStore: %s; not saving", statusText_.c_str());
 }
 
 std::optional<std::string> KeyValueStore::Get(const std::string& key) const {
@@ -193,16 +229,22 @@ std::optional<std::map<std::string, std::string>> KeyValueStore::Decode(const st
     }
 }
 
-void KeyValueStore::Load() {
-    RemoveStaleTemporaries(path_);
+void KeyValueStore::Load(Damaged damaged) {
     bool missing = false;
     auto text = ReadFile(path_, &missing);
+    // Only the lock holder may move the file; anyone else leaves it where it is.
+    const bool mayMove = lockHeld_ && damaged == Damaged::kKeepAside;
     if (!text) {
         if (!missing) {
             // It may hold the player's progress behind a passing fault: never write over it.
             const int readErrno = errno;
-            KeepAside(".unreadable-",
-                      std::string("cannot be read (") + std::strerror(readErrno) + ")");
+            const std::string reason =
+                std::string("cannot be read (") + std::strerror(readErrno) + ")";
+            if (mayMove) {
+                KeepAside(".unreadable-", reason);
+            } else if (status_ == Status::kOpen) {
+                Refuse(Status::kUnreadable, path_ + " " + reason);
+            }
         }
         return;
     }
@@ -212,7 +254,11 @@ void KeyValueStore::Load() {
         return;
     }
     // Keep the unreadable file: it may still hold the player's progress for a manual repair.
-    KeepAside(".corrupt-", "does not parse");
+    if (mayMove) {
+        KeepAside(".corrupt-", "does not parse");
+    } else if (status_ == Status::kOpen) {
+        Refuse(Status::kDamaged, path_ + " is damaged (not a complete store file)");
+    }
 }
 
 void KeyValueStore::KeepAside(const char* suffix, const std::string& reason) {
@@ -233,17 +279,27 @@ void KeyValueStore::KeepAside(const char* suffix, const std::string& reason) {
 }
 
 bool KeyValueStore::Flush() {
-    if (path_.empty()) {
+    if (commitDepth_ > 0) {
+        commitPending_ = true;
+        return true;
+    }
+    return WriteFile();
+}
+
+bool KeyValueStore::WriteFile() {
+    if (path_.empty() || access_ == Access::kSnapshot) {
         return true;
     }
     if (writeBlocked_) {
-        Log("KeyValueStore: not saving %s: the file found there could not be kept aside",
-            path_.c_str());
+        lastWriteError_ =
+            statusText_.empty() ? "the file found there could not be kept aside" : statusText_;
+        Log("KeyValueStore: not saving %s: %s", path_.c_str(), lastWriteError_.c_str());
         return false;
     }
     std::string pattern = path_ + ".tmp-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
+        lastWriteError_ = std::string("cannot create a temporary file: ") + std::strerror(errno);
         Log("KeyValueStore: cannot create a temporary file beside %s: %s", path_.c_str(),
             std::strerror(errno));
         return false;
@@ -257,6 +313,7 @@ bool KeyValueStore::Flush() {
         ok = false;
     }
     if (!ok) {
+        lastWriteError_ = std::strerror(writeErrno);
         Log("KeyValueStore: cannot save %s: %s", path_.c_str(), std::strerror(writeErrno));
         ::unlink(temporary.c_str());
         return false;
@@ -267,6 +324,7 @@ bool KeyValueStore::Flush() {
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    lastWriteError_.clear();
     return true;
 }
 
@@ -281,9 +339,17 @@ KeyValueStore& KeyValueStore::Shared() {
     return *SharedSlot();
 }
 
-void KeyValueStore::OpenShared(const std::string& path) {
-    SharedSlot() =
-        path.empty() ? std::make_unique<KeyValueStore>() : std::make_unique<KeyValueStore>(path);
+bool KeyValueStore::OpenShared(const std::string& path, Access access, Damaged damaged,
+                               std::string* error) {
+    // The old store lets go of its lock before the new one asks for it.
+    SharedSlot().reset();
+    SharedSlot() = path.empty() ? std::make_unique<KeyValueStore>()
+                                : std::make_unique<KeyValueStore>(path, access, damaged);
+    const KeyValueStore& opened = *SharedSlot();
+    if (opened.OpenStatus() != Status::kOpen && error != nullptr) {
+        *error = opened.StatusText();
+    }
+    return opened.OpenStatus() == Status::kOpen;
 }
 
 }  // namespace engine

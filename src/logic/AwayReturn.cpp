@@ -5,6 +5,7 @@
 
 #include "common/QuillCommon.h"
 #include "engine/Clock.h"
+#include "engine/StoreCommit.h"
 #include "logic/CoolTimeManager.h"
 #include "logic/GameLogicManager.h"
 #include "services/GameHelper.h"
@@ -44,6 +45,8 @@ AwayResult ReturnAfterAway(int seconds, const std::function<void()>& saveAll) {
     const int firstGiftId = shop->GiftRewardId;
     helper->bOfflineRewardCheck = false;
 
+    engine::StoreCommit commit;
+
     // Leaving: the moment of leaving, then every record saved (which stamps the cool-times).
     // The clock stands still from here, so the measured absence is exactly `seconds` even when
     // the system clock ticks over meanwhile.
@@ -72,6 +75,10 @@ AwayResult ReturnAfterAway(int seconds, const std::function<void()>& saveAll) {
     result.stepAfter = stage->nStateStep;
     CollectPosted(shop->arNotGameRewardList, firstAwayId, false, result.posted);
     CollectPosted(shop->arGiftRewardList, firstGiftId, true, result.posted);
+    if (saveAll) {
+        saveAll();
+    }
+    result.committed = commit.Commit();
     return result;
 }
 

@@ -12,6 +12,11 @@
 //
 // The wall clock is left standing at the moment of return.
 //
+// The whole return is one commit of the store (engine::StoreCommit): the moment of leaving, the
+// clock check, the offline simulation and its inbox entries reach the store together or not at
+// all, so a crash or a failed write can never leave a reward in the inbox with the stage and the
+// clock as before (the next return would pay it again).
+//
 // The records must already be loaded (GameApplication::InitSetting). The simulation request that
 // every launch raises is taken as already served: only this absence is simulated, so the result
 // does not depend on when the records were last written.
@@ -31,13 +36,16 @@ struct AwayResult {
     int stageBefore = 0, stepBefore = 0;
     int stageAfter = 0, stepAfter = 0;
     std::vector<AwayEntry> posted;  // every inbox entry posted meanwhile, in posting order
+    // The return reached the store. When false the store still holds the game from before the
+    // return (the records in memory hold its result).
+    bool committed = false;
 };
 
 // The longest absence accepted (ten years); the saved clock stamps are 32-bit seconds.
 constexpr long long kMaxAwaySeconds = 10LL * 365 * 24 * 3600;
 
-// `saveAll` saves every record (GameApplication::SaveDataAll); it runs when the player leaves.
-// The caller saves again afterwards to keep the result.
+// `saveAll` saves every record (GameApplication::SaveDataAll); it runs when the player leaves and
+// again at the end to keep the result, both inside the return's one commit.
 AwayResult ReturnAfterAway(int seconds, const std::function<void()>& saveAll);
 
 // Lines for people: the stages before and after, then one line per posted entry.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,7 @@ protected:
             }
             ::closedir(d);
         }
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -87,7 +89,8 @@ TEST_F(KeyValueStoreTest, ValuesSurviveAReopenByteForByte) {
     EXPECT_EQ(store.Get("empty"), std::optional<std::string>(""));
     EXPECT_FALSE(store.Get("unflushed"));
     EXPECT_EQ(store.GetString("missing", "fallback"), "fallback");
-    EXPECT_EQ(Files(), std::vector<std::string>{"store.kv"});
+    // The writer's lock file stands beside the store while a writer has it open.
+    EXPECT_EQ(Files(), (std::vector<std::string>{"store.kv", "store.kv.lock"}));
 }
 
 TEST_F(KeyValueStoreTest, DecodeRejectsEveryDamagedForm) {
@@ -169,6 +172,7 @@ TEST_F(KeyValueStoreTest, AFailedSaveReportsFalseAndKeepsTheValues) {
     const std::string gone = dir_ + "/gone";
     ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
     engine::KeyValueStore store(gone + "/store.kv");
+    ASSERT_EQ(::unlink((gone + "/store.kv.lock").c_str()), 0);
     ASSERT_EQ(::rmdir(gone.c_str()), 0);
     store.SetString("k", "new");
     EXPECT_FALSE(store.Flush());
@@ -221,7 +225,7 @@ TEST_F(KeyValueStoreTest, OpeningRemovesTemporariesOfAnInterruptedSave) {
     std::ofstream(dir_ + "/other.tmp-abc123") << "not ours";
     engine::KeyValueStore store(path_);
     auto files = Files();
-    EXPECT_EQ(files, std::vector<std::string>{"other.tmp-abc123"});
+    EXPECT_EQ(files, (std::vector<std::string>{"other.tmp-abc123", "store.kv.lock"}));
 }
 
 // A writer killed at an arbitrary moment of a save must leave a store that opens with one
