@@ -13,17 +13,18 @@
 #include "engine/Log.h"
 #include "engine/StoreCommit.h"
 #include "logic/CoolTimeManager.h"
+#include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "logic/MoneyManager.h"
 #include "logic/QuestManager.h"
 #include "logic/ScoreManager.h"
+#include "logic/ScreenPorts.h"
+#include "logic/ShopManager.h"
 #include "logic/SkillManager.h"
 #include "logic/StatManager.h"
 #include "logic/TreasureManager.h"
 #include "net/ServerHelper.h"
 #include "services/AdManager.h"
-#include "services/GameHelper.h"
-#include "services/ShopManager.h"
 #include "store/GameData.h"
 #include "store/JsonConverter.h"
 #include "store/records/AdData.h"
@@ -124,14 +125,15 @@ void ReloadRecordsFromStore() {
 
 }  // namespace
 
-// GameHelper's services save everything through the application object.
-class GameApplication::HelperAppSeam : public AppSeam {
+// The rules' services save everything through the application object, while it lives.
+class GameApplication::SavePort : public AppObject {
 public:
-    explicit HelperAppSeam(GameApplication& app) : app_(app) {}
+    explicit SavePort(GameApplication& app) : app_(app) {}
     void SaveDataAll() override { app_.SaveDataAll(); }
 
 private:
     GameApplication& app_;
+    PortGuard<AppObject> guard_ = Ports::App().Install(*this);
 };
 
 void AppFrame::SetAnimationInterval(double seconds) {
@@ -198,17 +200,15 @@ const std::vector<std::string>& GameApplication::PayloadKeys() {
 GameApplication::GameApplication()
     : frame_(std::make_unique<AppFrame>()),
       callouts_(std::make_unique<AppCallouts>()),
-      helperSeam_(std::make_unique<HelperAppSeam>(*this)) {
+      savePort_(std::make_unique<SavePort>(*this)) {
     engine::Log("START 1");
     bInitSetting = false;
     liveApplication = this;
-    GameHelper::getInstance()->SetAppSeam(helperSeam_.get());
 }
 
 GameApplication::~GameApplication() {
     if (liveApplication == this) {
         liveApplication = nullptr;
-        GameHelper::getInstance()->SetAppSeam(nullptr);
     }
 }
 
@@ -249,9 +249,6 @@ void GameApplication::InitSetting() {
 
     GameHelper* helper = GameHelper::getInstance();
     helper->bOnline = true;
-    helper->bGameActive = false;
-    helper->gameScene = nullptr;
-    helper->titleScene = nullptr;
     helper->bVideoShowing = false;
     helper->bShareWait = false;
 

@@ -103,10 +103,10 @@ public:
     bool IsSettingInitialised() const { return bInitSetting; }
 
 private:
-    class HelperAppSeam;
+    class SavePort;
 
     bool bInitSetting = false;  // set at the end of the first InitSetting
     std::unique_ptr<AppFrame> frame_;
     std::unique_ptr<AppCallouts> callouts_;
-    std::unique_ptr<HelperAppSeam> helperSeam_;
+    std::unique_ptr<SavePort> savePort_;
 };

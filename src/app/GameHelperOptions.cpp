@@ -1,6 +1,6 @@
 #include "app/GameHelperOptions.h"
 
-#include "services/GameHelper.h"
+#include "logic/GameHelper.h"
 #include "store/records/GameHelperData.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "engine/Clock.h"
 #include "engine/StoreCommit.h"
 #include "logic/CoolTimeManager.h"
+#include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
-#include "services/GameHelper.h"
-#include "services/ShopManager.h"
+#include "logic/ShopManager.h"
 #include "store/records/GameLogicData.h"
 #include "store/records/ShopData.h"
 

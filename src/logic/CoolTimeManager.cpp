@@ -6,8 +6,8 @@
 
 #include "common/Saturating.h"
 #include "engine/Clock.h"
+#include "logic/GameHelper.h"
 #include "logic/TreasureManager.h"
-#include "services/GameHelper.h"
 #include "store/records/CoolTimeData.h"
 
 namespace {

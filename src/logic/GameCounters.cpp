@@ -1,17 +1,13 @@
 #include "logic/GameCounters.h"
 
 #include "common/QuillCommon.h"
+#include "logic/GameHelper.h"
 #include "logic/RuleText.h"
+#include "logic/ScreenPorts.h"
 #include "logic/StatManager.h"
-#include "services/GameHelper.h"
 #include "store/records/StatData.h"
 
 namespace {
-
-GameCounters*& Installed() {
-    static GameCounters* installed = nullptr;
-    return installed;
-}
 
 double* BalanceField(int moneyType) {
     StatData* stat = StatManager::getInstance()->GetData();
@@ -30,26 +26,17 @@ double* BalanceField(int moneyType) {
 
 }  // namespace
 
-GameCounters& GameCounters::Get() {
-    static GameCounters none;
-    GameCounters* installed = Installed();
-    return installed ? *installed : none;
-}
-
-void GameCounters::Set(GameCounters* counters) {
-    Installed() = counters;
-}
-
 void GameCounters::UpdateBalance(int moneyType) {
+    PlayScreen& play = Ports::Play().Get();
     switch (moneyType) {
         case MONEY_SILVER:
-            Get().UpdateGold();
+            play.UpdateGold();
             break;
         case MONEY_GOLD:
-            Get().UpdateOrb();
+            play.UpdateOrb();
             break;
         default:
-            Get().UpdateGem();
+            play.UpdateGem();
             break;
     }
 }
@@ -96,7 +83,7 @@ void Show(const std::string& text) {
     GameHelper* helper = GameHelper::getInstance();
     QuillCommon::getInstance()->PlayEffect("popup.mp3");
     // NotifyPopup shows nothing without a play scene to show it on.
-    helper->NotifyPopup(helper->gameScene, text, true);
+    helper->NotifyPopup(Ports::PlayLayer(), text, true);
 }
 
 }  // namespace RuleNotice

@@ -4,23 +4,12 @@
 
 #include "common/Enums.h"
 
-// The currency counters of the play scene (top bar and deck panel), as the rules redraw them
-// after a payment. The play scene installs itself once it exists; until then every call does
-// nothing.
-class GameCounters {
-public:
-    virtual ~GameCounters() = default;
-    virtual void UpdateGold() {}  // silver
-    virtual void UpdateOrb() {}   // gold, shown as orbs
-    virtual void UpdateGem() {}
-
-    // The installed counters (the no-op default until the play scene installs itself).
-    static GameCounters& Get();
-    // nullptr installs the no-op default.
-    static void Set(GameCounters* counters);
-    // Redraws the counter of one currency: 1 silver, 2 gold, anything else gems.
-    static void UpdateBalance(int moneyType);
-};
+// The currency counters of the play scene (top bar and deck panel), redrawn after a payment
+// through the play scene's port; nothing happens while the play scene is not up.
+namespace GameCounters {
+// Redraws the counter of one currency: 1 silver, 2 gold, anything else gems.
+void UpdateBalance(int moneyType);
+}  // namespace GameCounters
 
 // The player's balances ("nSilver", "nGold", "nGem" of the player record) by MONEY_TYPE: 1 silver,
 // 2 gold, any other type gems, the way every price in the game is read.

@@ -1,15 +1,18 @@
 // The timed boosts of GameLogicManager: speed, auto and attack (a run, then a 60 s cool-down)
 // and the dungeon HP boost (an instant heal, then a 180 s cool-down). Their clocks count seconds
 // of play: the top bar's one-second tick advances them, and only while their button exists.
+//
+// The three timed boosts have one shape, described by one row each of kBoosts; the named
+// operations (StartGameDouble, CheckGameAutoTime, ...) are thin entry points for their callers.
 #include <algorithm>
 
 #include "common/QuillCommon.h"
+#include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "logic/RuleText.h"
+#include "logic/ScreenPorts.h"
 #include "logic/SkillManager.h"
 #include "logic/TreasureManager.h"
-#include "services/AdManager.h"
-#include "services/GameHelper.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
 
@@ -29,23 +32,33 @@ BoostLabel Red(std::string text) {
     return BoostLabel{std::move(text), 250, 10, 10};
 }
 
-// The saved fields of one of the three timed boosts.
-struct Boost {
-    int& elapsed;
-    int& elapsedCool;
-    bool& cooling;
-    bool& active;
+// One timed boost: its saved fields, what lengthens its run, its idle button text.
+struct TimedBoost {
+    int GameLogicData::*elapsed;      // seconds of the run
+    int GameLogicData::*elapsedCool;  // seconds of the cool-down
+    bool GameLogicData::*cooling;     // cooling down ("bEnableGame...")
+    bool GameLogicData::*active;      // running ("bGame...")
+    const char* durationTreasure;     // whole seconds added to the run
+    int GameLogicData::*extension;    // the shop's extension, spent when the run ends; or none
+    const char* nameKey;
+    const char* nameFallback;
 };
 
-Boost Fields(GameLogicData& d, BOOST_TYPE boost) {
-    switch (boost) {
-        case BOOST_SPEED:
-            return {d.nDoubleTime, d.nDoubleCoolTime, d.bEnableGameDouble, d.bGameDouble};
-        case BOOST_AUTO:
-            return {d.nAutoTime, d.nAutoCoolTime, d.bEnableGameAuto, d.bGameAuto};
-        default:
-            return {d.nBuffTime, d.nBuffCoolTime, d.bEnableGameBuff, d.bGameBuff};
-    }
+// Indexed by BOOST_TYPE; the dungeon HP boost has no run and keeps its own code.
+constexpr TimedBoost kBoosts[] = {
+    {&GameLogicData::nDoubleTime, &GameLogicData::nDoubleCoolTime,
+     &GameLogicData::bEnableGameDouble, &GameLogicData::bGameDouble, "SPEED_TIME",
+     &GameLogicData::Speed48, "double_buff", "Speed 2x"},
+    {&GameLogicData::nAutoTime, &GameLogicData::nAutoCoolTime, &GameLogicData::bEnableGameAuto,
+     &GameLogicData::bGameAuto, "AUTO_TIME", nullptr, "auto", "Auto"},
+    {&GameLogicData::nBuffTime, &GameLogicData::nBuffCoolTime, &GameLogicData::bEnableGameBuff,
+     &GameLogicData::bGameBuff, "ATK_BUFF_TIME", &GameLogicData::Buff48, "atk_buff", "Atk 1.5x"},
+};
+static_assert(std::size(kBoosts) == BOOST_DUNGEON_HP,
+              "one row per timed boost, in BOOST_TYPE order");
+
+bool IsTimed(BOOST_TYPE boost) {
+    return boost >= BOOST_SPEED && boost < BOOST_DUNGEON_HP;
 }
 
 int TreasureSeconds(const char* type) {
@@ -58,59 +71,75 @@ void PlayEffect(const char* file) {
 }
 
 void Notice(const std::string& key, const std::string& fallback) {
-    GameHelper* helper = GameHelper::getInstance();
-    helper->NotifyPopup(helper->gameScene, RuleText::Local(key, fallback), true);
+    GameHelper::getInstance()->NotifyPopup(Ports::PlayLayer(), RuleText::Local(key, fallback),
+                                           true);
+}
+
+BoostColumn& Buttons() {
+    return Ports::Boosts().Get();
 }
 
 }  // namespace
 
 // ---- durations and state ----
 
+int GameLogicManager::GetBoostDuration(BOOST_TYPE boost) {
+    if (!IsTimed(boost)) {
+        return 0;
+    }
+    const TimedBoost& t = kBoosts[boost];
+    return kRunSeconds + TreasureSeconds(t.durationTreasure) +
+           (t.extension != nullptr ? record_.get()->*t.extension : 0);
+}
 int GameLogicManager::GetGameDoubleDuration() {
-    return kRunSeconds + TreasureSeconds("SPEED_TIME") + record_->Speed48;
+    return GetBoostDuration(BOOST_SPEED);
 }
-
 int GameLogicManager::GetGameAutoDuration() {
-    return kRunSeconds + TreasureSeconds("AUTO_TIME");
+    return GetBoostDuration(BOOST_AUTO);
 }
-
 int GameLogicManager::GetGameBuffDuration() {
-    return kRunSeconds + TreasureSeconds("ATK_BUFF_TIME") + record_->Buff48;
+    return GetBoostDuration(BOOST_ATTACK);
 }
 
+bool GameLogicManager::IsBoostEnable(BOOST_TYPE boost) {
+    if (!IsTimed(boost)) {
+        return record_->bEnableDungeonHP;
+    }
+    return !(record_.get()->*kBoosts[boost].cooling);
+}
 bool GameLogicManager::IsGameDoubleEnable() {
-    return !record_->bEnableGameDouble;
+    return IsBoostEnable(BOOST_SPEED);
 }
 bool GameLogicManager::IsGameAutoEnable() {
-    return !record_->bEnableGameAuto;
+    return IsBoostEnable(BOOST_AUTO);
 }
 bool GameLogicManager::IsGameBuffEnable() {
-    return !record_->bEnableGameBuff;
+    return IsBoostEnable(BOOST_ATTACK);
 }
 bool GameLogicManager::IsDungeonHPEnable() {
-    return record_->bEnableDungeonHP;
+    return IsBoostEnable(BOOST_DUNGEON_HP);
 }
 
 // ---- buttons ----
 
 bool GameLogicManager::TouchSpeedOrAttack(BOOST_TYPE boost) {
     GameHelper* helper = GameHelper::getInstance();
-    Boost b = Fields(*record_, boost);
-    if (helper->bVideoShowing || helper->bPopupOpen || IsFriendBattleRunning() || b.cooling ||
-        b.active) {
+    const TimedBoost& t = kBoosts[boost];
+    if (helper->bVideoShowing || helper->bPopupOpen || IsFriendBattleRunning() ||
+        record_.get()->*t.cooling || record_.get()->*t.active) {
         return false;
     }
     if (record_->nNowStage >= kVideoFromStage) {
-        AdManager* ads = AdManager::getInstance();
-        if (!ads->HasVideoAd()) {
+        AdDisplay& ads = Ports::Ads().Get();
+        if (!ads.HasVideoAd()) {
             PlayEffect("popup.mp3");
             Notice("ad_error", "error");
             return false;
         }
         PlayEffect("BtnTouch.mp3");
         QuillCommon::getInstance()->PauseBackGround();
-        ads->ShowVideoAd(kVideoPlacement);
-        (boost == BOOST_SPEED ? ads->bPendingGameDouble : ads->bPendingGameBuff) = true;
+        ads.ShowVideoAd(kVideoPlacement,
+                        boost == BOOST_SPEED ? VIDEO_GRANT_GAME_DOUBLE : VIDEO_GRANT_GAME_BUFF);
         return false;
     }
     PlayEffect("BtnTouch.mp3");
@@ -157,177 +186,175 @@ void GameLogicManager::TouchDungeonHP() {
         !IsDungeonHPEnable()) {
         return;
     }
-    AdManager* ads = AdManager::getInstance();
-    if (!ads->HasVideoAd()) {
+    AdDisplay& ads = Ports::Ads().Get();
+    if (!ads.HasVideoAd()) {
         PlayEffect("popup.mp3");
         Notice("ad_error", "error");
         return;
     }
     QuillCommon::getInstance()->PauseBackGround();
-    ads->ShowVideoAd(kVideoPlacement);
-    ads->bPendingDungeonHP = true;
+    ads.ShowVideoAd(kVideoPlacement, VIDEO_GRANT_DUNGEON_HP);
 }
 
-// ---- starting ----
+// ---- starting and ending a run ----
 
-void GameLogicManager::StartGameDouble() {
-    Boost b = Fields(*record_, BOOST_SPEED);
-    b.elapsed = 0;
-    b.elapsedCool = 0;
-    b.cooling = false;
-    b.active = true;
-    Buttons().SetOpacity(BOOST_SPEED, kDimmed);
-    // The companions' strike timers follow the game speed.
-    SkillManager::getInstance()->SetFriendBattle();
+void GameLogicManager::StartBoost(BOOST_TYPE boost) {
+    if (!IsTimed(boost)) {
+        StartDungeonHP();
+        return;
+    }
+    const TimedBoost& t = kBoosts[boost];
+    GameLogicData& d = *record_;
+    d.*t.elapsed = 0;
+    d.*t.elapsedCool = 0;
+    d.*t.cooling = false;
+    d.*t.active = true;
+    Buttons().SetOpacity(boost, kDimmed);
+    BoostRunChanged(boost, true);
 }
 
-void GameLogicManager::StartGameAuto() {
-    Boost b = Fields(*record_, BOOST_AUTO);
-    b.elapsed = 0;
-    b.elapsedCool = 0;
-    b.cooling = false;
-    b.active = true;
-    Buttons().SetOpacity(BOOST_AUTO, kDimmed);
-    if (GameHelper::getInstance()->gameScene != nullptr) {
-        Scene().StartAutoTouch();
+void GameLogicManager::BoostRunChanged(BOOST_TYPE boost, bool running) {
+    switch (boost) {
+        case BOOST_SPEED:
+            // The companions' strike timers follow the game speed.
+            SkillManager::getInstance()->SetFriendBattle();
+            break;
+        case BOOST_AUTO:
+            if (running) {
+                Ports::Play().Get().StartAutoTouch();
+            } else {
+                Ports::Play().Get().StopAutoTouch();
+            }
+            break;
+        default:
+            break;
     }
 }
 
+void GameLogicManager::StartGameDouble() {
+    StartBoost(BOOST_SPEED);
+}
+void GameLogicManager::StartGameAuto() {
+    StartBoost(BOOST_AUTO);
+}
 void GameLogicManager::StartGameBuff() {
-    Boost b = Fields(*record_, BOOST_ATTACK);
-    b.elapsed = 0;
-    b.elapsedCool = 0;
-    b.cooling = false;
-    b.active = true;
-    Buttons().SetOpacity(BOOST_ATTACK, kDimmed);
+    StartBoost(BOOST_ATTACK);
 }
 
 void GameLogicManager::StartDungeonHP() {
     record_->nDungeonHpCoolTime = 0;
     record_->bEnableDungeonHP = false;
     myHP = std::min(myHP + myHPMax * 0.1, myHPMax);
-    Scene().UpdateMyHP();
+    Ports::Battle().Get().UpdateMyHP();
     Buttons().SetOpacity(BOOST_DUNGEON_HP, kDimmed);
     GameHelper* helper = GameHelper::getInstance();
     helper->ToastClose();
-    helper->ToastPopup(helper->gameScene, RuleText::Local("hp10", "hp10"), 2.0f);
+    helper->ToastPopup(Ports::PlayLayer(), RuleText::Local("hp10", "hp10"), 2.0f);
 }
 
 // ---- one second ----
 
+void GameLogicManager::CheckBoostTime(BOOST_TYPE boost) {
+    if (!IsTimed(boost) || !boostBtnExists[boost]) {
+        return;
+    }
+    const TimedBoost& t = kBoosts[boost];
+    GameLogicData& d = *record_;
+    if (!(d.*t.active)) {
+        return;
+    }
+    d.*t.elapsed += 1;
+    if (d.*t.elapsed >= GetBoostDuration(boost)) {
+        d.*t.active = false;
+        d.*t.cooling = true;
+        if (t.extension != nullptr) {
+            d.*t.extension = 0;
+        }
+        BoostRunChanged(boost, false);
+    }
+}
+
+void GameLogicManager::CheckBoostCoolTime(BOOST_TYPE boost) {
+    if (!boostBtnExists[boost]) {
+        return;
+    }
+    GameLogicData& d = *record_;
+    if (!IsTimed(boost)) {
+        if (d.bEnableDungeonHP) {
+            return;
+        }
+        d.nDungeonHpCoolTime += 1;
+        if (d.nDungeonHpCoolTime >= kDungeonHPCoolSeconds) {
+            d.bEnableDungeonHP = true;
+            Buttons().SetOpacity(BOOST_DUNGEON_HP, kFull);
+        }
+        return;
+    }
+    const TimedBoost& t = kBoosts[boost];
+    if (d.*t.active || !(d.*t.cooling)) {
+        return;
+    }
+    d.*t.elapsedCool += 1;
+    if (d.*t.elapsedCool >= kCoolSeconds) {
+        d.*t.cooling = false;
+        Buttons().SetOpacity(boost, kFull);
+    }
+}
+
 void GameLogicManager::CheckGameDoubleTime() {
-    Boost b = Fields(*record_, BOOST_SPEED);
-    if (!doubleBtnExists || !b.active) {
-        return;
-    }
-    b.elapsed += 1;
-    if (b.elapsed >= GetGameDoubleDuration()) {
-        b.active = false;
-        b.cooling = true;
-        record_->Speed48 = 0;
-        SkillManager::getInstance()->SetFriendBattle();
-    }
+    CheckBoostTime(BOOST_SPEED);
 }
-
 void GameLogicManager::CheckGameAutoTime() {
-    Boost b = Fields(*record_, BOOST_AUTO);
-    if (!autoBtnExists || !b.active) {
-        return;
-    }
-    b.elapsed += 1;
-    if (b.elapsed >= GetGameAutoDuration()) {
-        b.active = false;
-        b.cooling = true;
-        Scene().StopAutoTouch();
-    }
+    CheckBoostTime(BOOST_AUTO);
 }
-
 void GameLogicManager::CheckGameBuffTime() {
-    Boost b = Fields(*record_, BOOST_ATTACK);
-    if (!buffBtnExists || !b.active) {
-        return;
-    }
-    b.elapsed += 1;
-    if (b.elapsed >= GetGameBuffDuration()) {
-        b.active = false;
-        b.cooling = true;
-        record_->Buff48 = 0;
-    }
+    CheckBoostTime(BOOST_ATTACK);
 }
-
-namespace {
-// One second of a cool-down; true when it ended now.
-bool CoolOneSecond(Boost b, bool buttonExists) {
-    if (!buttonExists || b.active || !b.cooling) {
-        return false;
-    }
-    b.elapsedCool += 1;
-    if (b.elapsedCool >= kCoolSeconds) {
-        b.cooling = false;
-        return true;
-    }
-    return false;
-}
-}  // namespace
-
 void GameLogicManager::CheckGameDoubleCoolTime() {
-    if (CoolOneSecond(Fields(*record_, BOOST_SPEED), doubleBtnExists)) {
-        Buttons().SetOpacity(BOOST_SPEED, kFull);
-    }
+    CheckBoostCoolTime(BOOST_SPEED);
 }
-
 void GameLogicManager::CheckGameAutoCoolTime() {
-    if (CoolOneSecond(Fields(*record_, BOOST_AUTO), autoBtnExists)) {
-        Buttons().SetOpacity(BOOST_AUTO, kFull);
-    }
+    CheckBoostCoolTime(BOOST_AUTO);
 }
-
 void GameLogicManager::CheckGameBuffCoolTime() {
-    if (CoolOneSecond(Fields(*record_, BOOST_ATTACK), buffBtnExists)) {
-        Buttons().SetOpacity(BOOST_ATTACK, kFull);
-    }
+    CheckBoostCoolTime(BOOST_ATTACK);
+}
+void GameLogicManager::CheckDungeonHPCoolTime() {
+    CheckBoostCoolTime(BOOST_DUNGEON_HP);
 }
 
-void GameLogicManager::CheckDungeonHPCoolTime() {
-    if (!dungeonHPBtnExists || record_->bEnableDungeonHP) {
-        return;
+void GameLogicManager::AdvanceBoosts() {
+    for (BOOST_TYPE boost : {BOOST_SPEED, BOOST_AUTO, BOOST_ATTACK}) {
+        CheckBoostCoolTime(boost);
+        CheckBoostTime(boost);
     }
-    record_->nDungeonHpCoolTime += 1;
-    if (record_->nDungeonHpCoolTime >= kDungeonHPCoolSeconds) {
-        record_->bEnableDungeonHP = true;
-        Buttons().SetOpacity(BOOST_DUNGEON_HP, kFull);
+    if (dungeonActive) {
+        CheckBoostCoolTime(BOOST_DUNGEON_HP);
     }
+    CheckTimerString();
 }
 
 // ---- texts ----
 
 BoostLabel GameLogicManager::GetBoostLabel(BOOST_TYPE boost) {
-    if (boost == BOOST_DUNGEON_HP) {
-        if (record_->bEnableDungeonHP) {
+    const GameLogicData& d = *record_;
+    if (!IsTimed(boost)) {
+        if (d.bEnableDungeonHP) {
             return BoostLabel{"HP 10% UP"};
         }
-        const int left = kDungeonHPCoolSeconds - record_->nDungeonHpCoolTime;
+        const int left = kDungeonHPCoolSeconds - d.nDungeonHpCoolTime;
         return Red(QuillCommon::GetTimeStr(left <= kDungeonHPCoolSeconds ? left : 0));
     }
-    Boost b = Fields(*record_, boost);
-    if (b.active) {
-        const int duration = boost == BOOST_SPEED  ? GetGameDoubleDuration()
-                             : boost == BOOST_AUTO ? GetGameAutoDuration()
-                                                   : GetGameBuffDuration();
-        return BoostLabel{QuillCommon::GetTimeStr(std::max(0, duration - b.elapsed))};
+    const TimedBoost& t = kBoosts[boost];
+    if (d.*t.active) {
+        return BoostLabel{
+            QuillCommon::GetTimeStr(std::max(0, GetBoostDuration(boost) - d.*t.elapsed))};
     }
-    if (b.cooling) {
-        const int left = kCoolSeconds - b.elapsedCool;
+    if (d.*t.cooling) {
+        const int left = kCoolSeconds - d.*t.elapsedCool;
         return Red(QuillCommon::GetTimeStr(left <= kCoolSeconds ? left : 0));
     }
-    switch (boost) {
-        case BOOST_SPEED:
-            return BoostLabel{RuleText::Local("double_buff", "Speed 2x")};
-        case BOOST_AUTO:
-            return BoostLabel{RuleText::Local("auto", "Auto")};
-        default:
-            return BoostLabel{RuleText::Local("atk_buff", "Atk 1.5x")};
-    }
+    return BoostLabel{RuleText::Local(t.nameKey, t.nameFallback)};
 }
 
 std::string GameLogicManager::GetGameDoubleString() {
@@ -344,12 +371,8 @@ std::string GameLogicManager::GetDungeonHPString() {
 }
 
 void GameLogicManager::CheckTimerString() {
-    const std::pair<BOOST_TYPE, bool> buttons[] = {{BOOST_SPEED, doubleBtnExists},
-                                                   {BOOST_AUTO, autoBtnExists},
-                                                   {BOOST_ATTACK, buffBtnExists},
-                                                   {BOOST_DUNGEON_HP, dungeonHPBtnExists}};
-    for (const auto& [boost, exists] : buttons) {
-        if (exists) {
+    for (BOOST_TYPE boost : {BOOST_SPEED, BOOST_AUTO, BOOST_ATTACK, BOOST_DUNGEON_HP}) {
+        if (boostBtnExists[boost]) {
             Buttons().SetLabel(boost, GetBoostLabel(boost));
         }
     }
@@ -357,38 +380,26 @@ void GameLogicManager::CheckTimerString() {
 
 // ---- building the buttons ----
 
+void GameLogicManager::ShowBoostBtn(BOOST_TYPE boost, engine::Node* holder) {
+    Buttons().Build(boost, holder);
+    boostBtnExists[boost] = true;
+    // Rebuilt dimmed while running (or, for the dungeon HP boost, while cooling down).
+    const bool dimmed =
+        IsTimed(boost) ? record_.get()->*kBoosts[boost].active : !record_->bEnableDungeonHP;
+    if (dimmed) {
+        Buttons().SetOpacity(boost, kDimmed);
+    }
+}
+
 void GameLogicManager::ShowGameDoubleBtn(engine::Node* holder) {
-    Buttons().Build(BOOST_SPEED, holder);
-    doubleBtnHolder = holder;
-    doubleBtnExists = true;
-    if (record_->bGameDouble) {
-        Buttons().SetOpacity(BOOST_SPEED, kDimmed);
-    }
+    ShowBoostBtn(BOOST_SPEED, holder);
 }
-
 void GameLogicManager::ShowGameAutoBtn(engine::Node* holder) {
-    Buttons().Build(BOOST_AUTO, holder);
-    autoBtnHolder = holder;
-    autoBtnExists = true;
-    if (record_->bGameAuto) {
-        Buttons().SetOpacity(BOOST_AUTO, kDimmed);
-    }
+    ShowBoostBtn(BOOST_AUTO, holder);
 }
-
 void GameLogicManager::ShowGameBuffBtn(engine::Node* holder) {
-    Buttons().Build(BOOST_ATTACK, holder);
-    buffBtnHolder = holder;
-    buffBtnExists = true;
-    if (record_->bGameBuff) {
-        Buttons().SetOpacity(BOOST_ATTACK, kDimmed);
-    }
+    ShowBoostBtn(BOOST_ATTACK, holder);
 }
-
 void GameLogicManager::ShowDungeonHPBtn(engine::Node* holder) {
-    Buttons().Build(BOOST_DUNGEON_HP, holder);
-    dungeonHPBtnHolder = holder;
-    dungeonHPBtnExists = true;
-    if (!record_->bEnableDungeonHP) {
-        Buttons().SetOpacity(BOOST_DUNGEON_HP, kDimmed);
-    }
+    ShowBoostBtn(BOOST_DUNGEON_HP, holder);
 }

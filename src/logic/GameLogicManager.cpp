@@ -11,13 +11,14 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "logic/CoolTimeManager.h"
+#include "logic/GameHelper.h"
 #include "logic/QuestManager.h"
 #include "logic/RuleText.h"
+#include "logic/ScreenPorts.h"
+#include "logic/ShopManager.h"
 #include "logic/SkillManager.h"
 #include "logic/StatManager.h"
 #include "logic/TreasureManager.h"
-#include "services/GameHelper.h"
-#include "services/ShopManager.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
 #include "store/records/StatData.h"
@@ -58,8 +59,7 @@ int PlayerRace() {
 }
 
 bool PlaySceneShowing() {
-    GameHelper* helper = GameHelper::getInstance();
-    return helper->bGameActive && helper->gameScene != nullptr;
+    return Ports::Play().IsInstalled();
 }
 
 }  // namespace
@@ -107,32 +107,13 @@ void GameLogicManager::ResetTransient() {
     wavePosition = 0;
     deathStreak = 0;
     sceneReloadPending = false;
-    doubleBtnExists = autoBtnExists = buffBtnExists = dungeonHPBtnExists = false;
-    doubleBtnHolder = autoBtnHolder = buffBtnHolder = dungeonHPBtnHolder = nullptr;
+    boostBtnExists.fill(false);
     battleMode = false;
     friendMode = false;
     myHP = 0;
     myHPMax = 0;
     foeDown = false;
     dungeonActive = false;
-}
-
-void GameLogicManager::SetGameLogicScene(GameLogicScene* scene) {
-    scene_ = scene;
-}
-
-void GameLogicManager::SetBoostButtons(BoostButtons* buttons) {
-    buttons_ = buttons;
-}
-
-GameLogicScene& GameLogicManager::Scene() {
-    static GameLogicScene none;
-    return scene_ != nullptr ? *scene_ : none;
-}
-
-BoostButtons& GameLogicManager::Buttons() {
-    static BoostButtons none;
-    return buttons_ != nullptr ? *buttons_ : none;
 }
 
 // ---- stage and enemies ----
@@ -480,7 +461,7 @@ bool GameLogicManager::CalReward() {
         if (battleMode) {
             sceneReloadPending = true;
         } else {
-            Scene().Restart();
+            Ports::Play().Get().Restart();
         }
     }
 
@@ -510,7 +491,7 @@ void GameLogicManager::CheckHotTimeReward() {
     }
     ShopManager::getInstance()->InsertRewardList(GIFT_GIFT, MONEY_GEM, 20,
                                                  RuleText::Local("hot_reward", "hot_reward"));
-    Scene().ShowRewardList(3);
+    Ports::Play().Get().ShowRewardList(3);
     *taken = true;
 }
 

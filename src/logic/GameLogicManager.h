@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,35 +18,6 @@ class StageEnemyItem;
 // beats elf, elf beats demon, demon beats human), x 0.9 the other way round, unchanged for equal
 // races. Any attacker value other than 1 or 3 counts as elf.
 double ApplyRaceAdvantage(int attackerRace, int defenderRace, double damage);
-
-// What the stage and boost rules ask of the play scene (`Game`). The scene installs itself once
-// it exists; until then every call does nothing. Whether the scene exists or shows is read from
-// GameHelper's scene pointer and flags, not from here.
-class GameLogicScene {
-public:
-    virtual ~GameLogicScene() = default;
-    // Start / stop the 0.2 s auto-attack timer.
-    virtual void StartAutoTouch() {}
-    virtual void StopAutoTouch() {}
-    // Open the reward inbox on tab 1 (video ladder), 2 (away) or 3 (gifts).
-    virtual void ShowRewardList(int /*tab*/) {}
-    // Replace the running scene with a new play scene.
-    virtual void Restart() {}
-    // Redraw the player's HP gauge of the running battle screen (dungeon).
-    virtual void UpdateMyHP() {}
-};
-
-// The boost buttons of the right-edge column ("Videoads.png" with a centred label). The column
-// installs itself once it exists; until then every call does nothing.
-class BoostButtons {
-public:
-    virtual ~BoostButtons() = default;
-    // Build the button of `boost` on `holder`, removing the previous one.
-    virtual void Build(BOOST_TYPE /*boost*/, engine::Node* /*holder*/) {}
-    // 127 while running or cooling down, 255 when usable again.
-    virtual void SetOpacity(BOOST_TYPE /*boost*/, int /*opacity*/) {}
-    virtual void SetLabel(BOOST_TYPE /*boost*/, const BoostLabel& /*label*/) {}
-};
 
 // A player strike as the rules decide it; the scene applies it (DamageEnemy) and shows it.
 struct PlayerStrike {
@@ -70,7 +42,7 @@ struct WaveBonus {
 // The running fight of the main game and its side modes: stages, steps and waves of enemies,
 // damage, kills and deaths, the combat rolls, the simulation of the time away, the hot-time
 // gift, and the four timed boosts. Owns the stage record "G_D". Draws nothing itself: screens
-// are reached through GameLogicScene and BoostButtons.
+// are reached through their ports (Ports::Play(), Ports::Boosts(), Ports::Battle()).
 //
 // A stage has five steps; the wave of step s holds s enemies fought one after the other.
 // Clearing step 5 raises the stage; every stage moves the enemy image id on by one, and after
@@ -84,10 +56,6 @@ public:
     // Wave position and size, death streak, button flags, battle state and the scene-reload mark
     // back to their start values.
     void ResetTransient();
-
-    // nullptr installs the no-op default.
-    void SetGameLogicScene(GameLogicScene* scene);
-    void SetBoostButtons(BoostButtons* buttons);
 
     // ---- stage and enemies ----
     // Rebuild the wave of the current stage and step (and the stand-by enemy).
@@ -154,6 +122,18 @@ public:
     void WomanDamageSound();
 
     // ---- timed boosts ----
+    // The boosts share one shape, one row of a table per BOOST_TYPE; the named operations below
+    // are entry points into these.
+    void StartBoost(BOOST_TYPE boost);
+    void CheckBoostTime(BOOST_TYPE boost);      // one second of a running boost
+    void CheckBoostCoolTime(BOOST_TYPE boost);  // one second of a cool-down
+    bool IsBoostEnable(BOOST_TYPE boost);
+    int GetBoostDuration(BOOST_TYPE boost);  // 0 for the dungeon HP boost, which has no run
+    void ShowBoostBtn(BOOST_TYPE boost, engine::Node* holder);
+    // The heartbeat's step: cool-down and run of each timed boost in column order, the dungeon
+    // HP cool-down while a dungeon runs, then the labels.
+    void AdvanceBoosts();
+
     void TouchGameDouble();
     void TouchGameAuto();
     void TouchGameBuff();
@@ -205,14 +185,7 @@ public:
     bool sceneReloadPending = false;
 
     // ---- unsaved boost state: the buttons exist (their clocks only count then) ----
-    bool doubleBtnExists = false;
-    bool autoBtnExists = false;
-    bool buffBtnExists = false;
-    bool dungeonHPBtnExists = false;
-    engine::Node* doubleBtnHolder = nullptr;
-    engine::Node* autoBtnHolder = nullptr;
-    engine::Node* buffBtnHolder = nullptr;
-    engine::Node* dungeonHPBtnHolder = nullptr;
+    std::array<bool, kBoostCount> boostBtnExists{};
 
     // ---- battle state of the side modes, shared with the play scene ----
     bool battleMode = false;  // a side mode runs and normal play is suspended
@@ -228,12 +201,10 @@ private:
     GameLogicManager(const GameLogicManager&) = delete;
     GameLogicManager& operator=(const GameLogicManager&) = delete;
 
-    GameLogicScene& Scene();
-    BoostButtons& Buttons();
     StageEnemyItem* NowEnemy();
     bool TouchSpeedOrAttack(BOOST_TYPE boost);
+    // What a timed boost changes elsewhere when its run starts or ends.
+    void BoostRunChanged(BOOST_TYPE boost, bool running);
 
     std::unique_ptr<GameLogicData> record_;
-    GameLogicScene* scene_ = nullptr;
-    BoostButtons* buttons_ = nullptr;
 };

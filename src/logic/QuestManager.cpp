@@ -3,10 +3,10 @@
 #include "common/QuillCommon.h"
 #include "common/Settings.h"
 #include "logic/GameCounters.h"
+#include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "logic/ScreenPorts.h"
 #include "logic/StatManager.h"
-#include "services/GameHelper.h"
 #include "store/records/GameLogicData.h"
 #include "store/records/QuestData.h"
 
@@ -108,10 +108,10 @@ void QuestManager::GetRewardFromQuest(int id) {
     QuillCommon::getInstance()->PlayEffect("BtnTouch.mp3");
     if (quest->nRewardType == MONEY_GEM) {
         Purse::Add(MONEY_GEM, quest->nReward);
-        GameCounters::Get().UpdateGem();
+        Ports::Play().Get().UpdateGem();
     } else {
         Purse::Add(MONEY_GOLD, quest->nReward);
-        GameCounters::Get().UpdateOrb();
+        Ports::Play().Get().UpdateOrb();
     }
     ClearAchieveDo(id);
     quest->bDone = true;

@@ -17,7 +17,7 @@ REALMTAP_PORT_SLOT(Treasures, TreasureTab)
 REALMTAP_PORT_SLOT(Achievements, AchievementScreen)
 REALMTAP_PORT_SLOT(Battle, BattleScreen)
 REALMTAP_PORT_SLOT(Title, TitleScreen)
-REALMTAP_PORT_SLOT(App, AppFrame)
+REALMTAP_PORT_SLOT(App, AppObject)
 REALMTAP_PORT_SLOT(Server, ServerClient)
 REALMTAP_PORT_SLOT(Ads, AdDisplay)
 

@@ -246,9 +246,9 @@ public:
 // ---------------------------------------------------------------------------------- platform
 
 // The application object.
-class AppFrame {
+class AppObject {
 public:
-    virtual ~AppFrame() = default;
+    virtual ~AppObject() = default;
     // Every record to the store in one commit.
     virtual void SaveDataAll() {}
 };
@@ -301,7 +301,12 @@ PortSlot<TreasureTab>& Treasures();
 PortSlot<AchievementScreen>& Achievements();
 PortSlot<BattleScreen>& Battle();
 PortSlot<TitleScreen>& Title();
-PortSlot<AppFrame>& App();
+PortSlot<AppObject>& App();
 PortSlot<ServerClient>& Server();
 PortSlot<AdDisplay>& Ads();
+
+// The play scene's popup layer while the play scene is up, else none.
+inline engine::Node* PlayLayer() {
+    return Play().Get().PopupLayer();
+}
 }  // namespace Ports

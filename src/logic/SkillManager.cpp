@@ -9,12 +9,13 @@
 #include "engine/Random.h"
 #include "logic/CoolTimeManager.h"
 #include "logic/GameCounters.h"
+#include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "logic/RuleText.h"
+#include "logic/ScreenPorts.h"
+#include "logic/ShopManager.h"
 #include "logic/StatManager.h"
 #include "logic/TreasureManager.h"
-#include "services/GameHelper.h"
-#include "services/ShopManager.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
 #include "store/records/ShopData.h"
@@ -117,9 +118,8 @@ void Effect(const char* file) {
 
 // A two-second toast on the play scene, when there is one to show it on.
 void Toast(const char* key) {
-    GameHelper* helper = GameHelper::getInstance();
-    if (helper->gameScene) {
-        helper->ToastPopup(helper->gameScene, RuleText::Local(key, key), 2.0f);
+    if (engine::Node* layer = Ports::PlayLayer()) {
+        GameHelper::getInstance()->ToastPopup(layer, RuleText::Local(key, key), 2.0f);
     }
 }
 
@@ -154,26 +154,8 @@ void SkillManager::ResetTransient() {
     partnerId_ = -1;
 }
 
-void SkillManager::SetFriendScreens(FriendScreens* screens) {
-    screens_ = screens;
-}
-
-void SkillManager::SetFriendPlayScene(FriendPlayScene* scene) {
-    scene_ = scene;
-}
-
-FriendScreens& SkillManager::Screens() {
-    static FriendScreens none;
-    return screens_ ? *screens_ : none;
-}
-
-FriendPlayScene& SkillManager::Scene() {
-    static FriendPlayScene none;
-    return scene_ ? *scene_ : none;
-}
-
 bool SkillManager::PlaySceneExists() {
-    return GameHelper::getInstance()->gameScene != nullptr;
+    return Ports::Play().IsInstalled();
 }
 
 bool SkillManager::StageSuspended() {
@@ -481,11 +463,11 @@ void SkillManager::SetFriendBattle() {
             members.push_back((*it)->nItemId);
         }
     }
-    Scene().PlaceBattleDeck(members, Speed());
+    Ports::Play().Get().PlaceBattleDeck(members, Speed());
 }
 
 void SkillManager::HideFriendBattle() {
-    Scene().RemoveBattleDeck();
+    Ports::Play().Get().RemoveBattleDeck();
 }
 
 void SkillManager::Attack(double itemId) {
@@ -496,11 +478,11 @@ void SkillManager::Attack(double itemId) {
     if (!item || !item->bBuy) {
         return;
     }
-    Scene().PlayAttackMotion(itemId, Speed());
+    Ports::Play().Get().PlayAttackMotion(itemId, Speed());
 }
 
 void SkillManager::AttackDo(double itemId) {
-    if (!PlaySceneExists() || Scene().IsEnemyDefeated()) {
+    if (!PlaySceneExists() || Ports::Play().Get().IsEnemyDefeated()) {
         return;
     }
     FriendItem* item = GetFriendItem(itemId);
@@ -514,18 +496,18 @@ void SkillManager::AttackDo(double itemId) {
         static_cast<int>(10 * TreasureManager::getInstance()->GetTreasureVal("FR_CRITICAL")) + 50;
     const bool critical = Roll1000(*bits) <= chance;
     if (critical) {
-        Scene().ShowCriticalEffect();
+        Ports::Play().Get().ShowCriticalEffect();
         attack *= 1.5;
     }
     GameLogicData* stage = GameLogicManager::getInstance()->GetData();
     if (stage && stage->bGameBuff) {
         attack *= 1.5;
     }
-    Scene().ShowRaceEffect(item->nRaceType);
+    Ports::Play().Get().ShowRaceEffect(item->nRaceType);
     Effect("Atk1_1.mp3");
     attack = ApplyRaceAdvantage(item->nRaceType, GameLogicManager::getInstance()->GetNowEnemyRace(),
                                 attack);
-    Scene().FriendHit(attack, critical);
+    Ports::Play().Get().FriendHit(attack, critical);
 }
 
 void SkillManager::EvolutionReal(FriendItem* item) {
@@ -535,7 +517,7 @@ void SkillManager::EvolutionReal(FriendItem* item) {
     // The partner is the other half of the price: without it still in the list nothing happens.
     FriendItem* partner = partnerId_ != item->nItemId ? GetFriendItem(partnerId_) : nullptr;
     if (!partner || !partner->bBuy) {
-        Screens().NeedFriendForEvolutionPopup(item->nItemId);
+        Ports::Companions().Get().NeedFriendForEvolutionPopup(item->nItemId);
         return;
     }
     const double price = GetEvolutionPrice(*item);
@@ -555,8 +537,8 @@ void SkillManager::EvolutionReal(FriendItem* item) {
                               [partnerId](const auto& f) { return f && f->nItemId == partnerId; }),
                list.end());
     partnerId_ = -1;
-    Screens().RemoveFriendRow(partnerId);
-    Screens().RedrawFriendRow(item->nItemId, true);
+    Ports::Companions().Get().RemoveFriendRow(partnerId);
+    Ports::Companions().Get().RedrawFriendRow(item->nItemId, true);
     if (partnerFought) {
         SetFriendBattle();
     }
@@ -588,7 +570,7 @@ void SkillManager::BuyFriend(double itemId) {
     Pay(item->nPriceType, item->nPrice);
     item->bBuy = true;
     SetLevelUpPrice(item);
-    Screens().RedrawShopList();
+    Ports::Companions().Get().RedrawShopList();
     if (BattleCount() < kDeckSlots) {
         item->bAttackMode = true;
         SetFriendBattle();
@@ -615,7 +597,7 @@ void SkillManager::FriendLevelUp(double itemId) {
             }
         }
         if (!partner) {
-            Screens().NeedFriendForEvolutionPopup(itemId);
+            Ports::Companions().Get().NeedFriendForEvolutionPopup(itemId);
             return;
         }
         partnerId_ = partner->nItemId;
@@ -625,7 +607,7 @@ void SkillManager::FriendLevelUp(double itemId) {
                                      "\n" +
                                      QuillCommon::FormatOne(RuleText::Local("restart_m2", "%s"),
                                                             MakeGrade(1, item->nStep));
-            Scene().ShowRestartPopup(itemId, text);
+            Ports::Play().Get().ShowRestartPopup(itemId, text);
         } else {
             EvolutionReal(item);
         }
@@ -639,11 +621,11 @@ void SkillManager::FriendLevelUp(double itemId) {
     Pay(item->nPriceType, item->nPrice);
     LevelUpDo(item);
     SetLevelUpPrice(item);
-    Screens().RedrawFriendRow(itemId, false);
+    Ports::Companions().Get().RedrawFriendRow(itemId, false);
 }
 
 void SkillManager::GoBattle(double itemId) {
-    if (Screens().IsDeckSliding() || PopupOpen()) {
+    if (Ports::Play().Get().IsDeckSliding() || PopupOpen()) {
         return;
     }
     FriendItem* item = GetFriendItem(itemId);
@@ -656,12 +638,12 @@ void SkillManager::GoBattle(double itemId) {
     }
     Effect("BtnTouch.mp3");
     item->bAttackMode = true;
-    Screens().RedrawFriendRow(itemId, false);
+    Ports::Companions().Get().RedrawFriendRow(itemId, false);
     SetFriendBattle();
 }
 
 void SkillManager::GoRest(double itemId) {
-    if (Screens().IsDeckSliding() || PopupOpen()) {
+    if (Ports::Play().Get().IsDeckSliding() || PopupOpen()) {
         return;
     }
     FriendItem* item = GetFriendItem(itemId);
@@ -670,7 +652,7 @@ void SkillManager::GoRest(double itemId) {
     }
     Effect("BtnTouch.mp3");
     item->bAttackMode = false;
-    Screens().RedrawFriendRow(itemId, false);
+    Ports::Companions().Get().RedrawFriendRow(itemId, false);
     SetFriendBattle();
 }
 
@@ -692,13 +674,13 @@ void SkillManager::FireReal(double itemId) {
     const double nowStage = stage ? stage->nNowStage : 0;
     const double pay = nowStage * 30 * (QuillCommon::GetRandom(10, 20) * 0.1);
     Purse::Add(MONEY_SILVER, pay);
-    GameCounters::Get().UpdateGold();
+    Ports::Play().Get().UpdateGold();
     Toast("fire_done");
-    Screens().RedrawFriendList();
+    Ports::Companions().Get().RedrawFriendList();
 }
 
 void SkillManager::FriendRefesh(int tag) {
-    if (Screens().IsDeckSliding()) {
+    if (Ports::Play().Get().IsDeckSliding()) {
         return;
     }
     if (GetFriendCount() <= 2) {
@@ -706,14 +688,14 @@ void SkillManager::FriendRefesh(int tag) {
         return;
     }
     if (tag == 1) {
-        Scene().CheckUseGem(GetRefreshPrice(), [this] { FriendRefreshReal(); });
+        Ports::Play().Get().CheckUseGem(GetRefreshPrice(), [this] { FriendRefreshReal(); });
     } else {
         Notice("need_gem");
     }
 }
 
 void SkillManager::FriendRefreshReal() {
-    Scene().CloseCheckUseGem();
+    Ports::Play().Get().CloseCheckUseGem();
     const double price = std::floor(GetRefreshPrice());
     if (Purse::Balance(MONEY_GEM) < price) {
         Notice("need_gem");
@@ -722,10 +704,10 @@ void SkillManager::FriendRefreshReal() {
     Effect("BtnTouch.mp3");
     Purse::Subtract(MONEY_GEM, price);
     MakeFriendThree();
-    Screens().RedrawShopList();
-    GameCounters::Get().UpdateGem();
+    Ports::Companions().Get().RedrawShopList();
+    Ports::Play().Get().UpdateGem();
 }
 
 void SkillManager::CheckBtnEnable() {
-    Screens().CheckBtnEnable();
+    Ports::Companions().Get().CheckBtnEnable();
 }

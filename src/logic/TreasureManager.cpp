@@ -8,10 +8,10 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "logic/GameCounters.h"
+#include "logic/GameHelper.h"
 #include "logic/RuleText.h"
 #include "logic/ScreenPorts.h"
-#include "services/GameHelper.h"
-#include "services/ShopManager.h"
+#include "logic/ShopManager.h"
 #include "store/records/TreasureData.h"
 
 namespace {
@@ -150,7 +150,7 @@ int TreasureManager::PickTreasureReal() {
     if (listShown_) {
         Ports::Treasures().Get().RedrawList();
     }
-    if (GameHelper::getInstance()->gameScene) {
+    if (Ports::Play().IsInstalled()) {
         const std::string name = RuleText::Local("treasure" + std::to_string(id), "-");
         std::string text = QuillCommon::FormatOne(RuleText::Local("get_treasure", "%s"), name);
         if (levelled) {
@@ -184,7 +184,7 @@ void TreasureManager::TreasureBuyGem() {
         QuillCommon::getInstance()->PlayEffect("BtnTouch.mp3");
         Purse::Subtract(MONEY_GEM, price);
         PickTreasureReal();
-        GameCounters::Get().UpdateGem();
+        Ports::Play().Get().UpdateGem();
     } else {
         RuleNotice::Refuse("need_gem");
     }

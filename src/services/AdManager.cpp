@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/Host.h"
-#include "services/GameHelper.h"
+#include "logic/GameHelper.h"
 #include "store/records/AdData.h"
 
 AdManager* AdManager::getInstance() {
@@ -11,7 +11,7 @@ AdManager* AdManager::getInstance() {
     return instance;
 }
 
-AdManager::AdManager() = default;
+AdManager::AdManager() : port_(Ports::Ads().Install(*this)) {}
 AdManager::~AdManager() = default;
 
 AdData* AdManager::GetData() {
@@ -63,4 +63,44 @@ void AdManager::ShowVideoAd(int placement) {
     ++nVideoCnt;
     GameHelper::getInstance()->bVideoShowing = true;
     HostCall("ShowVideoAd", {std::to_string(placement)}, "");
+}
+
+void AdManager::ShowVideoAd(int placement, VIDEO_GRANT grant) {
+    ShowVideoAd(placement);
+    switch (grant) {
+        case VIDEO_GRANT_GAME_DOUBLE:
+            bPendingGameDouble = true;
+            break;
+        case VIDEO_GRANT_GAME_BUFF:
+            bPendingGameBuff = true;
+            break;
+        case VIDEO_GRANT_REWARD_VIDEO:
+            bPendingRewardVideo = true;
+            break;
+        case VIDEO_GRANT_DUNGEON_HP:
+            bPendingDungeonHP = true;
+            break;
+        case VIDEO_GRANT_BATTLE_RETRY:
+            bPendingBattleRetry = true;
+            break;
+        case VIDEO_GRANT_DUNGEON_GEM:
+            bPendingDungeonGem = true;
+            break;
+    }
+}
+
+bool AdManager::AdsShown() const {
+    return record_ != nullptr && record_->Ad_Show_Ok;
+}
+
+void AdManager::ShowMiddleAd(int placement) {
+    if (AdsShown()) {
+        HostCall("ShowMiddleAd", {std::to_string(placement)}, "");
+    }
+}
+
+void AdManager::HideMiddleAd() {
+    if (AdsShown()) {
+        HostCall("HideMiddleAd", {}, "");
+    }
 }

@@ -3,12 +3,19 @@
 #include <memory>
 #include <string>
 
+#include "logic/ScreenPorts.h"
+
 class AdData;
 
 // The game's use of the host's advertisement functions: middle and full-screen advertisements,
-// rewarded videos and offer-wall credits. Owns the ad record "A_D". For now it holds the record
-// and the state the launch resets; the advertisement rules arrive with the ad layer.
-class AdManager {
+// rewarded videos and offer-wall credits. Owns the ad record "A_D". For now it holds the record,
+// the state the launch resets and the starting of ads and videos; paying finished videos and the
+// offer walls arrive with the rest of the ad layer.
+//
+// The rules and dialogs reach it only through the AdDisplay port, which it installs itself when it
+// is first used (the application's launch) and keeps for the life of the process. It pays through
+// the rules, so it sits above them.
+class AdManager : public AdDisplay {
 public:
     static AdManager* getInstance();
 
@@ -24,12 +31,22 @@ public:
     // Host "InitAd", once per process.
     void InitAd();
 
+    // Banner advertisements are not used: both do nothing.
+    void HideBannerAd() override {}
+    void ShowBannerAd() override {}
+    // Host "ShowMiddleAd" with the placement / "HideMiddleAd", only while ads are shown
+    // ("Ad_Show_Ok").
+    void ShowMiddleAd(int placement) override;
+    void HideMiddleAd() override;
+
     // Rewarded videos. Every caller checks HasVideoAd first and shows "ad_error" without one.
-    bool HasVideoAd();  // the host has a video ready ("HasVideoAd" answers "1")
+    bool HasVideoAd() override;  // the host has a video ready ("HasVideoAd" answers "1")
     // Starts a rewarded video at `placement`. Placement 0 is skipped once ads were removed
     // ("Ad_Show_Ok" false); otherwise the finished flag is cleared, the video counted, the
     // video-playing flag of GameHelper set and the host asked to show it.
     void ShowVideoAd(int placement);
+    // ShowVideoAd, then `grant` is pending until a rewarded video finishes.
+    void ShowVideoAd(int placement, VIDEO_GRANT grant) override;
 
     // --- state not saved ---
     bool bInitAd = false;         // the host's initialisation was requested
@@ -56,5 +73,8 @@ private:
     AdManager(const AdManager&) = delete;
     AdManager& operator=(const AdManager&) = delete;
 
+    bool AdsShown() const;
+
     std::unique_ptr<AdData> record_;
+    PortGuard<AdDisplay> port_;
 };

@@ -4,11 +4,11 @@
 #include "common/QuillCommon.h"
 #include "engine/Director.h"
 #include "logic/CoolTimeManager.h"
+#include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
+#include "logic/ShopManager.h"
 #include "logic/StatManager.h"
 #include "services/AdManager.h"
-#include "services/GameHelper.h"
-#include "services/ShopManager.h"
 #include "store/records/AdData.h"
 #include "store/records/CoolTimeData.h"
 #include "store/records/GameHelperData.h"
@@ -64,7 +64,6 @@ TEST_F(AppTest, InitSettingReplacesRecordsAndResetsRunTimeState) {
     helper->bOnline = false;
     helper->bVideoShowing = true;
     helper->bShareWait = true;
-    helper->bGameActive = true;
     helper->bPopupOpen = true;
     AdManager* ads = AdManager::getInstance();
     ads->bPendingGameDouble = true;
@@ -78,7 +77,6 @@ TEST_F(AppTest, InitSettingReplacesRecordsAndResetsRunTimeState) {
     EXPECT_TRUE(helper->bOnline);
     EXPECT_FALSE(helper->bVideoShowing);
     EXPECT_FALSE(helper->bShareWait);
-    EXPECT_FALSE(helper->bGameActive);
     EXPECT_FALSE(helper->bPopupOpen);
     EXPECT_FALSE(ads->bPendingGameDouble);
     EXPECT_EQ(ads->nVideoCnt, 0);

@@ -2,10 +2,10 @@
 
 #include "AppFixture.h"
 #include "engine/Log.h"
+#include "logic/GameHelper.h"
+#include "logic/ShopManager.h"
 #include "logic/StatManager.h"
 #include "services/AdManager.h"
-#include "services/GameHelper.h"
-#include "services/ShopManager.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/StatData.h"
 

@@ -93,7 +93,7 @@ TEST_F(BoostRules, FortyEightHourExtensionEndsAndIsCleared) {
 
 TEST_F(BoostRules, ClocksOnlyCountWhileTheButtonExists) {
     Logic()->StartGameBuff();
-    Logic()->buffBtnExists = false;
+    Logic()->boostBtnExists[BOOST_ATTACK] = false;
     Ticks(400);
     EXPECT_TRUE(Stage()->bGameBuff);
     EXPECT_EQ(Stage()->nBuffTime, 0);
@@ -144,7 +144,7 @@ TEST_F(BoostRules, FromStageThirtyAVideoIsNeeded) {
     Stage()->nNowStage = 30;
     Logic()->TouchGameDouble();  // the host has no video ready
     EXPECT_FALSE(Stage()->bGameDouble);
-    EXPECT_FALSE(AdManager::getInstance()->bPendingGameDouble);
+    EXPECT_TRUE(ads_.videos.empty());
     EXPECT_EQ(EffectsPlayed(), std::vector<std::string>{"popup.mp3"});
     EXPECT_TRUE(GameHelper::CheckTagShowing(playScene_.get(), POPUP_TAG_POPUP));
 }
@@ -152,18 +152,15 @@ TEST_F(BoostRules, FromStageThirtyAVideoIsNeeded) {
 TEST_F(BoostRules, FromStageThirtyAReadyVideoIsShownAndMarkedForItsBoost) {
     ShowPlayScene();
     Stage()->nNowStage = 30;
-    host_->Answer("HasVideoAd", "1");
+    ads_.ready = true;
     Logic()->TouchGameBuff();
-    AdManager* ads = AdManager::getInstance();
     EXPECT_FALSE(Stage()->bGameBuff);  // the boost starts when the video pays out
-    EXPECT_TRUE(ads->bPendingGameBuff);
-    EXPECT_FALSE(ads->bPendingGameDouble);
-    EXPECT_TRUE(GameHelper::getInstance()->bVideoShowing);
+    using Video = std::pair<int, VIDEO_GRANT>;
+    // Placement 2, marked for the attack buff only.
+    EXPECT_EQ(ads_.videos, (std::vector<Video>{{2, VIDEO_GRANT_GAME_BUFF}}));
     EXPECT_EQ(EffectsPlayed(), std::vector<std::string>{"BtnTouch.mp3"});
-    ASSERT_EQ(host_->CallsOf("ShowVideoAd").size(), 1u);
-    EXPECT_EQ(host_->CallsOf("ShowVideoAd")[0].args, std::vector<std::string>{"2"});
     Logic()->TouchGameDouble();  // a video is already playing
-    EXPECT_EQ(host_->CallsOf("ShowVideoAd").size(), 1u);
+    EXPECT_EQ(ads_.videos.size(), 1u);
 }
 
 TEST_F(BoostRules, RunningCoolingOrSuspendedButtonsDoNothing) {

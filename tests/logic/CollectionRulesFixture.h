@@ -19,14 +19,14 @@
 #include "host/FakeHost.h"
 #include "logic/CoolTimeManager.h"
 #include "logic/GameCounters.h"
+#include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "logic/QuestManager.h"
 #include "logic/ScreenPorts.h"
+#include "logic/ShopManager.h"
 #include "logic/SkillManager.h"
 #include "logic/StatManager.h"
 #include "logic/TreasureManager.h"
-#include "services/GameHelper.h"
-#include "services/ShopManager.h"
 #include "store/records/CoolTimeData.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
@@ -69,13 +69,18 @@ private:
     std::shared_ptr<RollScript> script_;
 };
 
-// Records the currency redraws of the play scene.
-class RecordingCounters : public GameCounters {
+// The play scene as the collection rules see it: a bare layer for popups, the currency redraws
+// (recorded in `counters`) and the main deck, which may be sliding.
+class RecordingPlay : public PlayScreen {
 public:
-    void UpdateGold() override { calls.push_back("silver"); }
-    void UpdateOrb() override { calls.push_back("gold"); }
-    void UpdateGem() override { calls.push_back("gem"); }
-    std::vector<std::string> calls;
+    engine::Node* PopupLayer() override { return layer.get(); }
+    void UpdateGold() override { counters.push_back("silver"); }
+    void UpdateOrb() override { counters.push_back("gold"); }
+    void UpdateGem() override { counters.push_back("gem"); }
+    bool IsDeckSliding() override { return sliding; }
+    engine::Ref<engine::Node> layer = engine::Node::Create();
+    std::vector<std::string> counters;
+    bool sliding = false;
 };
 
 class CollectionRulesTest : public ::testing::Test {
@@ -98,7 +103,6 @@ protected:
         });
         process_ = std::make_shared<RollScript>();
         engine::SetProcessRandom(std::make_unique<ScriptBits>(process_));
-        GameCounters::Set(&counters_);
         store_ = std::make_unique<TempStore>();
         LoadAll();
     }
@@ -106,10 +110,7 @@ protected:
     void TearDown() override {
         GameHelper* helper = GameHelper::getInstance();
         helper->ResetTransient();
-        helper->gameScene = nullptr;
-        SkillManager::getInstance()->SetFriendScreens(nullptr);
-        SkillManager::getInstance()->SetFriendPlayScene(nullptr);
-        GameCounters::Set(nullptr);
+        playPort_.Release();
         engine::SetFreshRandomFactory({});
         engine::SetProcessRandom(nullptr);
         engine::WallClock::Reset();
@@ -139,10 +140,11 @@ protected:
         manager->ResetTransient();
     }
 
-    // The play scene exists (notices, the battle deck and companion hits need it).
+    // The play scene is up (notices, counters, the battle deck and companion hits need it):
+    // `play_` is installed as its port.
     void OpenPlayScene() {
-        scene_ = engine::Node::Create();
-        GameHelper::getInstance()->gameScene = scene_.get();
+        scene_ = play_->layer;
+        playPort_ = Ports::Play().Install(*play_);
     }
 
     static StatData* Stat() { return StatManager::getInstance()->GetData(); }
@@ -161,8 +163,10 @@ protected:
     engine::HeadlessAudio* audio_ = nullptr;
     std::shared_ptr<RollScript> fresh_;    // engine::FreshRandom
     std::shared_ptr<RollScript> process_;  // QuillCommon::GetRandom
-    RecordingCounters counters_;
+    RecordingPlay defaultPlay_;
+    RecordingPlay* play_ = &defaultPlay_;  // the play scene OpenPlayScene installs
     engine::Ref<engine::Node> scene_;
+    PortGuard<PlayScreen> playPort_;
 
 private:
     std::unique_ptr<engine::Audio> previousAudio_;

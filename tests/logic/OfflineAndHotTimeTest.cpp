@@ -167,6 +167,7 @@ std::time_t LocalTime(int hour, int minute, int second = 0) {
 }
 
 TEST_F(OfflineRules, HotTimeWindows) {
+    ShowPlayScene();  // on the play scene
     struct Case {
         int hour, minute;
         bool gift;

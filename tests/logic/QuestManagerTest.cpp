@@ -95,6 +95,7 @@ TEST_F(QuestTest, AReachedGoalEnablesTheQuestForGood) {
 }
 
 TEST_F(QuestTest, ClaimingPaysOnceAndReportsTheAchievementAgain) {
+    OpenPlayScene();  // on the play scene
     struct Case {
         int id;
         double gold;
@@ -106,7 +107,7 @@ TEST_F(QuestTest, ClaimingPaysOnceAndReportsTheAchievementAgain) {
         const double gold = Stat()->nGold;
         const double gem = Stat()->nGem;
         host_->ClearCalls();
-        counters_.calls.clear();
+        play_->counters.clear();
         ClearEffects();
         quest->GetQuestItem(c.id)->bEnable = true;
         quest->GetRewardFromQuest(c.id);
@@ -114,7 +115,7 @@ TEST_F(QuestTest, ClaimingPaysOnceAndReportsTheAchievementAgain) {
         EXPECT_EQ(Stat()->nGem, gem + c.gem) << c.id;
         EXPECT_TRUE(quest->GetQuestItem(c.id)->bDone);
         EXPECT_EQ(Unlocked(), (std::vector<std::string>{"ach" + std::to_string(c.id)}));
-        EXPECT_EQ(counters_.calls, (std::vector<std::string>{c.counter}));
+        EXPECT_EQ(play_->counters, (std::vector<std::string>{c.counter}));
         EXPECT_EQ(Effects(), (std::vector<std::string>{"BtnTouch.mp3"}));
         EXPECT_EQ(screen.rows.back(), c.id);
 

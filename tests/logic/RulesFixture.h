@@ -20,15 +20,14 @@
 #include "engine/Random.h"
 #include "host/FakeHost.h"
 #include "logic/CoolTimeManager.h"
+#include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "logic/QuestManager.h"
+#include "logic/ScreenPorts.h"
+#include "logic/ShopManager.h"
 #include "logic/SkillManager.h"
 #include "logic/StatManager.h"
 #include "logic/TreasureManager.h"
-#include "services/AdManager.h"
-#include "services/GameHelper.h"
-#include "services/ShopManager.h"
-#include "store/records/AdData.h"
 #include "store/records/CoolTimeData.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
@@ -38,9 +37,11 @@
 #include "store/records/StatData.h"
 #include "store/records/TreasureData.h"
 
-// Records what the rules ask of the play scene and of the boost buttons.
-struct RecordingScene : GameLogicScene, BoostButtons {
+// Records what the rules ask of the play scene, the boost buttons and the battle screen.
+struct RecordingScene : PlayScreen, BoostColumn, BattleScreen {
     std::vector<std::string> calls;
+    engine::Node* layer = nullptr;
+    engine::Node* PopupLayer() override { return layer; }
     void StartAutoTouch() override { calls.push_back("StartAutoTouch"); }
     void StopAutoTouch() override { calls.push_back("StopAutoTouch"); }
     void ShowRewardList(int tab) override {
@@ -59,6 +60,18 @@ struct RecordingScene : GameLogicScene, BoostButtons {
     }
 };
 
+// The ad layer as the rules see it: a video is ready when `ready`; a started video is recorded
+// and marks the video as playing, as the real one does.
+struct RecordingAds : AdDisplay {
+    bool ready = false;
+    std::vector<std::pair<int, VIDEO_GRANT>> videos;  // placement, grant
+    bool HasVideoAd() override { return ready; }
+    void ShowVideoAd(int placement, VIDEO_GRANT grant) override {
+        videos.emplace_back(placement, grant);
+        GameHelper::getInstance()->bVideoShowing = true;
+    }
+};
+
 class RulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,8 +83,6 @@ protected:
         GameHelper::getInstance()->ReplaceData(std::make_unique<GameHelperData>());
         GameHelper::getInstance()->ResetTransient();
         CoolTimeManager::getInstance()->ReplaceData(std::make_unique<CoolTimeData>());
-        AdManager::getInstance()->ReplaceData(std::make_unique<AdData>());
-        AdManager::getInstance()->ResetTransient();
         QuestManager::getInstance()->ReplaceData(std::make_unique<QuestData>());
         StatManager::getInstance()->ReplaceData(std::make_unique<StatData>());
         StatManager::getInstance()->ResetTransient();
@@ -82,8 +93,9 @@ protected:
         ShopManager::getInstance()->ReplaceData(std::make_unique<ShopData>());
         GameLogicManager::getInstance()->ReplaceData(std::make_unique<GameLogicData>());
         GameLogicManager::getInstance()->ResetTransient();
-        GameLogicManager::getInstance()->SetGameLogicScene(&scene_);
-        GameLogicManager::getInstance()->SetBoostButtons(&scene_);
+        boostPort_ = Ports::Boosts().Install(scene_);
+        adsPort_ = Ports::Ads().Install(ads_);
+        battlePort_ = Ports::Battle().Install(scene_);
 
         engine::SetFreshRandomFactory([this] {
             int roll = 1000;
@@ -98,8 +110,10 @@ protected:
     }
 
     void TearDown() override {
-        GameLogicManager::getInstance()->SetGameLogicScene(nullptr);
-        GameLogicManager::getInstance()->SetBoostButtons(nullptr);
+        playPort_.Release();
+        boostPort_.Release();
+        battlePort_.Release();
+        adsPort_.Release();
         GameLogicManager::getInstance()->ResetTransient();
         GameHelper::getInstance()->ResetTransient();
         engine::Director::getInstance()->Resume();  // a notice pauses the engine
@@ -137,8 +151,8 @@ protected:
 
     // The play scene is up (a bare layer standing in for it).
     void ShowPlayScene() {
-        GameHelper::getInstance()->bGameActive = true;
-        GameHelper::getInstance()->gameScene = playScene_.get();
+        scene_.layer = playScene_.get();
+        playPort_ = Ports::Play().Install(scene_);
     }
 
     static GameLogicManager* Logic() { return GameLogicManager::getInstance(); }
@@ -149,6 +163,11 @@ protected:
 
     FakeHost* host_ = nullptr;
     RecordingScene scene_;
+    PortGuard<PlayScreen> playPort_;
+    PortGuard<BoostColumn> boostPort_;
+    PortGuard<BattleScreen> battlePort_;
+    RecordingAds ads_;
+    PortGuard<AdDisplay> adsPort_;
     engine::Ref<engine::Node> playScene_ = engine::Node::Create();
     std::deque<int> rolls_;
     int rollsUsed_ = 0;

@@ -6,9 +6,8 @@
 
 namespace {
 
-class RecordingScreens : public FriendScreens {
+class RecordingScreens : public CompanionTab {
 public:
-    bool IsDeckSliding() override { return sliding; }
     void RedrawFriendList() override { calls.push_back("list"); }
     void RedrawShopList() override { calls.push_back("shop"); }
     void RedrawFriendRow(double id, bool evolving) override {
@@ -20,11 +19,10 @@ public:
     void NeedFriendForEvolutionPopup(double id) override {
         calls.push_back("need partner " + std::to_string(static_cast<int>(id)));
     }
-    bool sliding = false;
     std::vector<std::string> calls;
 };
 
-class RecordingScene : public FriendPlayScene {
+class RecordingScene : public RecordingPlay {
 public:
     bool IsEnemyDefeated() override { return defeated; }
     void PlaceBattleDeck(const std::vector<double>& ids, float s) override {
@@ -79,8 +77,8 @@ class SkillTest : public CollectionRulesTest {
 protected:
     void SetUp() override {
         CollectionRulesTest::SetUp();
-        skill->SetFriendScreens(&screens);
-        skill->SetFriendPlayScene(&scene);
+        screensPort_ = Ports::Companions().Install(screens);
+        play_ = &scene;
         Options()->nChrType = RACE_HUMAN;
     }
 
@@ -144,6 +142,7 @@ protected:
     SkillManager* skill = SkillManager::getInstance();
     RecordingScreens screens;
     RecordingScene scene;
+    PortGuard<CompanionTab> screensPort_;
 };
 
 // ---- the recruit offer ----
@@ -285,6 +284,7 @@ TEST_F(SkillTest, RefreshPriceIsOneGemPerWholeFiveMinutesLeft) {
 }
 
 TEST_F(SkillTest, PaidRefreshDrawsANewOfferForItsGems) {
+    OpenPlayScene();  // on the play scene
     Skill()->bFirstFriend = true;
     Stat()->nLevel = 12;  // counts as three companions
     CoolTimeManager::getInstance()->StartCoolTime("CoolTimeFriend");
@@ -300,7 +300,7 @@ TEST_F(SkillTest, PaidRefreshDrawsANewOfferForItsGems) {
     EXPECT_EQ(Stat()->nGem, 28);
     EXPECT_EQ(Offered().size(), 3u);
     EXPECT_EQ(screens.calls, (std::vector<std::string>{"shop"}));
-    EXPECT_EQ(counters_.calls, (std::vector<std::string>{"gem"}));
+    EXPECT_EQ(play_->counters, (std::vector<std::string>{"gem"}));
 }
 
 TEST_F(SkillTest, RefreshIsRefusedWithFewCompanionsOrTooFewGems) {
@@ -314,7 +314,8 @@ TEST_F(SkillTest, RefreshIsRefusedWithFewCompanionsOrTooFewGems) {
     skill->FriendRefesh(0);  // drawn as not affordable
     EXPECT_EQ(scene.gemPrice, -1);
     EXPECT_EQ(Effects().size(), 2u);
-    screens.sliding = true;
+    OpenPlayScene();
+    scene.sliding = true;
     skill->FriendRefesh(1);
     EXPECT_EQ(scene.gemPrice, -1);
 }
@@ -383,6 +384,7 @@ TEST_F(SkillTest, OneStepOfGrowth) {
 }
 
 TEST_F(SkillTest, LevelUpButtonPaysGoldAndGrows) {
+    OpenPlayScene();  // on the play scene
     FriendItem& item = Own({5, RACE_HUMAN, 2, 9, 16});
     Stat()->nGold = 2000;
     skill->FriendLevelUp(item.nItemId);
@@ -390,7 +392,7 @@ TEST_F(SkillTest, LevelUpButtonPaysGoldAndGrows) {
     EXPECT_EQ(item.nChrLevel, 10);
     EXPECT_EQ(item.nPrice, 200);  // next: a grade up
     EXPECT_EQ(screens.calls.back(), "row " + std::to_string(static_cast<int>(item.nItemId)));
-    EXPECT_EQ(counters_.calls, (std::vector<std::string>{"gold"}));
+    EXPECT_EQ(play_->counters, (std::vector<std::string>{"gold"}));
     EXPECT_EQ(Effects(), (std::vector<std::string>{"BtnTouch.mp3"}));
 
     Stat()->nGold = 199;
@@ -403,6 +405,7 @@ TEST_F(SkillTest, LevelUpButtonPaysGoldAndGrows) {
 // ---- evolution ----
 
 TEST_F(SkillTest, EvolutionConsumesAnIdenticalPartner) {
+    OpenPlayScene();  // on the play scene
     FriendItem& item = Own({2, RACE_ELF, 7, 10, 2});
     const double partnerId = Own({2, RACE_ELF, 7, 10, 2}).nItemId;
     const double id = item.nItemId;
@@ -420,7 +423,7 @@ TEST_F(SkillTest, EvolutionConsumesAnIdenticalPartner) {
     EXPECT_EQ(screens.calls,
               (std::vector<std::string>{"remove " + std::to_string(static_cast<int>(partnerId)),
                                         "evolve " + std::to_string(static_cast<int>(id))}));
-    EXPECT_EQ(counters_.calls, (std::vector<std::string>{"gem"}));
+    EXPECT_EQ(play_->counters, (std::vector<std::string>{"gem"}));
     EXPECT_EQ(skill->GetEvolutionPartnerId(), -1);
 }
 
@@ -467,6 +470,7 @@ TEST_F(SkillTest, EvolutionShortOfGemsKeepsBothCompanions) {
 }
 
 TEST_F(SkillTest, AGodIsRebornAfterTheConfirmation) {
+    OpenPlayScene();  // on the play scene
     FriendItem& god = Own({10, RACE_DEMON, 7, 10, 21, 1});
     const double partnerId = Own({10, RACE_DEMON, 7, 10, 21, 1}).nItemId;
     Stat()->nGem = 500;
@@ -512,7 +516,7 @@ TEST_F(SkillTest, BuyingPaysTheCurrencyAndFillsTheDeck) {
     Stat()->nSilver = 1000;
     Stat()->nGem = 1000;
     for (const Case& c : cases) {
-        counters_.calls.clear();
+        play_->counters.clear();
         const double before = Purse::Balance(c.money);
         FriendItem& offer = Offer(c.money, c.price);
         skill->BuyFriend(offer.nItemId);
@@ -521,7 +525,7 @@ TEST_F(SkillTest, BuyingPaysTheCurrencyAndFillsTheDeck) {
         EXPECT_EQ(Purse::Balance(c.money), before - c.price);
         EXPECT_EQ(offer.nPriceType, MONEY_GOLD);
         EXPECT_EQ(offer.nPrice, 3);
-        EXPECT_EQ(counters_.calls, (std::vector<std::string>{c.counter}));
+        EXPECT_EQ(play_->counters, (std::vector<std::string>{c.counter}));
         EXPECT_EQ(screens.calls.back(), "shop");
     }
     EXPECT_EQ(scene.deck.size(), 3u);
@@ -595,6 +599,7 @@ TEST_F(SkillTest, DeckTakesMembersFromTheEndOfTheListAtTheBoostSpeed) {
 }
 
 TEST_F(SkillTest, DismissalPaysStageTimesThirtyTimesOneToTwo) {
+    OpenPlayScene();  // on the play scene
     struct Case {
         int stage;
         int draw;
@@ -609,7 +614,7 @@ TEST_F(SkillTest, DismissalPaysStageTimesThirtyTimesOneToTwo) {
         skill->FireReal(id);
         EXPECT_EQ(skill->GetFriendItem(id), nullptr);
         EXPECT_DOUBLE_EQ(Stat()->nSilver, c.pay) << c.stage << " " << c.draw;
-        EXPECT_EQ(counters_.calls.back(), "silver");
+        EXPECT_EQ(play_->counters.back(), "silver");
         EXPECT_EQ(screens.calls.back(), "list");
     }
 }
@@ -721,6 +726,7 @@ TEST_F(SkillTest, NoHitLandsOnAFallenEnemyOrWithoutThePlayScene) {
 }
 
 TEST_F(SkillTest, AttacksWaitWhileTheStageIsSuspended) {
+    OpenPlayScene();  // on the play scene
     const double id = Own({}, true).nItemId;
     GameLogicManager::getInstance()->battleMode = true;
     skill->Attack(id);

@@ -164,6 +164,7 @@ TEST_F(TreasureTest, BattleBonusText) {
 }
 
 TEST_F(TreasureTest, PickPriceFirstThreeFreeThenFiftyGems) {
+    OpenPlayScene();  // on the play scene
     Stat()->nGem = 120;
     for (int pick = 0; pick < 3; ++pick) {
         EXPECT_EQ(treasure->GetPickPrice(), 0);
@@ -176,7 +177,7 @@ TEST_F(TreasureTest, PickPriceFirstThreeFreeThenFiftyGems) {
     treasure->TreasureBuyGem();
     EXPECT_EQ(Stat()->nGem, 70);
     EXPECT_EQ(Treasure()->nFreeCnt, 4);
-    EXPECT_EQ(counters_.calls.back(), "gem");
+    EXPECT_EQ(play_->counters.back(), "gem");
 }
 
 TEST_F(TreasureTest, PickWithTooFewGemsRefuses) {
@@ -212,6 +213,7 @@ TEST_F(TreasureTest, PickPopupOpensOnlyWhenNothingElseIs) {
 }
 
 TEST_F(TreasureTest, PaidLevelUpTakesGoldOrRefuses) {
+    OpenPlayScene();  // on the play scene
     treasure->DoPickTreasure(4);
     Stat()->nGold = 60;
     treasure->TreasureLevelUp(4);
@@ -220,7 +222,7 @@ TEST_F(TreasureTest, PaidLevelUpTakesGoldOrRefuses) {
     EXPECT_EQ(Definition(4).nPrice, 150);
     EXPECT_EQ(treasure->GetTreasureVal("MY_AUTO_ATK"), 0.4);
     EXPECT_EQ(tab.calls, (std::vector<std::string>{"row 4"}));
-    EXPECT_EQ(counters_.calls, (std::vector<std::string>{"gold"}));
+    EXPECT_EQ(play_->counters, (std::vector<std::string>{"gold"}));
     EXPECT_EQ(Effects(), (std::vector<std::string>{"BtnTouch.mp3"}));
 
     ClearEffects();

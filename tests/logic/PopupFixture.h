@@ -2,7 +2,8 @@
 
 // Shared set-up of the popup and player-service tests: a running scene with one layer registered
 // as the play scene, known image sizes, a FakeHost whose text lookups answer "<key>!" (so a test
-// sees that a text was looked up by its key), headless audio, fresh records, and recording seams.
+// sees that a text was looked up by its key), headless audio, fresh records, and recording ports
+// for the play scene, the title scene, the server clients, the application and the ads.
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,23 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "host/FakeHost.h"
+#include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
+#include "logic/ScreenPorts.h"
+#include "logic/ShopManager.h"
 #include "logic/StatManager.h"
-#include "services/AdManager.h"
-#include "services/GameHelper.h"
-#include "services/ShopManager.h"
-#include "store/records/AdData.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
 #include "store/records/ShopData.h"
 #include "store/records/StatData.h"
 
-// Records every call the services make to the screens and clients of later work.
-struct RecordingSeams : GameSeam, TitleSeam, ServerSeam, AppSeam, AdSeam {
+// Records every call the dialogs and services make through the ports.
+struct RecordingPorts : PlayScreen, TitleScreen, ServerClient, AppObject, AdDisplay {
     std::vector<std::string> calls;
+    engine::Node* layer = nullptr;
+    engine::Node* PopupLayer() override { return layer; }
     void ShowOption() override { calls.push_back("ShowOption"); }
-    void RefreshGem() override { calls.push_back("RefreshGem"); }
+    void UpdateGem() override { calls.push_back("UpdateGem"); }
     void Restart() override { calls.push_back("Restart"); }
     void GetDataFromServerF() override { calls.push_back("GetDataFromServerF"); }
     void DeleteTempIdData() override { calls.push_back("DeleteTempIdData"); }
@@ -86,26 +88,24 @@ protected:
         GameHelper* helper = Helper();
         helper->ReplaceData(std::make_unique<GameHelperData>());
         helper->ResetTransient();
-        helper->gameScene = layer_.get();
-        helper->SetGameSeam(&seams_);
-        helper->SetTitleSeam(&seams_);
-        helper->SetServerSeam(&seams_);
-        helper->SetAppSeam(&seams_);
-        helper->SetAdSeam(&seams_);
+        ports_.layer = layer_.get();
+        playPort_ = Ports::Play().Install(ports_);
+        serverPort_ = Ports::Server().Install(ports_);
+        appPort_ = Ports::App().Install(ports_);
+        adsPort_ = Ports::Ads().Install(ports_);
         StatManager::getInstance()->ReplaceData(std::make_unique<StatData>());
         ShopManager::getInstance()->ReplaceData(std::make_unique<ShopData>());
         GameLogicManager::getInstance()->ReplaceData(std::make_unique<GameLogicData>());
-        AdManager::getInstance()->ReplaceData(std::make_unique<AdData>());
     }
 
     void TearDown() override {
         GameHelper* helper = Helper();
         helper->ResetTransient();
-        helper->SetGameSeam(nullptr);
-        helper->SetTitleSeam(nullptr);
-        helper->SetServerSeam(nullptr);
-        helper->SetAppSeam(nullptr);
-        helper->SetAdSeam(nullptr);
+        playPort_.Release();
+        titlePort_.Release();
+        serverPort_.Release();
+        appPort_.Release();
+        adsPort_.Release();
         engine::Director::getInstance()->Reset();
         engine::ImageCatalog::Reset();
         engine::SetProcessRandom(nullptr);
@@ -170,7 +170,17 @@ protected:
     }
 
     FakeHost* host_ = nullptr;
-    RecordingSeams seams_;
+    // The play scene goes (the layer stays on screen, no longer the play scene's).
+    void LeavePlayScene() { playPort_.Release(); }
+    // The title scene is up.
+    void ShowTitleScene() { titlePort_ = Ports::Title().Install(ports_); }
+
+    RecordingPorts ports_;
+    PortGuard<PlayScreen> playPort_;
+    PortGuard<TitleScreen> titlePort_;
+    PortGuard<ServerClient> serverPort_;
+    PortGuard<AppObject> appPort_;
+    PortGuard<AdDisplay> adsPort_;
     engine::Ref<engine::Scene> scene_;
     engine::Ref<engine::Layer> layer_;
 

@@ -1,5 +1,5 @@
 #include "common/QuillCommon.h"
-#include "services/GameHelper.h"
+#include "logic/GameHelper.h"
 #include "store/records/GameHelperData.h"
 
 std::string GameHelper::GetLanguage() {

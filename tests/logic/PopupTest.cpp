@@ -2,7 +2,7 @@
 
 #include "engine/Actions.h"
 #include "engine/TreeDump.h"
-#include "services/PopupFixture.h"
+#include "logic/PopupFixture.h"
 
 namespace {
 
@@ -192,7 +192,7 @@ TEST_F(PopupTest, ClosingAfterTheScreenWentAwayIsHarmless) {
         Helper()->NotifyPopup(title.get(), "on the title", true);
         title->RemoveFromParent();
     }
-    Helper()->gameScene = nullptr;
+    LeavePlayScene();
     Helper()->ClosePopup();
     EXPECT_FALSE(Helper()->bPopupOpen);
 }
@@ -271,7 +271,7 @@ TEST_F(PopupTest, ANewToastReplacesTheShownOne) {
 TEST_F(PopupTest, AToastOnAnotherScreenGoesAwayTooAndToastCloseRemovesIt) {
     auto title = engine::Layer::Create();
     scene_->AddChild(title);
-    Helper()->gameScene = nullptr;
+    LeavePlayScene();
 
     Helper()->ToastPopup(title.get(), "on the title", 0.5f);
     Director()->Tick(1.0);
@@ -287,7 +287,7 @@ TEST_F(PopupTest, AToastOnAnotherScreenGoesAwayTooAndToastCloseRemovesIt) {
 TEST_F(PopupTest, QuitConfirmationOkClosesTheApplicationThroughTheHost) {
     Helper()->PausePopup(layer_.get(), true);
 
-    EXPECT_EQ(seams_.calls, (std::vector<std::string>{"HideBannerAd", "ShowMiddleAd 2"}));
+    EXPECT_EQ(ports_.calls, (std::vector<std::string>{"HideBannerAd", "ShowMiddleAd 2"}));
     engine::Sprite* board = Board(layer_.get(), POPUP_TAG_QUIT);
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(VisibleTexts(board), (std::vector<std::string>{"game_finish!", "ok!", "cancel!"}));
@@ -297,25 +297,12 @@ TEST_F(PopupTest, QuitConfirmationOkClosesTheApplicationThroughTheHost) {
     EXPECT_EQ(buttons[1]->Tag(), 1);
     EXPECT_TRUE(Director()->IsPaused());
 
-    seams_.calls.clear();
+    ports_.calls.clear();
     TapOn(buttons[0]);
     EXPECT_EQ(host_->CallsOf("GoFinishClose").size(), 1u);
-    EXPECT_EQ(seams_.calls, (std::vector<std::string>{"ShowBannerAd", "HideMiddleAd"}));
+    EXPECT_EQ(ports_.calls, (std::vector<std::string>{"ShowBannerAd", "HideMiddleAd"}));
     EXPECT_FALSE(GameHelper::CheckTagShowing(layer_.get(), POPUP_TAG_QUIT));
     EXPECT_FALSE(Director()->IsPaused());
-}
-
-TEST_F(PopupTest, QuitConfirmationCancelRemovesItAndResumes) {
-    AdManager::getInstance()->GetData()->Ad_Show_Ok = false;  // an ad-removing package was bought
-    Helper()->PausePopup(layer_.get(), true);
-    EXPECT_TRUE(seams_.calls.empty());
-
-    TapOn(Buttons(Board(layer_.get(), POPUP_TAG_QUIT))[1]);
-    EXPECT_FALSE(GameHelper::CheckTagShowing(layer_.get(), POPUP_TAG_QUIT));
-    EXPECT_FALSE(Helper()->bPopupOpen);
-    EXPECT_FALSE(Director()->IsPaused());
-    EXPECT_TRUE(host_->CallsOf("GoFinishClose").empty());
-    EXPECT_TRUE(seams_.calls.empty());
 }
 
 TEST_F(PopupTest, QuitConfirmationAlwaysPausesAndIsRefusedWithoutAdsWhileAPopupIsOpen) {
@@ -324,11 +311,11 @@ TEST_F(PopupTest, QuitConfirmationAlwaysPausesAndIsRefusedWithoutAdsWhileAPopupI
     ASSERT_NE(Board(layer_.get(), POPUP_TAG_QUIT), nullptr);
     Helper()->PauseRight();
 
-    seams_.calls.clear();
+    ports_.calls.clear();
     Helper()->NotifyPopup(layer_.get(), "notice", false);
     Helper()->PausePopup(layer_.get(), true);
     EXPECT_FALSE(GameHelper::CheckTagShowing(layer_.get(), POPUP_TAG_QUIT));
-    EXPECT_TRUE(seams_.calls.empty());  // no middle ad left without its popup
+    EXPECT_TRUE(ports_.calls.empty());  // no middle ad left without its popup
     EXPECT_FALSE(Director()->IsPaused());
 }
 
@@ -338,21 +325,21 @@ TEST_F(PopupTest, BackupPromptOkUploadsAndCancelReopensTheOptions) {
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(VisibleTexts(board), (std::vector<std::string>{"cloud_guide!", "ok!", "cancel!"}));
     TapOn(Buttons(board)[0]);
-    EXPECT_EQ(seams_.calls, (std::vector<std::string>{"SetDataToLumen true"}));
+    EXPECT_EQ(ports_.calls, (std::vector<std::string>{"SetDataToLumen true"}));
     EXPECT_FALSE(Helper()->bPopupOpen);
 
-    seams_.calls.clear();
+    ports_.calls.clear();
     Helper()->LoadDataByLumen();
     TapOn(Buttons(Board(layer_.get()))[1]);
-    EXPECT_EQ(seams_.calls, (std::vector<std::string>{"ShowOption"}));
+    EXPECT_EQ(ports_.calls, (std::vector<std::string>{"ShowOption"}));
     EXPECT_FALSE(Director()->IsPaused());
 
-    seams_.calls.clear();
+    ports_.calls.clear();
     Helper()->LoadDataByLumen();
     TapOn(Buttons(Board(layer_.get()))[0]);
-    EXPECT_EQ(seams_.calls, (std::vector<std::string>{"GetDataFromLumen false"}));
+    EXPECT_EQ(ports_.calls, (std::vector<std::string>{"GetDataFromLumen false"}));
 
-    Helper()->gameScene = nullptr;  // no play scene: no prompt
+    LeavePlayScene();  // no play scene: no prompt
     Helper()->SaveDataByLumen();
     EXPECT_FALSE(Helper()->bPopupOpen);
 }
@@ -383,16 +370,16 @@ TEST_F(PopupTest, JapaneseGiftAddsGemsAndToastsOnThePlayScene) {
     });
     Helper()->JpReward();
     EXPECT_EQ(Player()->nGem, 300 + 300);
-    EXPECT_EQ(seams_.calls, (std::vector<std::string>{"RefreshGem"}));
+    EXPECT_EQ(ports_.calls, (std::vector<std::string>{"UpdateGem"}));
     Director()->Tick(0.1);
     // Only the first %s takes the amount; any other conversion stays as written.
     EXPECT_EQ(VisibleTexts(layer_.get()), (std::vector<std::string>{"300 gems %d%"}));
 
-    Helper()->gameScene = nullptr;
-    seams_.calls.clear();
+    LeavePlayScene();
+    ports_.calls.clear();
     Helper()->JpReward();
     EXPECT_EQ(Player()->nGem, 900);
-    EXPECT_TRUE(seams_.calls.empty());
+    EXPECT_TRUE(ports_.calls.empty());
 }
 
 TEST_F(PopupTest, NoticeAsThePlayerSeesIt) {

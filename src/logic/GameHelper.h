@@ -32,49 +32,6 @@ struct PopupButton {
     int tag = -1;  // -1: untagged
 };
 
-// What the popups and player services ask of the play scene. The play scene installs itself;
-// until it does, every call does nothing.
-class GameSeam {
-public:
-    virtual ~GameSeam() = default;
-    virtual void ShowOption() {}  // reopen the options popup
-    virtual void RefreshGem() {}  // redraw the gem counter of the top bar
-    virtual void Restart() {}     // replace the running scene with a new play scene
-};
-
-// What the services ask of the title scene.
-class TitleSeam {
-public:
-    virtual ~TitleSeam() = default;
-    virtual void GetDataFromServerF() {}  // start the platform restore check for a fixed id
-};
-
-// What the services ask of the game-server and platform-service clients.
-class ServerSeam {
-public:
-    virtual ~ServerSeam() = default;
-    virtual void DeleteTempIdData() {}
-    virtual void SetDataToLumen(bool /*flag*/) {}
-    virtual void GetDataFromLumen(bool /*flag*/) {}
-};
-
-// The advertisement calls of the quit confirmation, until the ad layer takes them over.
-class AdSeam {
-public:
-    virtual ~AdSeam() = default;
-    virtual void HideBannerAd() {}
-    virtual void ShowBannerAd() {}
-    virtual void ShowMiddleAd(int /*placement*/) {}
-    virtual void HideMiddleAd() {}
-};
-
-// What the services ask of the application object.
-class AppSeam {
-public:
-    virtual ~AppSeam() = default;
-    virtual void SaveDataAll() {}
-};
-
 // The common dialogs (message, choice, toast, quit confirmation) and the services around the
 // game (daily check, player ids, game-service reports, one-time rewards). Owns the settings
 // record "H_D" and the run-time flags every scene consults.
@@ -93,11 +50,10 @@ public:
     // The node the current popup was added to. Held, not just pointed at: a popup's close may come
     // after its screen was replaced, and removing tags from a detached node is harmless.
     engine::Ref<engine::Node> popupParent;
-    engine::Node* gameScene = nullptr;   // the live play scene layer, or none
-    engine::Node* titleScene = nullptr;  // the live title scene layer, or none
-    bool bGamePopupOpen = false;         // a play-scene dialog is open
-    bool bTitleActive = false;
-    bool bGameActive = false;
+    // Whether the play scene or the title scene is up, and the layer the play scene's popups go
+    // on, are read from their screen ports (Ports::Play(), Ports::Title()), which the scenes
+    // install while they live.
+    bool bGamePopupOpen = false;      // a play-scene dialog is open
     bool bShareWait = false;          // a share was started; its result is polled
     bool bVideoShowing = false;       // a rewarded video is playing
     bool bOnline = true;              // cleared when a server-time request fails
@@ -164,13 +120,6 @@ public:
     // utilities' QuillCommon::ChooseLanguage.
     std::string GetLanguage();
 
-    // --- seams to screens of later work; nullptr installs the no-op default ---
-    void SetGameSeam(GameSeam* seam);
-    void SetTitleSeam(TitleSeam* seam);
-    void SetServerSeam(ServerSeam* seam);
-    void SetAppSeam(AppSeam* seam);
-    void SetAdSeam(AdSeam* seam);
-
 private:
     GameHelper();
     ~GameHelper();
@@ -179,17 +128,7 @@ private:
 
     void ShowChoice(engine::Node* parent, const std::string& text, bool pause, PopupButton button1,
                     std::optional<PopupButton> button2, int tag, float boardAboveCentre);
-    GameSeam& Game();
-    TitleSeam& Title();
-    ServerSeam& Server();
-    AppSeam& App();
-    AdSeam& Ads();
 
     std::unique_ptr<GameHelperData> record_;
-    GameSeam* gameSeam_ = nullptr;
-    TitleSeam* titleSeam_ = nullptr;
-    ServerSeam* serverSeam_ = nullptr;
-    AppSeam* appSeam_ = nullptr;
-    AdSeam* adSeam_ = nullptr;
     engine::Ref<engine::Node> toastParent_;  // the node the last toast was shown on
 };

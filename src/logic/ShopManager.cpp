@@ -1,4 +1,4 @@
-#include "services/ShopManager.h"
+#include "logic/ShopManager.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "services/GameHelper.h"
+#include "logic/GameHelper.h"
 
 #include <cmath>
 #include <string>
@@ -16,21 +16,14 @@
 #include "engine/Sprite.h"
 #include "host/Host.h"
 #include "logic/GameLogicManager.h"
+#include "logic/ScreenPorts.h"
+#include "logic/ShopManager.h"
 #include "logic/StatManager.h"
-#include "services/AdManager.h"
-#include "services/ShopManager.h"
-#include "store/records/AdData.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
 #include "store/records/StatData.h"
 
 namespace {
-
-GameSeam defaultGameSeam;
-TitleSeam defaultTitleSeam;
-ServerSeam defaultServerSeam;
-AppSeam defaultAppSeam;
-AdSeam defaultAdSeam;
 
 // Popups sit above everything a screen draws; the toast above a popup.
 constexpr int kPopupZOrder = 9000;
@@ -46,11 +39,6 @@ std::string Text(const std::string& key, const std::string& fallback) {
 
 void PlayButtonSound() {
     QuillCommon::getInstance()->PlayEffect("BtnTouch.mp3");
-}
-
-bool AdsShown() {
-    AdData* ads = AdManager::getInstance()->GetData();
-    return ads != nullptr && ads->Ad_Show_Ok;
 }
 
 float ScreenCentreX() {
@@ -131,11 +119,7 @@ void GameHelper::ResetTransient() {
     bPopupOpen = false;
     bSignInWait = false;
     popupParent = nullptr;
-    gameScene = nullptr;
-    titleScene = nullptr;
     bGamePopupOpen = false;
-    bTitleActive = false;
-    bGameActive = false;
     bShareWait = false;
     bVideoShowing = false;
     bOnline = true;
@@ -288,8 +272,8 @@ void GameHelper::ToastPopup(engine::Node* parent, const std::string& text, float
 }
 
 void GameHelper::ToastClose() {
-    if (gameScene != nullptr) {
-        gameScene->RemoveChildrenByTag(POPUP_TAG_TOAST);
+    if (engine::Node* layer = Ports::PlayLayer()) {
+        layer->RemoveChildrenByTag(POPUP_TAG_TOAST);
     }
     if (toastParent_) {
         toastParent_->RemoveChildrenByTag(POPUP_TAG_TOAST);
@@ -300,7 +284,7 @@ void GameHelper::ToastClose() {
 void GameHelper::ClosePopup() {
     PlayButtonSound();
     engine::Director::getInstance()->Resume();
-    for (engine::Node* node : {gameScene, popupParent.get()}) {
+    for (engine::Node* node : {Ports::PlayLayer(), popupParent.get()}) {
         if (node != nullptr) {
             node->RemoveChildrenByTag(POPUP_TAG_POPUP);
             node->RemoveChildrenByTag(POPUP_TAG_EXTRA);
@@ -319,9 +303,7 @@ void GameHelper::ClosePopupAfterShowOption() {
     }
     bGamePopupOpen = false;
     bPopupOpen = false;
-    if (gameScene != nullptr) {
-        Game().ShowOption();
-    }
+    Ports::Play().Get().ShowOption();
 }
 
 bool GameHelper::CheckTagShowing(engine::Node* node, int tag) {
@@ -335,10 +317,10 @@ void GameHelper::PausePopup(engine::Node* parent, bool /*pause*/) {
     if (parent == nullptr || bPopupOpen) {
         return;
     }
-    if (AdsShown()) {
-        Ads().HideBannerAd();
-        Ads().ShowMiddleAd(2);
-    }
+    // The ad layer shows nothing once ads were removed.
+    AdDisplay& ads = Ports::Ads().Get();
+    ads.HideBannerAd();
+    ads.ShowMiddleAd(2);
     PopupButton ok{[this] { PauseLeft(); }, Text("ok", "OK")};
     ok.tag = kCloseButtonTag;
     PopupButton cancel{[this] { PauseRight(); }, Text("cancel", "Cancel")};
@@ -350,9 +332,7 @@ void GameHelper::PausePopup(engine::Node* parent, bool /*pause*/) {
 
 void GameHelper::PauseRight() {
     PlayButtonSound();
-    if (AdsShown()) {
-        Ads().HideMiddleAd();
-    }
+    Ports::Ads().Get().HideMiddleAd();
     engine::Director::getInstance()->Resume();
     bGamePopupOpen = false;
     if (popupParent) {
@@ -365,12 +345,10 @@ void GameHelper::PauseRight() {
 
 void GameHelper::PauseLeft() {
     PlayButtonSound();
-    if (AdsShown()) {
-        if (gameScene != nullptr) {
-            Ads().ShowBannerAd();
-        }
-        Ads().HideMiddleAd();
+    if (Ports::Play().IsInstalled()) {
+        Ports::Ads().Get().ShowBannerAd();
     }
+    Ports::Ads().Get().HideMiddleAd();
     engine::Director::getInstance()->Resume();
     bGamePopupOpen = false;
     if (popupParent) {
@@ -416,6 +394,7 @@ void GameHelper::RecordScore(const std::string& board, const std::string& score)
 // ---------------------------------------------------------------- platform backup
 
 void GameHelper::SaveDataByLumen() {
+    engine::Node* gameScene = Ports::PlayLayer();
     if (gameScene == nullptr) {
         return;
     }
@@ -426,6 +405,7 @@ void GameHelper::SaveDataByLumen() {
 }
 
 void GameHelper::LoadDataByLumen() {
+    engine::Node* gameScene = Ports::PlayLayer();
     if (gameScene == nullptr) {
         return;
     }
@@ -437,12 +417,12 @@ void GameHelper::LoadDataByLumen() {
 
 void GameHelper::SaveDataServer() {
     ClosePopup();
-    Server().SetDataToLumen(true);
+    Ports::Server().Get().SetDataToLumen(true);
 }
 
 void GameHelper::LoadDataServer() {
     ClosePopup();
-    Server().GetDataFromLumen(false);
+    Ports::Server().Get().GetDataFromLumen(false);
 }
 
 // ---------------------------------------------------------------- identity and daily bookkeeping
@@ -474,10 +454,8 @@ std::string GameHelper::GetUserIdFromOS() {
         SetUserIdForPushAnalysis();
         if (!data->bIdFix) {
             data->bIdFix = true;
-            if (titleScene != nullptr) {
-                Title().GetDataFromServerF();
-            }
-            Server().DeleteTempIdData();
+            Ports::Title().Get().GetDataFromServerF();
+            Ports::Server().Get().DeleteTempIdData();
         }
     }
     engine::Log("USERID : %s", data->strUserId.c_str());
@@ -565,8 +543,8 @@ void GameHelper::ChangeLanguageAndReboot(LAN_TYPE type) {
             data->language = "en";
             break;
     }
-    App().SaveDataAll();
-    Game().Restart();
+    Ports::App().Get().SaveDataAll();
+    Ports::Play().Get().Restart();
 }
 
 void GameHelper::JpReward() {
@@ -575,10 +553,11 @@ void GameHelper::JpReward() {
         return;
     }
     stat->nGem += 300;
+    engine::Node* gameScene = Ports::PlayLayer();
     if (gameScene == nullptr) {
         return;
     }
-    Game().RefreshGem();
+    Ports::Play().Get().UpdateGem();
     ToastClose();
     ToastPopup(
         gameScene,
@@ -630,37 +609,4 @@ bool GameHelper::IsBuyEnable(MONEY_TYPE type, double price) {
 
 void GameHelper::ShowNotiPopup() {
     HostCall("NotiPopup", {}, "");
-}
-
-// ---------------------------------------------------------------- seams
-
-void GameHelper::SetGameSeam(GameSeam* seam) {
-    gameSeam_ = seam;
-}
-void GameHelper::SetTitleSeam(TitleSeam* seam) {
-    titleSeam_ = seam;
-}
-void GameHelper::SetServerSeam(ServerSeam* seam) {
-    serverSeam_ = seam;
-}
-void GameHelper::SetAppSeam(AppSeam* seam) {
-    appSeam_ = seam;
-}
-void GameHelper::SetAdSeam(AdSeam* seam) {
-    adSeam_ = seam;
-}
-GameSeam& GameHelper::Game() {
-    return gameSeam_ ? *gameSeam_ : defaultGameSeam;
-}
-TitleSeam& GameHelper::Title() {
-    return titleSeam_ ? *titleSeam_ : defaultTitleSeam;
-}
-ServerSeam& GameHelper::Server() {
-    return serverSeam_ ? *serverSeam_ : defaultServerSeam;
-}
-AppSeam& GameHelper::App() {
-    return appSeam_ ? *appSeam_ : defaultAppSeam;
-}
-AdSeam& GameHelper::Ads() {
-    return adSeam_ ? *adSeam_ : defaultAdSeam;
 }

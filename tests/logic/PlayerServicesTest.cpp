@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "host/DesktopHost.h"
-#include "services/PopupFixture.h"
+#include "logic/PopupFixture.h"
 
 namespace {
 
@@ -156,12 +156,12 @@ TEST_F(PopupTest, TemporaryIdIsMadeOnceAndKept) {
 
 TEST_F(PopupTest, SignInStoresAndFixesTheAccountIdOnce) {
     Settings()->strTempUserId = "KIV4317184528007";
-    Helper()->titleScene = layer_.get();
+    ShowTitleScene();
 
     // Not signed in yet: the temporary id is the push user.
     EXPECT_EQ(Helper()->GetUserIdFromOS(), "1");
     EXPECT_FALSE(Settings()->bIdFix);
-    EXPECT_TRUE(seams_.calls.empty());
+    EXPECT_TRUE(ports_.calls.empty());
     Helper()->SetUserIdForPushAnalysis();
     EXPECT_EQ(host_->CallsOf("SetUserId").back().args[0], "KIV4317184528007");
 
@@ -169,13 +169,13 @@ TEST_F(PopupTest, SignInStoresAndFixesTheAccountIdOnce) {
     EXPECT_EQ(Helper()->GetUserIdFromOS(), "g-123");
     EXPECT_EQ(Settings()->strUserId, "g-123");
     EXPECT_TRUE(Settings()->bIdFix);
-    EXPECT_EQ(seams_.calls, (std::vector<std::string>{"GetDataFromServerF", "DeleteTempIdData"}));
+    EXPECT_EQ(ports_.calls, (std::vector<std::string>{"GetDataFromServerF", "DeleteTempIdData"}));
     // The push user is registered before the id is fixed (the title registers it again next).
     EXPECT_EQ(host_->CallsOf("SetUserId").back().args[0], "KIV4317184528007");
 
-    seams_.calls.clear();
+    ports_.calls.clear();
     Helper()->GetUserIdFromOS();
-    EXPECT_TRUE(seams_.calls.empty());
+    EXPECT_TRUE(ports_.calls.empty());
     EXPECT_EQ(host_->CallsOf("SetUserId").back().args[0], "g-123");
 
     // An empty answer is no account.
@@ -186,7 +186,7 @@ TEST_F(PopupTest, SignInStoresAndFixesTheAccountIdOnce) {
 TEST_F(PopupTest, FixingTheIdOutsideTheTitleSkipsTheRestoreCheck) {
     host_->Answer("GetGoogleIdFromJava", "g-9");
     Helper()->GetUserIdFromOS();
-    EXPECT_EQ(seams_.calls, (std::vector<std::string>{"DeleteTempIdData"}));
+    EXPECT_EQ(ports_.calls, (std::vector<std::string>{"DeleteTempIdData"}));
 }
 
 TEST_F(PopupTest, SignInStartsOnlyWhenNotSignedInAndThePollEndsIt) {
@@ -232,32 +232,29 @@ TEST_F(PopupTest, LanguageChangeStoresTheCodeSavesAndRestartsThePlayScene) {
     } cases[] = {{LAN_KO, "ko"},       {LAN_EN, "en"}, {LAN_JA, "ja"},     {LAN_ZH_CN, "zh-CN"},
                  {LAN_ZH_TW, "zh-TW"}, {LAN_TR, "tr"}, {LAN_TYPE(0), "en"}};
     for (const Case& c : cases) {
-        seams_.calls.clear();
+        ports_.calls.clear();
         Helper()->ChangeLanguageAndReboot(c.type);
         EXPECT_EQ(Settings()->language, c.code);
-        EXPECT_EQ(seams_.calls, (std::vector<std::string>{"SaveDataAll", "Restart"}));
+        EXPECT_EQ(ports_.calls, (std::vector<std::string>{"SaveDataAll", "Restart"}));
     }
 }
 
 TEST_F(PopupTest, ResetTransientRestoresTheStartUpFlags) {
     GameHelper* helper = Helper();
     helper->bPopupOpen = helper->bSignInWait = helper->bGamePopupOpen = true;
-    helper->bTitleActive = helper->bGameActive = helper->bShareWait = true;
+    helper->bShareWait = true;
     helper->bVideoShowing = helper->bClockAbuse = helper->bOfflineReward = true;
     helper->bOnline = helper->bOfflineRewardCheck = false;
     helper->popupParent = layer_.get();
-    helper->titleScene = layer_.get();
     helper->scrollArea = {1, 2, 3, 4};
 
     helper->ResetTransient();
 
     EXPECT_FALSE(helper->bPopupOpen || helper->bSignInWait || helper->bGamePopupOpen);
-    EXPECT_FALSE(helper->bTitleActive || helper->bGameActive || helper->bShareWait);
+    EXPECT_FALSE(helper->bShareWait);
     EXPECT_FALSE(helper->bVideoShowing || helper->bClockAbuse || helper->bOfflineReward);
     EXPECT_TRUE(helper->bOnline);
     EXPECT_TRUE(helper->bOfflineRewardCheck);
     EXPECT_EQ(helper->popupParent.get(), nullptr);
-    EXPECT_EQ(helper->gameScene, nullptr);
-    EXPECT_EQ(helper->titleScene, nullptr);
     EXPECT_EQ(helper->scrollArea, engine::Rect());
 }
