@@ -125,11 +125,17 @@ void ReloadRecordsFromStore() {
 
 }  // namespace
 
-// The rules' services save everything through the application object, while it lives.
+// The rules' services and the server clients save, back up and restore everything through the
+// application object, while it lives.
 class GameApplication::SavePort : public AppObject {
 public:
     explicit SavePort(GameApplication& app) : app_(app) {}
     void SaveDataAll() override { app_.SaveDataAll(); }
+    std::string DataForClude() override { return app_.DataForClude(); }
+    bool LoadDataByCloud(const std::string& payload) override {
+        return app_.LoadDataByCloud(payload);
+    }
+    void InitSetting() override { app_.InitSetting(); }
 
 private:
     GameApplication& app_;
@@ -204,6 +210,8 @@ GameApplication::GameApplication()
     engine::Log("START 1");
     bInitSetting = false;
     liveApplication = this;
+    // The server clients install their port for the player services when first made.
+    ServerHelper::getInstance();
 }
 
 GameApplication::~GameApplication() {

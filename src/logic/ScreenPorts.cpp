@@ -17,8 +17,10 @@ REALMTAP_PORT_SLOT(Treasures, TreasureTab)
 REALMTAP_PORT_SLOT(Achievements, AchievementScreen)
 REALMTAP_PORT_SLOT(Battle, BattleScreen)
 REALMTAP_PORT_SLOT(Title, TitleScreen)
+REALMTAP_PORT_SLOT(BattleRules, BattleModes)
 REALMTAP_PORT_SLOT(App, AppObject)
 REALMTAP_PORT_SLOT(Server, ServerClient)
+REALMTAP_PORT_SLOT(Purchases, ShopPurchases)
 REALMTAP_PORT_SLOT(Ads, AdDisplay)
 
 #undef REALMTAP_PORT_SLOT

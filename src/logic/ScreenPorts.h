@@ -243,6 +243,25 @@ public:
     virtual void GetResultChkName(const std::string& /*body*/) {}
 };
 
+// The side modes' rules that take the game server's replies (friend battle, race war and its
+// result board). Uninstalled until those modes exist: a reply then changes nothing.
+class BattleModes {
+public:
+    virtual ~BattleModes() = default;
+    // An opponent team text ("AI" or six fields separated by "|") for the friend battle.
+    virtual void MakeBattleEnemyFromServer(const std::string& /*text*/) {}
+    // Ends a side mode and goes back to normal play.
+    virtual void ReturnToGame() {}
+    // A war status text; `fromStatus` is true for the status request, false after a kill report.
+    virtual void SetRaceWarTimeNDestroy(const std::string& /*text*/, bool /*fromStatus*/) {}
+    // Starts the fought god's cool-time and rebuilds the war map.
+    virtual void MakeReMapForRaceWar() {}
+    // Sends the war battle's kill report again.
+    virtual void InsertResultRaceWar() {}
+    // A war result text for the result board; `fromButton` is true for the last-result button.
+    virtual void MakeSetDataRaceWarResult(const std::string& /*text*/, bool /*fromButton*/) {}
+};
+
 // ---------------------------------------------------------------------------------- platform
 
 // The application object.
@@ -251,6 +270,15 @@ public:
     virtual ~AppObject() = default;
     // Every record to the store in one commit.
     virtual void SaveDataAll() {}
+    // The backup payload of every stored record; empty when there is none to give.
+    virtual std::string DataForClude() { return {}; }
+    // Restores every record from a backup payload; false (nothing changed) when it is refused.
+    virtual bool LoadDataByCloud(const std::string& /*payload*/) { return false; }
+    // Builds every manager's record from the store again.
+    virtual void InitSetting() {}
+    // Replace the running scene with the intro scene / the title scene.
+    virtual void RunIntroScene() {}
+    virtual void RunTitleScene() {}
 };
 
 // The game-server and platform-service clients, as the player services use them.
@@ -260,6 +288,16 @@ public:
     virtual void DeleteTempIdData() {}
     virtual void SetDataToLumen(bool /*flag*/) {}
     virtual void GetDataFromLumen(bool /*flag*/) {}
+};
+
+// What the shop pays for a purchase delivered by mail. Uninstalled: nothing is granted.
+class ShopPurchases {
+public:
+    virtual ~ShopPurchases() = default;
+    // 1 speed, 2 power (attack buff), 3 ad boost.
+    virtual void BuyDoneAdBuff(int /*kind*/) {}
+    // Packages 1 to 3.
+    virtual void BuyDonePackage(int /*package*/) {}
 };
 
 // What a rewarded video pays once it has been watched to the end.
@@ -301,8 +339,10 @@ PortSlot<TreasureTab>& Treasures();
 PortSlot<AchievementScreen>& Achievements();
 PortSlot<BattleScreen>& Battle();
 PortSlot<TitleScreen>& Title();
+PortSlot<BattleModes>& BattleRules();
 PortSlot<AppObject>& App();
 PortSlot<ServerClient>& Server();
+PortSlot<ShopPurchases>& Purchases();
 PortSlot<AdDisplay>& Ads();
 
 // The play scene's popup layer while the play scene is up, else none.
