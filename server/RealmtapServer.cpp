@@ -1,0 +1,126 @@
+#include "RealmtapServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "game/GamePages.h"
+#include "platform/PlatformEndpoint.h"
+
+namespace realmtap_server {
+
+std::int64_t SystemNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace {
+
+void Send(httplib::Response& res, const PageReply& reply) {
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType.c_str());
+}
+
+// A storage failure answers 503 and is logged; the request changed nothing (each storage
+// operation is one transaction).
+template <typename Handler>
+void Guarded(httplib::Response& res, Handler&& handler) {
+    try {
+        Send(res, handler());
+    } catch (const StorageError& error) {
+        std::fprintf(stderr, "storage error: %s\n", error.what());
+        Send(res, Refuse(503, "storage unavailable"));
+    }
+}
+
+}  // namespace
+
+RealmtapServer::RealmtapServer(const ServerConfig& config, Storage& storage)
+    : context_{config, storage, SystemNowMs}, http_(std::make_unique<httplib::Server>()) {
+    int threads = config.threads;
+    http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    http_->set_keep_alive_max_count(10000);
+    http_->set_keep_alive_timeout(5);
+    http_->set_payload_max_length(config.maxBodyBytes);
+    Route();
+}
+
+RealmtapServer::~RealmtapServer() {
+    Stop();
+}
+
+void RealmtapServer::Route() {
+    http_->Post(R"(/game/([A-Za-z0-9_]+\.php))", [this](const httplib::Request& req,
+                                                        httplib::Response& res) {
+        Guarded(res, [&] { return HandleGamePage(context_, req.matches[1].str(), req.body); });
+    });
+    http_->Post("/platform", [this](const httplib::Request& req, httplib::Response& res) {
+        Guarded(res, [&] { return HandlePlatformRequest(context_, req.body); });
+    });
+    // httplib's own refusals (no such route, a body over the limit) get a readable reason.
+    httplib::Server::HandlerWithResponse errorHandler = [](const httplib::Request&,
+                                                           httplib::Response& res) {
+        if (!res.body.empty()) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        const char* reason = res.status == 404   ? "no such page"
+                             : res.status == 413 ? "request body too large"
+                             : res.status == 405 ? "method not allowed"
+                                                 : "bad request";
+        res.set_content(std::string(reason) + "\n", "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    };
+    http_->set_error_handler(errorHandler);
+    http_->set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
+            std::string what = "unknown";
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            std::fprintf(stderr, "internal error on %s: %s\n", req.path.c_str(), what.c_str());
+            res.status = 500;
+            res.set_content("internal error\n", "text/plain; charset=utf-8");
+        });
+    // Refusals are logged by path and reason only: bodies carry sealed data and saves.
+    http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        if (res.status >= 400) {
+            std::fprintf(stderr, "refused %s %s: %d %s", req.method.c_str(), req.path.c_str(),
+                         res.status, res.body.size() < 200 ? res.body.c_str() : "\n");
+        }
+    });
+}
+
+bool RealmtapServer::Bind(std::string& error) {
+    const ServerConfig& config = context_.config;
+    if (config.listenPort == 0) {
+        port_ = http_->bind_to_any_port(config.listenHost.c_str());
+    } else if (http_->bind_to_port(config.listenHost.c_str(), config.listenPort)) {
+        port_ = config.listenPort;
+    } else {
+        port_ = -1;
+    }
+    if (port_ <= 0) {
+        error = "cannot listen on " + config.listenHost + ":" + std::to_string(config.listenPort);
+        return false;
+    }
+    return true;
+}
+
+void RealmtapServer::Run() {
+    http_->listen_after_bind();
+}
+
+void RealmtapServer::Stop() {
+    http_->stop();
+}
+
+std::string RealmtapServer::Url() const {
+    return "http://" + context_.config.listenHost + ":" + std::to_string(port_);
+}
+
+}  // namespace realmtap_server

@@ -1,0 +1,117 @@
+#include "ServerConfig.h"
+
+#include <charconv>
+#include <functional>
+
+#include "common/Settings.h"
+
+namespace realmtap_server {
+
+namespace {
+
+bool ParseInteger(const std::string& text, std::int64_t low, std::int64_t high,
+                  std::int64_t& value) {
+    std::int64_t parsed = 0;
+    auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (status != std::errc() || end != text.data() + text.size() || parsed < low ||
+        parsed > high) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+}  // namespace
+
+bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& config,
+                      std::string& error) {
+    Settings settings;
+    if (!settings.LoadFile(path, &error)) {
+        error += " (" + path + ")";
+        return false;
+    }
+    auto missing = [&](const char* key) {
+        error = path + ": the setting " + std::string(key) + " is missing";
+        return false;
+    };
+    auto bad = [&](const char* key, const std::string& expected) {
+        error = path + ": the setting " + std::string(key) + " must be " + expected;
+        return false;
+    };
+
+    std::string listen = settings.Get("server_listen");
+    if (!listen.empty()) {
+        std::size_t colon = listen.rfind(':');
+        std::int64_t port = 0;
+        if (colon == std::string::npos || colon == 0 ||
+            !ParseInteger(listen.substr(colon + 1), 0, 65535, port)) {
+            return bad("server_listen", "HOST:PORT, for example 127.0.0.1:0");
+        }
+        config.listenHost = listen.substr(0, colon);
+        config.listenPort = static_cast<int>(port);
+    } else if (!forAdmin) {
+        return missing("server_listen");
+    }
+
+    std::string storage = settings.Get("storage");
+    if (!storage.empty()) {
+        config.storage = storage;
+    }
+    if (config.storage != "sqlite") {
+        return bad("storage", "sqlite");
+    }
+    config.database = settings.Get("server_database");
+    if (config.database.empty()) {
+        return missing("server_database");
+    }
+
+    config.platformService = settings.Get("platform_service");
+    config.passPhrase = settings.Get("platform_pass_phrase");
+    if (!forAdmin) {
+        if (config.platformService.empty()) {
+            return missing("platform_service");
+        }
+        // The empty pass phrase would seal with a key anyone can compute.
+        if (config.passPhrase.empty()) {
+            return missing("platform_pass_phrase");
+        }
+    }
+
+    std::string schedule = settings.Get("war_schedule");
+    if (schedule == "admin") {
+        config.warSchedule.automatic = false;
+    } else if (!schedule.empty() && schedule != "auto") {
+        return bad("war_schedule", "auto or admin");
+    }
+    struct IntegerSetting {
+        const char* key;
+        std::int64_t low, high;
+        std::function<void(std::int64_t)> apply;
+    };
+    const IntegerSetting integers[] = {
+        {"war_length_seconds", 1, 365LL * 86400,
+         [&](std::int64_t v) { config.warSchedule.lengthMs = v * 1000; }},
+        {"name_supporters_max", 0, 1000000,
+         [&](std::int64_t v) { config.supportersMax = static_cast<int>(v); }},
+        {"name_hold_seconds", 0, 365LL * 86400,
+         [&](std::int64_t v) { config.nameHoldMs = v * 1000; }},
+        {"server_threads", 1, 4096, [&](std::int64_t v) { config.threads = static_cast<int>(v); }},
+        {"server_max_body_bytes", 1024, 256LL * 1024 * 1024,
+         [&](std::int64_t v) { config.maxBodyBytes = static_cast<std::size_t>(v); }},
+    };
+    for (const IntegerSetting& setting : integers) {
+        std::string text = settings.Get(setting.key);
+        if (text.empty()) {
+            continue;
+        }
+        std::int64_t value = 0;
+        if (!ParseInteger(text, setting.low, setting.high, value)) {
+            return bad(setting.key, "a whole number from " + std::to_string(setting.low) + " to " +
+                                        std::to_string(setting.high));
+        }
+        setting.apply(value);
+    }
+    return true;
+}
+
+}  // namespace realmtap_server

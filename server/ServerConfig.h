@@ -1,0 +1,44 @@
+#pragma once
+
+// The server's settings, read from the same kind of "key = value" config file as the game's.
+//
+//   server_listen           HOST:PORT to serve on (port 0: any free port)            required
+//   storage                 "sqlite" (the default)
+//   server_database         the SQLite file (storage = sqlite)                        required
+//   platform_service        the game's name at the platform service                   required
+//   platform_pass_phrase    the sealing pass phrase (never logged or shown)           required
+//   war_schedule            "auto" (a new war starts when none runs; default) or "admin"
+//   war_length_seconds      how long a war runs (default 86400)
+//   name_supporters_max     supporters counted per player at most (default 20)
+//   name_hold_seconds       how long a checked name stays reserved for its first upload (3600)
+//   server_threads          request threads; one per open connection (default 128)
+//   server_max_body_bytes   largest request body taken (default 2097152)
+
+#include <cstdint>
+#include <string>
+
+#include "storage/Storage.h"
+
+namespace realmtap_server {
+
+struct ServerConfig {
+    std::string listenHost;
+    int listenPort = 0;
+    std::string storage = "sqlite";
+    std::string database;
+    std::string platformService;
+    std::string passPhrase;
+    WarSchedule warSchedule{true, 86400LL * 1000};
+    int supportersMax = 20;
+    std::int64_t nameHoldMs = 3600LL * 1000;
+    int threads = 128;
+    std::size_t maxBodyBytes = 2 * 1024 * 1024;
+};
+
+// Reads and checks the config file. False with a message naming the file and the setting when
+// the file cannot be read, a required setting is missing or a value is malformed. With
+// `forAdmin` the listen address is not required (admin commands only open the storage).
+bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& config,
+                      std::string& error);
+
+}  // namespace realmtap_server

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "ServerConfig.h"
+#include "storage/Storage.h"
+
+namespace realmtap_server {
+
+// What every request handler works with: the settings, the storage and the clock. Handlers keep
+// no state of their own between requests; everything lasting is in the storage.
+struct ServerContext {
+    const ServerConfig& config;
+    Storage& storage;
+    std::function<std::int64_t()> nowMs;  // milliseconds since the epoch
+};
+
+// The system clock in milliseconds since the epoch.
+std::int64_t SystemNowMs();
+
+}  // namespace realmtap_server

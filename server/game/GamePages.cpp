@@ -1,0 +1,296 @@
+#include "game/GamePages.h"
+
+#include <cjson/cJSON.h>
+
+#include <cstdio>
+#include <memory>
+#include <unordered_map>
+
+#include "game/OpponentRules.h"
+#include "game/WarRules.h"
+#include "http/FieldReader.h"
+
+namespace realmtap_server {
+
+namespace {
+
+// Field limits. A name is at most 20 characters on the device; 100 bytes leaves room for any
+// script in UTF-8.
+constexpr std::size_t kMaxId = 128;
+constexpr std::size_t kMaxName = 100;
+constexpr std::size_t kMaxRecord = 64 * 1024;
+constexpr std::size_t kMaxBuffText = 512;
+constexpr std::int64_t kMaxLevel = 1000000000;
+
+using JsonPointer = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+JsonPointer ParseJsonObject(const std::string& text) {
+    JsonPointer json(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
+    if (json && !cJSON_IsObject(json.get())) {
+        json.reset();
+    }
+    return json;
+}
+
+bool IsSet(const cJSON* item) {
+    return cJSON_IsTrue(item) || (cJSON_IsNumber(item) && item->valuedouble != 0);
+}
+
+// Companions bought and in attack mode: the team of the friend battle.
+int CountFighters(const cJSON* skillData) {
+    const cJSON* list = cJSON_GetObjectItemCaseSensitive(skillData, "arFriendList");
+    int fighters = 0;
+    const cJSON* entry = nullptr;
+    cJSON_ArrayForEach(entry, list) {
+        if (IsSet(cJSON_GetObjectItemCaseSensitive(entry, "bBuy")) &&
+            IsSet(cJSON_GetObjectItemCaseSensitive(entry, "bAttackMode"))) {
+            ++fighters;
+        }
+    }
+    return fighters;
+}
+
+PageReply Ok(std::string body) {
+    return PageReply{200, std::move(body)};
+}
+
+PageReply Banned() {
+    return Refuse(403, "this player is banned");
+}
+
+PageReply InsertData(ServerContext& context, const FormFields& form) {
+    Team team;
+    std::int64_t race = 0, level = 0, clientTime = 0;
+    FieldReader reader(form);
+    reader.Text("gameid", 1, kMaxId, team.userId)
+        .Text("name", 1, kMaxName, team.name)
+        .Integer("race", 1, 3, race)
+        .Integer("level", 1, kMaxLevel, level)
+        .Text("statdata", 2, kMaxRecord, team.statData)
+        .Text("frienddata", 2, kMaxRecord, team.skillData)
+        .Text("buffstr", 0, kMaxBuffText, team.buffText)
+        .Integer("g_date", INT64_MIN, INT64_MAX, clientTime);
+    if (!reader.ok()) {
+        return Refuse(400, reader.error());
+    }
+    // These fields are served again joined by '|'.
+    for (const std::string* field : {&team.name, &team.statData, &team.skillData, &team.buffText}) {
+        if (field->find('|') != std::string::npos) {
+            return Refuse(400, "a field of the team holds '|'");
+        }
+    }
+    JsonPointer stat = ParseJsonObject(team.statData);
+    JsonPointer skill = ParseJsonObject(team.skillData);
+    if (!stat || !skill) {
+        return Refuse(400, std::string("bad field: ") + (stat ? "frienddata" : "statdata") +
+                               " (not a JSON object)");
+    }
+    if (context.storage.IsBanned(team.userId)) {
+        return Banned();
+    }
+    team.race = static_cast<int>(race);
+    team.level = static_cast<int>(std::min<std::int64_t>(level, INT32_MAX));
+    team.fighters = CountFighters(skill.get());
+    team.clientTime = clientTime;
+    team.savedAt = context.nowMs();
+    context.storage.SaveTeam(team);
+    return Ok("ok");
+}
+
+PageReply NameCheck(ServerContext& context, const FormFields& form) {
+    NameCheckRequest request;
+    FieldReader reader(form);
+    reader.Text("name", 1, kMaxName, request.name)
+        .Text("support_name", 0, kMaxName, request.supporterName, false);
+    if (!reader.ok()) {
+        return Refuse(400, reader.error());
+    }
+    request.supportersMax = context.config.supportersMax;
+    request.now = context.nowMs();
+    request.holdMs = context.config.nameHoldMs;
+    NameCheckResult result = context.storage.CheckName(request);
+    if (result.nameTaken) {
+        return Ok("no");
+    }
+    switch (result.supporter) {
+        case NameCheckResult::Supporter::NotEntered:
+            return Ok("ok|not");
+        case NameCheckResult::Supporter::NotFound:
+            return Ok("ok|no");
+        case NameCheckResult::Supporter::Full:
+            return Ok("ok|max");
+        case NameCheckResult::Supporter::Counted:
+            return Ok("ok|" + result.supporterId);
+    }
+    return Ok("ok|not");
+}
+
+PageReply GetEnemy(ServerContext& context, const FormFields& form, bool friendBattle) {
+    std::string askerId;
+    std::int64_t race = 0, level = 0;
+    FieldReader reader(form);
+    reader.Integer("race", 1, 3, race)
+        .Integer("level", 1, kMaxLevel, level)
+        .Text("gameid", 1, kMaxId, askerId);
+    if (!reader.ok()) {
+        return Refuse(400, reader.error());
+    }
+    return Ok(PickOpponentText(context, askerId, static_cast<int>(race),
+                               static_cast<int>(std::min<std::int64_t>(level, INT32_MAX)),
+                               friendBattle));
+}
+
+PageReply GetTime(ServerContext& context, const FormFields&) {
+    std::int64_t now = context.nowMs();
+    return Ok(WarStatusText(context.storage.CurrentWar(now, context.config.warSchedule), now));
+}
+
+PageReply InsertWarResult(ServerContext& context, const FormFields& form) {
+    KillReport report;
+    std::int64_t myRace = 0, godRace = 0, kills = 0;
+    FieldReader reader(form);
+    reader.Text("userid", 1, kMaxId, report.userId)
+        .Text("name", 1, kMaxName, report.name)
+        .Integer("myrace", 1, 3, myRace)
+        .Integer("race", 1, 3, godRace)
+        .Integer("destroy", 1, kMaxKillsPerReport, kills);
+    if (!reader.ok()) {
+        return Refuse(400, reader.error());
+    }
+    if (myRace == godRace) {
+        return Refuse(400, "bad field: race (a player fights the gods of the other races)");
+    }
+    if (context.storage.IsBanned(report.userId)) {
+        return Banned();
+    }
+    report.playerRace = static_cast<int>(myRace);
+    report.godRace = static_cast<int>(godRace);
+    report.kills = static_cast<int>(kills);
+    report.at = context.nowMs();
+    const WarSchedule& schedule = context.config.warSchedule;
+    WarState state = context.storage.CurrentWar(report.at, schedule);
+    // Kills of a battle that outlasted its war count for nothing; the reply still tells the game
+    // where the wars stand (a failed reply would only make it send the report again).
+    if (state.running && context.storage.AddKills(state.running->id, report)) {
+        state = context.storage.CurrentWar(report.at, schedule);
+    }
+    return Ok(WarStatusText(state, report.at));
+}
+
+// The war asked for, when it has ended; otherwise the refusal.
+std::optional<War> EndedWar(ServerContext& context, std::int64_t warId, PageReply& refusal) {
+    std::optional<War> war = context.storage.FindWar(warId);
+    if (!war) {
+        refusal = Refuse(404, "no such war");
+        return std::nullopt;
+    }
+    if (!war->endedAt && war->endsAt > context.nowMs()) {
+        refusal = Refuse(409, "the war is still running");
+        return std::nullopt;
+    }
+    return war;
+}
+
+PageReply GetResult(ServerContext& context, const FormFields& form) {
+    std::string userId, name;
+    std::int64_t race = 0, warId = 0;
+    FieldReader reader(form);
+    reader.Text("userid", 1, kMaxId, userId)
+        .Text("name", 0, kMaxName, name)
+        .Integer("race", 1, 3, race)
+        .Integer("warid", 1, INT64_MAX, warId);
+    if (!reader.ok()) {
+        return Refuse(400, reader.error());
+    }
+    PageReply refusal;
+    std::optional<War> war = EndedWar(context, warId, refusal);
+    if (!war) {
+        return refusal;
+    }
+    return Ok(WarResultText(context.storage.Standings(*war, userId, kWarResultRowsPerRace), name));
+}
+
+PageReply GetReward(ServerContext& context, const FormFields& form) {
+    std::string userId;
+    std::int64_t race = 0, warId = 0;
+    FieldReader reader(form);
+    reader.Text("userid", 1, kMaxId, userId)
+        .Integer("race", 1, 3, race)
+        .Integer("warid", 1, INT64_MAX, warId);
+    if (!reader.ok()) {
+        return Refuse(400, reader.error());
+    }
+    if (context.storage.IsBanned(userId)) {
+        return Banned();
+    }
+    PageReply refusal;
+    std::optional<War> war = EndedWar(context, warId, refusal);
+    if (!war) {
+        return refusal;
+    }
+    // The rank and race are the server's own record, not what the request says.
+    std::optional<WarStanding> standing = context.storage.StandingOf(war->id, userId);
+    std::int64_t gems = 0;
+    if (standing) {
+        gems =
+            WarReward(*standing, LeadingRace(context.storage.Standings(*war, userId, 0).raceKills));
+    }
+    if (gems <= 0) {
+        return Refuse(404, "no reward for this player in this war");
+    }
+    // Only the first request is paid; a 200 would make the game post the gems again.
+    if (!context.storage.PayWarReward(war->id, userId, gems, context.nowMs())) {
+        return Refuse(409, "the reward of this war was paid already");
+    }
+    return Ok(std::to_string(gems));
+}
+
+PageReply DeleteTempData(ServerContext& context, const FormFields& form) {
+    std::string tempId;
+    FieldReader reader(form);
+    reader.Text("tempid", 1, kMaxId, tempId);
+    if (!reader.ok()) {
+        return Refuse(400, reader.error());
+    }
+    context.storage.DeletePlayer(tempId, context.nowMs());
+    return Ok("ok");
+}
+
+using Page = PageReply (*)(ServerContext&, const FormFields&);
+
+const std::unordered_map<std::string_view, Page>& Pages() {
+    static const std::unordered_map<std::string_view, Page> pages = {
+        {"InsertData.php", InsertData},
+        {"NameChk.php", NameCheck},
+        {"GetEnemy.php",
+         [](ServerContext& c, const FormFields& f) { return GetEnemy(c, f, false); }},
+        {"GetEnemyFriend.php",
+         [](ServerContext& c, const FormFields& f) { return GetEnemy(c, f, true); }},
+        {"GetTime.php", GetTime},
+        {"InsertWarResult.php", InsertWarResult},
+        {"GetReward.php", GetReward},
+        {"GetResult.php", GetResult},
+        {"DeleteTempData.php", DeleteTempData},
+    };
+    return pages;
+}
+
+}  // namespace
+
+PageReply HandleGamePage(ServerContext& context, std::string_view page, std::string_view body) {
+    auto it = Pages().find(page);
+    if (it == Pages().end()) {
+        return Refuse(404, "no such page");
+    }
+    if (body.size() > kMaxGamePageBody) {
+        return Refuse(
+            413, "request body too large (at most " + std::to_string(kMaxGamePageBody) + " bytes)");
+    }
+    std::optional<FormFields> form = FormFields::Parse(body);
+    if (!form) {
+        return Refuse(400, "malformed form body");
+    }
+    return it->second(context, *form);
+}
+
+}  // namespace realmtap_server

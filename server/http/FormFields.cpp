@@ -1,0 +1,78 @@
+#include "http/FormFields.h"
+
+namespace realmtap_server {
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> FormDecode(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            decoded.push_back(' ');
+        } else if (c == '%') {
+            if (i + 2 >= text.size()) {
+                return std::nullopt;
+            }
+            int high = HexValue(text[i + 1]);
+            int low = HexValue(text[i + 2]);
+            if (high < 0 || low < 0) {
+                return std::nullopt;
+            }
+            decoded.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        } else {
+            decoded.push_back(c);
+        }
+    }
+    return decoded;
+}
+
+std::optional<FormFields> FormFields::Parse(std::string_view body) {
+    FormFields form;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('&', start);
+        if (end == std::string_view::npos) {
+            end = body.size();
+        }
+        std::string_view pair = body.substr(start, end - start);
+        start = end + 1;
+        if (pair.empty()) {
+            continue;
+        }
+        std::size_t equals = pair.find('=');
+        std::optional<std::string> key = FormDecode(pair.substr(0, equals));
+        std::optional<std::string> value = FormDecode(
+            equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
+        if (!key || !value) {
+            return std::nullopt;
+        }
+        form.fields_.emplace_back(std::move(*key), std::move(*value));
+    }
+    return form;
+}
+
+const std::string* FormFields::Find(std::string_view key) const {
+    for (const auto& [name, value] : fields_) {
+        if (name == key) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace realmtap_server

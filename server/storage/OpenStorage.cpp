@@ -1,0 +1,14 @@
+#include "storage/OpenStorage.h"
+
+#include "storage/sqlite/SqliteStorage.h"
+
+namespace realmtap_server {
+
+std::unique_ptr<Storage> OpenStorage(const ServerConfig& config) {
+    if (config.storage == "sqlite") {
+        return std::make_unique<SqliteStorage>(config.database);
+    }
+    throw StorageError("unknown storage backend: " + config.storage);
+}
+
+}  // namespace realmtap_server

@@ -1,0 +1,722 @@
+#include "storage/sqlite/SqliteStorage.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "storage/sqlite/SqliteConnection.h"
+#include "storage/sqlite/SqliteSchema.h"
+
+namespace realmtap_server {
+
+namespace {
+
+// 128 random bits as hex: a mail id nobody can guess, since deleting a mail is what grants it.
+std::string NewMailId() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof(bytes)) != 1) {
+        throw StorageError("no random bytes for a mail id");
+    }
+    static const char* digits = "0123456789abcdef";
+    std::string id;
+    for (unsigned char byte : bytes) {
+        id.push_back(digits[byte >> 4]);
+        id.push_back(digits[byte & 15]);
+    }
+    return id;
+}
+
+War ReadWar(const SqliteStatement& row, int first) {
+    War war;
+    war.id = row.Int(first);
+    war.startedAt = row.Int(first + 1);
+    war.endsAt = row.Int(first + 2);
+    if (!row.IsNull(first + 3)) {
+        war.endedAt = row.Int(first + 3);
+    }
+    return war;
+}
+
+const char* const kRunningWarSql =
+    "SELECT id, started_at, ends_at, ended_at FROM wars "
+    "WHERE ended_at IS NULL AND ends_at > ?1 ORDER BY id DESC LIMIT 1";
+const char* const kLastWarSql =
+    "SELECT id, started_at, ends_at, ended_at FROM wars ORDER BY id DESC LIMIT 1";
+
+std::optional<War> RunningWar(SqliteConnection& db, std::int64_t now) {
+    SqliteStatement statement = db.Prepare(kRunningWarSql);
+    statement.Bind(1, now);
+    if (!statement.Step()) {
+        return std::nullopt;
+    }
+    return ReadWar(statement, 0);
+}
+
+std::optional<War> LastWar(SqliteConnection& db) {
+    SqliteStatement statement = db.Prepare(kLastWarSql);
+    if (!statement.Step()) {
+        return std::nullopt;
+    }
+    return ReadWar(statement, 0);
+}
+
+std::array<std::int64_t, 3> RaceKills(SqliteConnection& db, std::int64_t warId) {
+    std::array<std::int64_t, 3> kills{};
+    SqliteStatement statement =
+        db.Prepare("SELECT race, SUM(kills) FROM war_scores WHERE war_id = ?1 GROUP BY race");
+    statement.Bind(1, warId);
+    while (statement.Step()) {
+        std::int64_t race = statement.Int(0);
+        if (race >= 1 && race <= 3) {
+            kills[race - 1] = statement.Int(1);
+        }
+    }
+    return kills;
+}
+
+// A war whose time ran out is ended at its planned end.
+void EndExpiredWars(SqliteConnection& db, std::int64_t now) {
+    db.Prepare("UPDATE wars SET ended_at = ends_at WHERE ended_at IS NULL AND ends_at <= ?1")
+        .Bind(1, now)
+        .Run();
+}
+
+}  // namespace
+
+// A reader connection borrowed from the pool for one operation.
+class SqliteStorage::ReaderLease {
+public:
+    ReaderLease(SqliteStorage& owner, std::unique_ptr<SqliteConnection> connection)
+        : owner_(owner), connection_(std::move(connection)) {}
+    ReaderLease(ReaderLease&& other) noexcept
+        : owner_(other.owner_), connection_(std::move(other.connection_)) {}
+    ~ReaderLease() {
+        if (connection_) {
+            std::lock_guard lock(owner_.readersMutex_);
+            owner_.idleReaders_.push_back(std::move(connection_));
+        }
+    }
+    SqliteConnection* operator->() { return connection_.get(); }
+    SqliteConnection& operator*() { return *connection_; }
+
+private:
+    SqliteStorage& owner_;
+    std::unique_ptr<SqliteConnection> connection_;
+};
+
+SqliteStorage::SqliteStorage(std::string path) : path_(std::move(path)) {
+    writer_ = std::make_unique<SqliteConnection>(path_, true);
+    Migrate();
+}
+
+SqliteStorage::~SqliteStorage() = default;
+
+int SqliteStorage::CurrentSchemaVersion() {
+    return kSqliteMigrations[kSqliteMigrationCount - 1].version;
+}
+
+std::string SqliteStorage::Describe() const {
+    return "sqlite " + path_;
+}
+
+void SqliteStorage::Migrate() {
+    std::lock_guard lock(writerMutex_);
+    // The version is read inside the write transaction, so two processes starting at once on
+    // one file migrate one after the other and the second finds nothing left to do.
+    SqliteTransaction transaction(*writer_);
+    int version = 0;
+    {
+        SqliteStatement statement = writer_->Prepare("PRAGMA user_version");
+        if (statement.Step()) {
+            version = static_cast<int>(statement.Int(0));
+        }
+    }
+    if (version > CurrentSchemaVersion()) {
+        throw StorageError("the database " + path_ + " has schema version " +
+                           std::to_string(version) + ", newer than this server's " +
+                           std::to_string(CurrentSchemaVersion()));
+    }
+    for (int i = 0; i < kSqliteMigrationCount; ++i) {
+        const SqliteMigration& step = kSqliteMigrations[i];
+        if (step.version <= version) {
+            continue;
+        }
+        writer_->ExecuteFixed(step.sql);
+        // PRAGMA takes no bound values; the version is one of our own constants.
+        std::string setVersion = "PRAGMA user_version = " + std::to_string(step.version);
+        writer_->ExecuteFixed(setVersion.c_str());
+    }
+    transaction.Commit();
+}
+
+SqliteStorage::ReaderLease SqliteStorage::Reader() {
+    {
+        std::lock_guard lock(readersMutex_);
+        if (!idleReaders_.empty()) {
+            std::unique_ptr<SqliteConnection> connection = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
+            return ReaderLease(*this, std::move(connection));
+        }
+    }
+    auto connection = std::make_unique<SqliteConnection>(path_, false);
+    connection->ExecuteFixed("PRAGMA query_only = 1");
+    return ReaderLease(*this, std::move(connection));
+}
+
+int SqliteStorage::SchemaVersion() {
+    ReaderLease db = Reader();
+    SqliteStatement statement = db->Prepare("PRAGMA user_version");
+    return statement.Step() ? static_cast<int>(statement.Int(0)) : 0;
+}
+
+// ---- Players and teams ----
+
+void SqliteStorage::SaveTeam(const Team& team) {
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    writer_
+        ->Prepare(
+            "INSERT INTO players (user_id, name, race, level, stat_data, skill_data, buff_text, "
+            "fighters, client_time, saved_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+            "ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, race = excluded.race, "
+            "level = excluded.level, stat_data = excluded.stat_data, "
+            "skill_data = excluded.skill_data, buff_text = excluded.buff_text, "
+            "fighters = excluded.fighters, client_time = excluded.client_time, "
+            "saved_at = excluded.saved_at")
+        .Bind(1, team.userId)
+        .Bind(2, team.name)
+        .Bind(3, team.race)
+        .Bind(4, team.level)
+        .Bind(5, team.statData)
+        .Bind(6, team.skillData)
+        .Bind(7, team.buffText)
+        .Bind(8, team.fighters)
+        .Bind(9, team.clientTime)
+        .Bind(10, team.savedAt)
+        .Run();
+    writer_
+        ->Prepare(
+            "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT (name) DO UPDATE SET user_id = excluded.user_id "
+            "WHERE names.user_id IS NULL")
+        .Bind(1, team.name)
+        .Bind(2, team.userId)
+        .Bind(3, team.savedAt)
+        .Run();
+    transaction.Commit();
+}
+
+std::optional<Team> SqliteStorage::LoadTeam(const std::string& userId) {
+    ReaderLease db = Reader();
+    SqliteStatement row = db->Prepare(
+        "SELECT user_id, name, race, level, stat_data, skill_data, buff_text, fighters, "
+        "client_time, saved_at FROM players WHERE user_id = ?1");
+    row.Bind(1, userId);
+    if (!row.Step()) {
+        return std::nullopt;
+    }
+    Team team;
+    team.userId = row.Text(0);
+    team.name = row.Text(1);
+    team.race = static_cast<int>(row.Int(2));
+    team.level = static_cast<int>(row.Int(3));
+    team.statData = row.Text(4);
+    team.skillData = row.Text(5);
+    team.buffText = row.Text(6);
+    team.fighters = static_cast<int>(row.Int(7));
+    team.clientTime = row.Int(8);
+    team.savedAt = row.Int(9);
+    return team;
+}
+
+std::vector<OpponentCandidate> SqliteStorage::FindOpponents(const OpponentQuery& query) {
+    ReaderLease db = Reader();
+    // Two index range scans, one up and one down from the asked level, so the cost does not grow
+    // with the number of players of the race.
+    SqliteStatement rows = db->Prepare(
+        "SELECT user_id, level FROM (SELECT user_id, level FROM players p "
+        "  WHERE race = ?1 AND level >= ?2 AND level <= ?2 + ?3 AND fighters >= ?4 "
+        "  AND user_id <> ?5 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) "
+        "  ORDER BY level ASC LIMIT ?6) "
+        "UNION ALL "
+        "SELECT user_id, level FROM (SELECT user_id, level FROM players p "
+        "  WHERE race = ?1 AND level < ?2 AND level >= ?2 - ?3 AND fighters >= ?4 "
+        "  AND user_id <> ?5 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) "
+        "  ORDER BY level DESC LIMIT ?6)");
+    rows.Bind(1, query.race)
+        .Bind(2, query.level)
+        .Bind(3, query.levelWindow)
+        .Bind(4, query.minFighters)
+        .Bind(5, query.askerId)
+        .Bind(6, query.limit);
+    std::vector<OpponentCandidate> candidates;
+    while (rows.Step()) {
+        candidates.push_back({rows.Text(0), static_cast<int>(rows.Int(1))});
+    }
+    return candidates;
+}
+
+void SqliteStorage::DeletePlayer(const std::string& userId, std::int64_t now) {
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    writer_->Prepare("DELETE FROM players WHERE user_id = ?1").Bind(1, userId).Run();
+    writer_->Prepare("UPDATE names SET user_id = NULL, reserved_at = ?2 WHERE user_id = ?1")
+        .Bind(1, userId)
+        .Bind(2, now)
+        .Run();
+    transaction.Commit();
+}
+
+std::vector<PlayerSummary> SqliteStorage::ListPlayers(int limit) {
+    ReaderLease db = Reader();
+    SqliteStatement rows = db->Prepare(
+        "SELECT p.user_id, p.name, p.race, p.level, p.saved_at, "
+        "EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) "
+        "FROM players p ORDER BY p.saved_at DESC, p.user_id LIMIT ?1");
+    rows.Bind(1, limit);
+    std::vector<PlayerSummary> players;
+    while (rows.Step()) {
+        PlayerSummary player;
+        player.userId = rows.Text(0);
+        player.name = rows.Text(1);
+        player.race = static_cast<int>(rows.Int(2));
+        player.level = static_cast<int>(rows.Int(3));
+        player.savedAt = rows.Int(4);
+        player.banned = rows.Int(5) != 0;
+        players.push_back(std::move(player));
+    }
+    return players;
+}
+
+std::int64_t SqliteStorage::CountPlayers() {
+    ReaderLease db = Reader();
+    SqliteStatement row = db->Prepare("SELECT COUNT(*) FROM players");
+    return row.Step() ? row.Int(0) : 0;
+}
+
+// ---- Names and supporters ----
+
+NameCheckResult SqliteStorage::CheckName(const NameCheckRequest& request) {
+    NameCheckResult result;
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    {
+        SqliteStatement row =
+            writer_->Prepare("SELECT user_id, reserved_at FROM names WHERE name = ?1");
+        row.Bind(1, request.name);
+        if (row.Step()) {
+            result.nameTaken = !row.IsNull(0) || row.Int(1) > request.now - request.holdMs;
+        }
+    }
+    if (result.nameTaken) {
+        transaction.Commit();
+        return result;
+    }
+    writer_
+        ->Prepare(
+            "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, NULL, ?2) "
+            "ON CONFLICT (name) DO UPDATE SET reserved_at = excluded.reserved_at")
+        .Bind(1, request.name)
+        .Bind(2, request.now)
+        .Run();
+    if (!request.supporterName.empty()) {
+        std::string supporterId;
+        {
+            SqliteStatement row = writer_->Prepare(
+                "SELECT user_id FROM names WHERE name = ?1 AND user_id IS NOT NULL");
+            row.Bind(1, request.supporterName);
+            if (row.Step()) {
+                supporterId = row.Text(0);
+            }
+        }
+        if (supporterId.empty()) {
+            result.supporter = NameCheckResult::Supporter::NotFound;
+        } else {
+            std::int64_t count = 0;
+            {
+                SqliteStatement row =
+                    writer_->Prepare("SELECT COUNT(*) FROM supports WHERE supporter_id = ?1");
+                row.Bind(1, supporterId);
+                count = row.Step() ? row.Int(0) : 0;
+            }
+            if (count >= request.supportersMax) {
+                result.supporter = NameCheckResult::Supporter::Full;
+            } else {
+                writer_
+                    ->Prepare("INSERT INTO supports (supporter_id, name, at) VALUES (?1, ?2, ?3)")
+                    .Bind(1, supporterId)
+                    .Bind(2, request.name)
+                    .Bind(3, request.now)
+                    .Run();
+                result.supporter = NameCheckResult::Supporter::Counted;
+                result.supporterId = supporterId;
+            }
+        }
+    }
+    transaction.Commit();
+    return result;
+}
+
+// ---- Race wars ----
+
+WarState SqliteStorage::CurrentWar(std::int64_t now, const WarSchedule& schedule) {
+    {
+        // The common case, a war that runs, needs no write lock.
+        ReaderLease db = Reader();
+        if (std::optional<War> running = RunningWar(*db, now)) {
+            WarState state;
+            state.running = running;
+            state.last = running;
+            state.raceKills = RaceKills(*db, running->id);
+            return state;
+        }
+    }
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    EndExpiredWars(*writer_, now);
+    WarState state;
+    state.running = RunningWar(*writer_, now);
+    if (!state.running && schedule.automatic) {
+        SqliteStatement insert = writer_->Prepare(
+            "INSERT INTO wars (started_at, ends_at) VALUES (?1, ?2) "
+            "RETURNING id, started_at, ends_at, ended_at");
+        insert.Bind(1, now).Bind(2, now + schedule.lengthMs);
+        if (!insert.Step()) {
+            writer_->Fail("start war");
+        }
+        state.running = ReadWar(insert, 0);
+        while (insert.Step()) {
+        }
+    }
+    state.last = state.running ? state.running : LastWar(*writer_);
+    if (state.last) {
+        state.raceKills = RaceKills(*writer_, state.last->id);
+    }
+    transaction.Commit();
+    return state;
+}
+
+War SqliteStorage::StartWar(std::int64_t now, std::int64_t lengthMs) {
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    EndExpiredWars(*writer_, now);
+    writer_->Prepare("UPDATE wars SET ended_at = ?1 WHERE ended_at IS NULL").Bind(1, now).Run();
+    SqliteStatement insert = writer_->Prepare(
+        "INSERT INTO wars (started_at, ends_at) VALUES (?1, ?2) "
+        "RETURNING id, started_at, ends_at, ended_at");
+    insert.Bind(1, now).Bind(2, now + lengthMs);
+    if (!insert.Step()) {
+        writer_->Fail("start war");
+    }
+    War war = ReadWar(insert, 0);
+    while (insert.Step()) {
+    }
+    transaction.Commit();
+    return war;
+}
+
+std::optional<War> SqliteStorage::EndWar(std::int64_t now) {
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    EndExpiredWars(*writer_, now);
+    std::optional<War> running = RunningWar(*writer_, now);
+    if (running) {
+        writer_->Prepare("UPDATE wars SET ended_at = ?2 WHERE id = ?1")
+            .Bind(1, running->id)
+            .Bind(2, now)
+            .Run();
+        running->endedAt = now;
+    }
+    transaction.Commit();
+    return running;
+}
+
+std::optional<War> SqliteStorage::FindWar(std::int64_t warId) {
+    ReaderLease db = Reader();
+    SqliteStatement row =
+        db->Prepare("SELECT id, started_at, ends_at, ended_at FROM wars WHERE id = ?1");
+    row.Bind(1, warId);
+    if (!row.Step()) {
+        return std::nullopt;
+    }
+    return ReadWar(row, 0);
+}
+
+bool SqliteStorage::AddKills(std::int64_t warId, const KillReport& report) {
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    {
+        // The war may have ended (by another process, or the admin) since the caller looked.
+        SqliteStatement row = writer_->Prepare(
+            "SELECT 1 FROM wars WHERE id = ?1 AND ended_at IS NULL AND ends_at > ?2");
+        row.Bind(1, warId).Bind(2, report.at);
+        if (!row.Step()) {
+            return false;
+        }
+    }
+    writer_
+        ->Prepare(
+            "INSERT INTO war_kills (war_id, user_id, god_race, kills, at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5)")
+        .Bind(1, warId)
+        .Bind(2, report.userId)
+        .Bind(3, report.godRace)
+        .Bind(4, report.kills)
+        .Bind(5, report.at)
+        .Run();
+    writer_
+        ->Prepare(
+            "INSERT INTO war_scores (war_id, user_id, name, race, kills, updated_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (war_id, user_id) DO UPDATE SET "
+            "name = excluded.name, race = excluded.race, kills = kills + excluded.kills, "
+            "updated_at = excluded.updated_at")
+        .Bind(1, warId)
+        .Bind(2, report.userId)
+        .Bind(3, report.name)
+        .Bind(4, report.playerRace)
+        .Bind(5, report.kills)
+        .Bind(6, report.at)
+        .Run();
+    transaction.Commit();
+    return true;
+}
+
+namespace {
+
+WarStanding ReadStanding(const SqliteStatement& row) {
+    WarStanding standing;
+    standing.userId = row.Text(0);
+    standing.name = row.Text(1);
+    standing.race = static_cast<int>(row.Int(2));
+    standing.kills = row.Int(3);
+    return standing;
+}
+
+}  // namespace
+
+WarStandings SqliteStorage::Standings(const War& war, const std::string& userId, int perRace) {
+    WarStandings standings;
+    standings.war = war;
+    {
+        ReaderLease db = Reader();
+        standings.raceKills = RaceKills(*db, war.id);
+        for (int race = 1; race <= 3; ++race) {
+            SqliteStatement rows = db->Prepare(
+                "SELECT user_id, name, race, kills FROM war_scores WHERE war_id = ?1 AND race = ?2 "
+                "ORDER BY kills DESC, updated_at ASC, user_id ASC LIMIT ?3");
+            rows.Bind(1, war.id).Bind(2, race).Bind(3, perRace);
+            int rank = 0;
+            while (rows.Step()) {
+                WarStanding standing = ReadStanding(rows);
+                standing.rank = ++rank;
+                standings.top.push_back(std::move(standing));
+            }
+        }
+    }
+    standings.own = StandingOf(war.id, userId);
+    return standings;
+}
+
+std::optional<WarStanding> SqliteStorage::StandingOf(std::int64_t warId,
+                                                     const std::string& userId) {
+    ReaderLease db = Reader();
+    SqliteStatement row = db->Prepare(
+        "SELECT s.user_id, s.name, s.race, s.kills, 1 + (SELECT COUNT(*) FROM war_scores o "
+        "  WHERE o.war_id = s.war_id AND o.race = s.race AND (o.kills > s.kills OR "
+        "  (o.kills = s.kills AND (o.updated_at < s.updated_at OR "
+        "  (o.updated_at = s.updated_at AND o.user_id < s.user_id))))) "
+        "FROM war_scores s WHERE s.war_id = ?1 AND s.user_id = ?2");
+    row.Bind(1, warId).Bind(2, userId);
+    if (!row.Step()) {
+        return std::nullopt;
+    }
+    WarStanding standing = ReadStanding(row);
+    standing.rank = static_cast<int>(row.Int(4));
+    return standing;
+}
+
+bool SqliteStorage::PayWarReward(std::int64_t warId, const std::string& userId, std::int64_t gems,
+                                 std::int64_t now) {
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    int changed = writer_
+                      ->Prepare(
+                          "INSERT INTO war_rewards (war_id, user_id, gems, paid_at) "
+                          "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (war_id, user_id) DO NOTHING")
+                      .Bind(1, warId)
+                      .Bind(2, userId)
+                      .Bind(3, gems)
+                      .Bind(4, now)
+                      .Run();
+    transaction.Commit();
+    return changed == 1;
+}
+
+// ---- Coupons ----
+
+bool SqliteStorage::AddCoupon(const Coupon& coupon, std::int64_t now) {
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    int changed = writer_
+                      ->Prepare(
+                          "INSERT INTO coupons (code, item, uses_max, uses, created_at) "
+                          "VALUES (?1, ?2, ?3, 0, ?4) ON CONFLICT (code) DO NOTHING")
+                      .Bind(1, coupon.code)
+                      .Bind(2, coupon.item)
+                      .Bind(3, coupon.usesMax)
+                      .Bind(4, now)
+                      .Run();
+    transaction.Commit();
+    return changed == 1;
+}
+
+CouponRedemption SqliteStorage::RedeemCoupon(const std::string& code, const std::string& userId,
+                                             std::int64_t now) {
+    CouponRedemption redemption;
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    std::int64_t usesMax = 0, uses = 0;
+    {
+        SqliteStatement row =
+            writer_->Prepare("SELECT item, uses_max, uses FROM coupons WHERE code = ?1");
+        row.Bind(1, code);
+        if (!row.Step()) {
+            redemption.outcome = CouponOutcome::Unknown;
+            return redemption;
+        }
+        redemption.item = row.Text(0);
+        usesMax = row.Int(1);
+        uses = row.Int(2);
+    }
+    {
+        SqliteStatement row =
+            writer_->Prepare("SELECT 1 FROM coupon_redemptions WHERE code = ?1 AND user_id = ?2");
+        row.Bind(1, code).Bind(2, userId);
+        if (row.Step()) {
+            return {CouponOutcome::AlreadyUsed, {}};
+        }
+    }
+    if (usesMax > 0 && uses >= usesMax) {
+        return {CouponOutcome::Exhausted, {}};
+    }
+    writer_->Prepare("INSERT INTO coupon_redemptions (code, user_id, at) VALUES (?1, ?2, ?3)")
+        .Bind(1, code)
+        .Bind(2, userId)
+        .Bind(3, now)
+        .Run();
+    writer_->Prepare("UPDATE coupons SET uses = uses + 1 WHERE code = ?1").Bind(1, code).Run();
+    transaction.Commit();
+    redemption.outcome = CouponOutcome::Granted;
+    return redemption;
+}
+
+// ---- Mail ----
+
+std::string SqliteStorage::SendMail(const Mail& mail) {
+    std::string mailId = NewMailId();
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    writer_
+        ->Prepare(
+            "INSERT INTO mail (mail_id, user_id, sender_name, message, item, sent_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+        .Bind(1, mailId)
+        .Bind(2, mail.userId)
+        .Bind(3, mail.senderName)
+        .Bind(4, mail.message)
+        .Bind(5, mail.item)
+        .Bind(6, mail.sentAt)
+        .Run();
+    transaction.Commit();
+    return mailId;
+}
+
+std::vector<Mail> SqliteStorage::ListMail(const std::string& userId, int limit) {
+    ReaderLease db = Reader();
+    SqliteStatement rows = db->Prepare(
+        "SELECT mail_id, user_id, sender_name, message, item, sent_at FROM mail "
+        "WHERE user_id = ?1 AND deleted_at IS NULL ORDER BY seq LIMIT ?2");
+    rows.Bind(1, userId).Bind(2, limit);
+    std::vector<Mail> mails;
+    while (rows.Step()) {
+        Mail mail;
+        mail.mailId = rows.Text(0);
+        mail.userId = rows.Text(1);
+        mail.senderName = rows.Text(2);
+        mail.message = rows.Text(3);
+        mail.item = rows.Text(4);
+        mail.sentAt = rows.Int(5);
+        mails.push_back(std::move(mail));
+    }
+    return mails;
+}
+
+bool SqliteStorage::DeleteMail(const std::string& mailId, std::int64_t now) {
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    // Kept as a deleted row rather than removed: who was granted what stays on record.
+    int changed =
+        writer_
+            ->Prepare("UPDATE mail SET deleted_at = ?2 WHERE mail_id = ?1 AND deleted_at IS NULL")
+            .Bind(1, mailId)
+            .Bind(2, now)
+            .Run();
+    transaction.Commit();
+    return changed == 1;
+}
+
+// ---- Cloud backups ----
+
+void SqliteStorage::SaveBackup(const Backup& backup) {
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    writer_
+        ->Prepare(
+            "INSERT INTO backups (user_id, data, saved_at) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT (user_id) DO UPDATE SET data = excluded.data, saved_at = "
+            "excluded.saved_at")
+        .Bind(1, backup.userId)
+        .Bind(2, backup.data)
+        .Bind(3, backup.savedAt)
+        .Run();
+    transaction.Commit();
+}
+
+std::optional<Backup> SqliteStorage::LoadBackup(const std::string& userId) {
+    ReaderLease db = Reader();
+    SqliteStatement row =
+        db->Prepare("SELECT user_id, data, saved_at FROM backups WHERE user_id = ?1");
+    row.Bind(1, userId);
+    if (!row.Step()) {
+        return std::nullopt;
+    }
+    return Backup{row.Text(0), row.Text(1), row.Int(2)};
+}
+
+// ---- Bans ----
+
+bool SqliteStorage::SetBanned(const std::string& userId, bool banned, std::int64_t now) {
+    std::lock_guard lock(writerMutex_);
+    SqliteTransaction transaction(*writer_);
+    int changed =
+        banned ? writer_
+                     ->Prepare(
+                         "INSERT INTO bans (user_id, banned_at) VALUES (?1, ?2) "
+                         "ON CONFLICT (user_id) DO NOTHING")
+                     .Bind(1, userId)
+                     .Bind(2, now)
+                     .Run()
+               : writer_->Prepare("DELETE FROM bans WHERE user_id = ?1").Bind(1, userId).Run();
+    transaction.Commit();
+    return changed == 1;
+}
+
+bool SqliteStorage::IsBanned(const std::string& userId) {
+    ReaderLease db = Reader();
+    SqliteStatement row = db->Prepare("SELECT 1 FROM bans WHERE user_id = ?1");
+    row.Bind(1, userId);
+    return row.Step();
+}
+
+}  // namespace realmtap_server

@@ -1,0 +1,75 @@
+#pragma once
+
+// The embedded backend: one SQLite file in WAL mode. Writes go through one writer connection
+// (held under a lock, each operation one IMMEDIATE transaction); reads use a pool of reader
+// connections, so readers never wait for a writer and see only committed data. The schema is
+// created and migrated by version number (PRAGMA user_version) when the storage opens.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "storage/Storage.h"
+
+namespace realmtap_server {
+
+class SqliteConnection;
+
+class SqliteStorage : public Storage {
+public:
+    explicit SqliteStorage(std::string path);
+    ~SqliteStorage() override;
+
+    // The schema version this build writes.
+    static int CurrentSchemaVersion();
+
+    std::string Describe() const override;
+    int SchemaVersion() override;
+
+    void SaveTeam(const Team& team) override;
+    std::optional<Team> LoadTeam(const std::string& userId) override;
+    std::vector<OpponentCandidate> FindOpponents(const OpponentQuery& query) override;
+    void DeletePlayer(const std::string& userId, std::int64_t now) override;
+    std::vector<PlayerSummary> ListPlayers(int limit) override;
+    std::int64_t CountPlayers() override;
+
+    NameCheckResult CheckName(const NameCheckRequest& request) override;
+
+    WarState CurrentWar(std::int64_t now, const WarSchedule& schedule) override;
+    War StartWar(std::int64_t now, std::int64_t lengthMs) override;
+    std::optional<War> EndWar(std::int64_t now) override;
+    std::optional<War> FindWar(std::int64_t warId) override;
+    bool AddKills(std::int64_t warId, const KillReport& report) override;
+    WarStandings Standings(const War& war, const std::string& userId, int perRace) override;
+    std::optional<WarStanding> StandingOf(std::int64_t warId, const std::string& userId) override;
+    bool PayWarReward(std::int64_t warId, const std::string& userId, std::int64_t gems,
+                      std::int64_t now) override;
+
+    bool AddCoupon(const Coupon& coupon, std::int64_t now) override;
+    CouponRedemption RedeemCoupon(const std::string& code, const std::string& userId,
+                                  std::int64_t now) override;
+
+    std::string SendMail(const Mail& mail) override;
+    std::vector<Mail> ListMail(const std::string& userId, int limit) override;
+    bool DeleteMail(const std::string& mailId, std::int64_t now) override;
+
+    void SaveBackup(const Backup& backup) override;
+    std::optional<Backup> LoadBackup(const std::string& userId) override;
+
+    bool SetBanned(const std::string& userId, bool banned, std::int64_t now) override;
+    bool IsBanned(const std::string& userId) override;
+
+private:
+    class ReaderLease;
+    ReaderLease Reader();
+    void Migrate();
+
+    std::string path_;
+    std::mutex writerMutex_;
+    std::unique_ptr<SqliteConnection> writer_;
+    std::mutex readersMutex_;
+    std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
+};
+
+}  // namespace realmtap_server

@@ -1,0 +1,131 @@
+#pragma once
+
+// Shared set-up of the server suites: the backends every suite runs against, and small clients
+// that speak the game's form posts and the platform service's sealed envelope.
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "helpers/RealmtapServerProcess.h"
+#include "net/crypto/MadLumenCrypto.h"
+#include "storage/OpenStorage.h"
+#include "storage/Storage.h"
+
+namespace server_tests {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// Every backend the suites run against; a suite is instantiated once per name.
+inline std::vector<std::string> Backends() {
+    return {"sqlite"};
+}
+
+// The config lines that select the backend for a server whose files live in `folder` (the
+// helper's own server_database line serves SQLite).
+inline std::vector<std::pair<std::string, std::string>> BackendSettings(
+    const std::string& backend) {
+    return {{"storage", backend}};
+}
+
+// The storage of a backend opened in-process, on a fresh database in `folder`.
+inline std::unique_ptr<realmtap_server::Storage> OpenBackend(const std::string& backend,
+                                                             const std::filesystem::path& folder) {
+    realmtap_server::ServerConfig config;
+    config.storage = backend;
+    config.database = (folder / "storage.sqlite").string();
+    return realmtap_server::OpenStorage(config);
+}
+
+inline std::string FormEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+inline std::string FormBody(const Fields& fields) {
+    std::string body;
+    for (const auto& [key, value] : fields) {
+        if (!body.empty()) {
+            body += "&";
+        }
+        body += FormEncode(key) + "=" + FormEncode(value);
+    }
+    return body;
+}
+
+struct Reply {
+    int status = 0;  // 0: no reply at all
+    std::string body;
+};
+
+inline Reply PostRaw(int port, const std::string& path, const std::string& body) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30, 0);
+    auto result = client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
+    if (!result) {
+        return {};
+    }
+    return {result->status, result->body};
+}
+
+inline Reply PostPage(const testing_helpers::RealmtapServerProcess& server, const std::string& page,
+                      const Fields& fields) {
+    return PostRaw(server.port(), "/game/" + page, FormBody(fields));
+}
+
+// The body the game's platform client posts for `function` with `data`.
+inline std::string PlatformBody(const std::string& service, const std::string& function,
+                                const std::string& sealed, std::size_t length) {
+    return "serviceName=" + service + "&function=" + function + "&data=" + FormEncode(sealed) +
+           "&length=" + std::to_string(length);
+}
+
+struct PlatformReply {
+    int status = 0;
+    bool opened = false;  // the body opened with the pass phrase
+    std::string text;     // the opened reply, or the raw body when it did not open
+};
+
+inline PlatformReply OpenPlatformReply(const std::string& passPhrase, const Reply& reply) {
+    PlatformReply result;
+    result.status = reply.status;
+    Lumen::MadLumenCrypto crypto(passPhrase);
+    std::string opened;
+    if (reply.status == 200 && crypto.aesDecrypt256(reply.body, opened) > 0) {
+        result.opened = true;
+        result.text = Lumen::MadLumenCrypto::PlaintextOf(opened);
+    } else {
+        result.text = reply.body;
+    }
+    return result;
+}
+
+inline std::string Seal(const std::string& passPhrase, const std::string& text) {
+    Lumen::MadLumenCrypto crypto(passPhrase);
+    std::string sealed;
+    crypto.aesEncrypt256(text, sealed);
+    return sealed;
+}
+
+inline PlatformReply CallPlatform(const testing_helpers::RealmtapServerProcess& server,
+                                  const std::string& function, const std::string& data) {
+    std::string body =
+        PlatformBody(server.ServiceName(), function, Seal(server.PassPhrase(), data), data.size());
+    return OpenPlatformReply(server.PassPhrase(), PostRaw(server.port(), "/platform", body));
+}
+
+}  // namespace server_tests
