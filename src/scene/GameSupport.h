@@ -1,0 +1,66 @@
+#pragma once
+
+// Small helpers shared by the play scene's files: the records it reads, its texts, sounds and
+// labels. Internal to src/scene.
+
+#include <string>
+
+#include "common/QuillCommon.h"
+#include "engine/Label.h"
+#include "logic/GameHelper.h"
+#include "logic/GameLogicManager.h"
+#include "logic/StatManager.h"
+#include "store/records/GameHelperData.h"
+#include "store/records/GameLogicData.h"
+#include "store/records/StatData.h"
+
+namespace game_scene {
+
+inline StatData* Player() {
+    return StatManager::getInstance()->GetData();
+}
+inline GameLogicData* Stage() {
+    return GameLogicManager::getInstance()->GetData();
+}
+inline GameHelperData* Settings() {
+    return GameHelper::getInstance()->GetData();
+}
+inline GameLogicManager* Logic() {
+    return GameLogicManager::getInstance();
+}
+inline GameHelper* Helper() {
+    return GameHelper::getInstance();
+}
+
+// The localized text of `key`; `fallback` when the host has none.
+inline std::string Text(const std::string& key, const std::string& fallback) {
+    return QuillCommon::getInstance()->GetTextOrFallback(key, fallback);
+}
+
+inline void Effect(const std::string& file) {
+    QuillCommon::getInstance()->PlayEffect(file);
+}
+
+// A label in the game's text font at a size scaled for the screen.
+inline engine::Ref<engine::Label> TextLabel(const std::string& text, float size) {
+    QuillCommon* common = QuillCommon::getInstance();
+    return engine::Label::Create(text, common->GetFont(), common->GetFontSize(size));
+}
+
+// A label in the number font.
+inline engine::Ref<engine::Label> NumberLabel(const std::string& text, float size) {
+    QuillCommon* common = QuillCommon::getInstance();
+    return engine::Label::Create(text, common->GetFontForNumber(), common->GetFontSize(size));
+}
+
+inline std::string Notation(double value) {
+    return QuillCommon::TransNumberPostfix(value);
+}
+
+// A side mode (friend battle, race war, dungeon) suspends normal play: the play scene's own
+// handlers return without acting; the modes' hooks take the taps.
+inline bool FriendBattleRuns() {
+    return GameLogicManager::getInstance()->battleMode;
+}
+
+}  // namespace game_scene
