@@ -104,20 +104,23 @@ void Game::Init() {
     UpdateEnemyHP();
     UpdateLevel();
 
-    // 8. The companions take their places. (Mail from the platform service is fetched here while
-    //    online, once its client offers `ServerHelper::GetItemFromLumen`.)
+    // 8. The companions take their places; while online, mail from the platform service.
     SkillManager::getInstance()->SetFriendBattle();
+    if (Helper()->bOnline) {
+        ServerHelper::getInstance()->GetItemFromLumen();
+    }
 
     // 9. The player's attack portrait.
     ShowPortrait();
 
-    // 10. The strike timers. (The battle-return mark of the friend battle is cleared and the ban
-    //     check sent here once those exist.)
+    // 10. The strike timers; the ban check. (The friend battle's return mark is cleared here
+    //     once friend battles exist.)
     Schedule(kStAttackKey, kStandardAttackPeriod, [this](float) { StAttack(); });
     busy_ = false;
     if (Stage()->bGameAuto) {
         StartAutoTouch();
     }
+    ServerHelper::getInstance()->GetBanUserFromLumen();
 
     // 11. The balance gift of older saves.
     BalanceGift();

@@ -40,6 +40,7 @@
 #include "logic/SkillManager.h"
 #include "logic/StatManager.h"
 #include "logic/TreasureManager.h"
+#include "net/ServerHelper.h"
 #include "scene/Game.h"
 #include "services/AdManager.h"
 #include "store/records/AdData.h"
@@ -106,6 +107,11 @@ protected:
         ShopManager::getInstance()->ReplaceData(std::make_unique<ShopData>());
         GameLogicManager::getInstance()->ReplaceData(std::make_unique<GameLogicData>());
         GameLogicManager::getInstance()->ResetTransient();
+
+        // The platform client installs itself as the server port when first used; the recorder
+        // installed after it is the one the scene reaches.
+        ServerHelper::getInstance();
+        serverPort_ = Ports::Server().Install(platform_);
 
         engine::SetFreshRandomFactory([this] {
             int roll = 1000;
@@ -241,6 +247,6 @@ protected:
     TempStore store_;
     RecordingPlatform platform_;
     PortGuard<AppObject> appPort_ = Ports::App().Install(platform_);
-    PortGuard<ServerClient> serverPort_ = Ports::Server().Install(platform_);
+    PortGuard<ServerClient> serverPort_;
     std::deque<int> rolls_;
 };
