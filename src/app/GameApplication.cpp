@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "app/GameHelperOptions.h"
+#include "app/Intro.h"
 #include "common/Enums.h"
 #include "common/QuillCommon.h"
 #include "engine/Audio.h"
@@ -179,6 +180,14 @@ void AppCallouts::GetCurrentServerTime() {
 }
 void AppCallouts::SetAd() {
     AdManager::getInstance()->SetAd();
+}
+void AppCallouts::RunIntroScene() {
+    engine::Director* director = engine::Director::getInstance();
+    if (director->RunningScene() == nullptr) {
+        director->RunWithScene(Intro::createScene());
+    } else {
+        director->ReplaceScene(Intro::createScene());
+    }
 }
 
 const std::vector<std::string>& GameApplication::RecordKeys() {

@@ -39,8 +39,9 @@ public:
     virtual void HotTimePush();           // GameLogicManager::HotTimePush
     virtual void GetCurrentServerTime();  // ServerHelper::GetCurrentServerTime
     virtual void SetAd();                 // AdManager::SetAd
-    // The first scene. The intro scene arrives with the scenes; until then the launch shows none.
-    virtual void RunIntroScene() {}
+    // The first scene: the intro (Intro::createScene), run at once, or in place of the running
+    // scene when there is one (a launch after a platform restore).
+    virtual void RunIntroScene();
 };
 
 // Drawing-context attributes the engine asks for before the view exists.

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "engine/Node.h"
+#include "engine/Scene.h"
+
+// The scenes of the play scene's folder that the application's scenes open: the play scene
+// itself, which the title enters, and the top bar, which the title shows as the play scene does.
+engine::Ref<engine::Scene> MakePlayScene();
+// nullptr while there is no top bar to show.
+engine::Ref<engine::Node> MakeTopLayer();
