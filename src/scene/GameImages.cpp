@@ -89,7 +89,7 @@ engine::Ref<engine::Node> Game::MakeChrImage(const RaceItem* item, int grade, in
 
 std::string Game::MakeGrade(int grade, int step) {
     static const char* const kLetters[] = {"F", "E", "D", "C", "B", "A", "S"};
-    std::string text = grade >= GRADE_F && grade <= GRADE_S ? kLetters[grade - 1] : "F";
+    std::string text = grade >= GRADE_F && grade <= GRADE_S ? kLetters[grade - 1] : "";
     if (step / 11 > 0) {
         text += std::to_string(step / 11);
     }

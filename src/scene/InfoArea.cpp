@@ -263,6 +263,13 @@ void Game::DoLevelUp() {
     Effect("BtnTouch.mp3");
     CloseCheckUseGem();
     StatManager* stats = StatManager::getInstance();
+    // The buttons were drawn for the balance of their moment and the heartbeat redraws them only
+    // once a second: a level up is never charged beyond the balance, and never taken while an
+    // evolution is due (it would wrap the grade back to F without evolving).
+    if (stats->IsEvolutionMe() || !stats->IsFullMoneyForLevelUp()) {
+        RebuildInfoAreaIfShown();
+        return;
+    }
     const MONEY_TYPE money = stats->GetMoneyTypeForLevelUp();
     Charge(money, stats->GetMoneyForLevelUp());
     if (money == MONEY_SILVER) {

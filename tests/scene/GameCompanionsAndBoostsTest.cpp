@@ -55,6 +55,30 @@ TEST_F(GameCompanions, TheDeckLeavesWithTheLastEnemyOfAWaveAndReturnsWithTheNext
     EXPECT_NE(Game()->GetChildByTag(::Game::kTagFriendDeck), nullptr);
 }
 
+TEST_F(GameCompanions, AGodCompanionsRebirthIsConfirmedOnThePlayScenesPopup) {
+    for (double id : {3, 4}) {
+        AddDeckCompanion(id, 5);
+        FriendItem& god = *SkillManager::getInstance()->GetData()->arFriendList.back();
+        god.nRaceId = 10;
+        god.nGrade = 7;
+        god.nChrLevel = 10;
+        god.nStep = 10;
+    }
+    Start();
+    SkillManager::getInstance()->FriendLevelUp(3);
+    ASSERT_TRUE(PopupShows("restart_q!")) << Dump();
+    EXPECT_TRUE(PopupShows("restart_m!\nrestart_m2!"));
+    EXPECT_TRUE(PopupShows("100"));  // the companion's rebirth price
+    EXPECT_TRUE(engine::Director::getInstance()->IsPaused());
+    TapOn(ButtonIn(TopPopup(), "restart!"));
+    const FriendItem* reborn = SkillManager::getInstance()->GetFriendItem(3);
+    ASSERT_NE(reborn, nullptr);
+    EXPECT_EQ(reborn->nRaceId, 0);
+    EXPECT_EQ(reborn->nReborn, 1);
+    EXPECT_EQ(Player()->nGem, 200);
+    EXPECT_FALSE(Helper()->bPopupOpen);
+}
+
 TEST_F(GameCompanions, TheAutoBoostRunsTheSceneAutoAttackAndItsEndStopsIt) {
     Start();
     EXPECT_FALSE(Game()->IsScheduled("AutoTouch"));

@@ -223,6 +223,28 @@ TEST_F(InfoArea, RebirthAtTheGodAsksTwiceRestartsTheStagesAndOpensANewScene) {
     EXPECT_NE(LabelWith("10 / 10"), nullptr) << Dump();  // the first wave of stage 1
 }
 
+TEST_F(InfoArea, AButtonDrawnAffordableNeverChargesBeyondTheBalance) {
+    Player()->nSilver = 100;
+    Start();
+    engine::MenuItem* levelUp = ButtonWith("levelup!");
+    ASSERT_NE(levelUp, nullptr);
+    EXPECT_EQ(ShownImage(levelUp), "button3_on.png");
+    // The silver goes elsewhere before the heartbeat redraws the tab.
+    Player()->nSilver = 40;
+    TapOn(levelUp);
+    EXPECT_EQ(Player()->nSilver, 40);
+    EXPECT_EQ(Player()->nChrLevel, 1);
+    EXPECT_EQ(ShownImage(ButtonWith("levelup!")), "button3_off.png");
+
+    // Nor is a level up taken while an evolution is due.
+    Player()->nChrLevel = 10;
+    Player()->nGrade = 7;
+    Game()->DoLevelUp();
+    EXPECT_EQ(Player()->nGrade, 7);
+    EXPECT_EQ(Player()->nChrLevel, 10);
+    EXPECT_EQ(Player()->nGem, 300);
+}
+
 TEST_F(InfoArea, TheInfoTabRefreshesWhenAnOfferBecomesAffordable) {
     Start();
     EXPECT_EQ(ShownImage(ButtonWith("levelup!")), "button3_off.png");
@@ -317,6 +339,7 @@ TEST_F(InfoArea, CharacterCellsAndGradeTexts) {
     EXPECT_EQ(Game()->GetRaceItem(RACE_HUMAN, 11), nullptr);
     EXPECT_EQ(::Game::MakeGrade(7, 22), "S2");
     EXPECT_EQ(::Game::MakeGrade(1, 10), "F");
+    EXPECT_EQ(::Game::MakeGrade(0, 0), "");
     EXPECT_EQ(::Game::MakeGrade(3, 11), "D1");
     EXPECT_EQ(::Game::GetEnemyImg(RACE_DEMON, 4)->RequestedImage(), "demon-4.png");
 }
