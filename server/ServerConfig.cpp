@@ -57,12 +57,18 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
     if (!storage.empty()) {
         config.storage = storage;
     }
-    if (config.storage != "sqlite") {
-        return bad("storage", "sqlite");
-    }
-    config.database = settings.Get("server_database");
-    if (config.database.empty()) {
-        return missing("server_database");
+    if (config.storage == "sqlite") {
+        config.database = settings.Get("server_database");
+        if (config.database.empty()) {
+            return missing("server_database");
+        }
+    } else if (config.storage == "postgresql") {
+        config.postgresConnection = settings.Get("postgresql_connection");
+        if (config.postgresConnection.empty()) {
+            return missing("postgresql_connection");
+        }
+    } else {
+        return bad("storage", "sqlite or postgresql");
     }
 
     config.platformService = settings.Get("platform_service");
@@ -95,6 +101,8 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
          [&](std::int64_t v) { config.supportersMax = static_cast<int>(v); }},
         {"name_hold_seconds", 0, 365LL * 86400,
          [&](std::int64_t v) { config.nameHoldMs = v * 1000; }},
+        {"postgresql_pool_size", 1, 1000,
+         [&](std::int64_t v) { config.postgresPoolSize = static_cast<int>(v); }},
         {"server_threads", 1, 4096, [&](std::int64_t v) { config.threads = static_cast<int>(v); }},
         {"server_max_body_bytes", 1024, 256LL * 1024 * 1024,
          [&](std::int64_t v) { config.maxBodyBytes = static_cast<std::size_t>(v); }},

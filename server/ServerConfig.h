@@ -3,8 +3,10 @@
 // The server's settings, read from the same kind of "key = value" config file as the game's.
 //
 //   server_listen           HOST:PORT to serve on (port 0: any free port)            required
-//   storage                 "sqlite" (the default)
-//   server_database         the SQLite file (storage = sqlite)                        required
+//   storage                 "sqlite" (the default) or "postgresql"
+//   server_database         the SQLite file                          required with storage = sqlite
+//   postgresql_connection   a libpq connection string or URI     required with storage = postgresql
+//   postgresql_pool_size    connections each process keeps open at most (default 16)
 //   platform_service        the game's name at the platform service                   required
 //   platform_pass_phrase    the sealing pass phrase (never logged or shown)           required
 //   war_schedule            "auto" (a new war starts when none runs; default) or "admin"
@@ -26,6 +28,8 @@ struct ServerConfig {
     int listenPort = 0;
     std::string storage = "sqlite";
     std::string database;
+    std::string postgresConnection;  // holds the database password: never logged or shown
+    int postgresPoolSize = 16;
     std::string platformService;
     std::string passPhrase;
     WarSchedule warSchedule{true, 86400LL * 1000};

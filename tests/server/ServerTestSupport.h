@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "helpers/PostgresTestDatabase.h"
 #include "helpers/RealmtapServerProcess.h"
 #include "net/crypto/MadLumenCrypto.h"
 #include "storage/OpenStorage.h"
@@ -22,13 +23,19 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 // Every backend the suites run against; a suite is instantiated once per name.
 inline std::vector<std::string> Backends() {
-    return {"sqlite"};
+    return {"sqlite", "postgresql"};
 }
 
-// The config lines that select the backend for a server whose files live in `folder` (the
-// helper's own server_database line serves SQLite).
+// The config lines that select the backend (the helper's own server_database line serves
+// SQLite). For PostgreSQL each call names a fresh schema of the test cluster: servers given the
+// same lines share one database.
 inline std::vector<std::pair<std::string, std::string>> BackendSettings(
     const std::string& backend) {
+    if (backend == "postgresql") {
+        return {{"storage", backend},
+                {"postgresql_connection", testing_helpers::PostgresTestDatabase::FreshSchema()},
+                {"postgresql_pool_size", "8"}};
+    }
     return {{"storage", backend}};
 }
 
@@ -38,6 +45,10 @@ inline std::unique_ptr<realmtap_server::Storage> OpenBackend(const std::string& 
     realmtap_server::ServerConfig config;
     config.storage = backend;
     config.database = (folder / "storage.sqlite").string();
+    if (backend == "postgresql") {
+        config.postgresConnection = testing_helpers::PostgresTestDatabase::FreshSchema();
+        config.postgresPoolSize = 8;
+    }
     return realmtap_server::OpenStorage(config);
 }
 

@@ -1,31 +1,15 @@
 #include "storage/sqlite/SqliteStorage.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <utility>
 
+#include "storage/MailId.h"
 #include "storage/sqlite/SqliteConnection.h"
 #include "storage/sqlite/SqliteSchema.h"
 
 namespace realmtap_server {
 
 namespace {
-
-// 128 random bits as hex: a mail id nobody can guess, since deleting a mail is what grants it.
-std::string NewMailId() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof(bytes)) != 1) {
-        throw StorageError("no random bytes for a mail id");
-    }
-    static const char* digits = "0123456789abcdef";
-    std::string id;
-    for (unsigned char byte : bytes) {
-        id.push_back(digits[byte >> 4]);
-        id.push_back(digits[byte & 15]);
-    }
-    return id;
-}
 
 War ReadWar(const SqliteStatement& row, int first) {
     War war;
