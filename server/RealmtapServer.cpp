@@ -35,6 +35,15 @@ void Guarded(httplib::Response& res, Handler&& handler) {
     }
 }
 
+std::string ReadBody(const httplib::ContentReader& content) {
+    std::string body;
+    content([&body](const char* data, std::size_t length) {
+        body.append(data, length);
+        return true;
+    });
+    return body;
+}
+
 }  // namespace
 
 RealmtapServer::RealmtapServer(const ServerConfig& config, Storage& storage)
@@ -52,12 +61,19 @@ RealmtapServer::~RealmtapServer() {
 }
 
 void RealmtapServer::Route() {
-    http_->Post(R"(/game/([A-Za-z0-9_]+\.php))", [this](const httplib::Request& req,
-                                                        httplib::Response& res) {
-        Guarded(res, [&] { return HandleGamePage(context_, req.matches[1].str(), req.body); });
-    });
-    http_->Post("/platform", [this](const httplib::Request& req, httplib::Response& res) {
-        Guarded(res, [&] { return HandlePlatformRequest(context_, req.body); });
+    // The bodies are read through a content reader: httplib refuses a form-encoded body it reads
+    // itself once it passes 8 KB (a limit fixed when the library was built), which a cloud backup
+    // or a team with its companions passes. The server's own body limit still applies.
+    http_->Post(
+        R"(/game/([A-Za-z0-9_]+\.php))", [this](const httplib::Request& req, httplib::Response& res,
+                                                const httplib::ContentReader& content) {
+            const std::string body = ReadBody(content);
+            Guarded(res, [&] { return HandleGamePage(context_, req.matches[1].str(), body); });
+        });
+    http_->Post("/platform", [this](const httplib::Request&, httplib::Response& res,
+                                    const httplib::ContentReader& content) {
+        const std::string body = ReadBody(content);
+        Guarded(res, [&] { return HandlePlatformRequest(context_, body); });
     });
     // httplib's own refusals (no such route, a body over the limit) get a readable reason.
     httplib::Server::HandlerWithResponse errorHandler = [](const httplib::Request&,

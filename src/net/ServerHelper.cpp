@@ -293,6 +293,9 @@ void ServerHelper::onHttpRequestCompleted(const engine::HttpResponse* response) 
         engine::Log("SERVER: %s completed", response->tag.c_str());
     }
     engine::Log("SERVER: statusCode - %ld", response->status);
-    engine::Log("SERVER : make_response_str - %s", response->body.c_str());
-    ControllServerData(response->tag, response->status, response->body);
+    // A reply that did not arrive whole (refused, timed out, cut short) has no body: a cut-short
+    // "ok|4711" must not read as a supporter id "47", nor a cut "30" as 3 gems.
+    const std::string body = response->error.empty() ? response->body : std::string();
+    engine::Log("SERVER : make_response_str - %s", body.c_str());
+    ControllServerData(response->tag, response->error.empty() ? response->status : 0, body);
 }

@@ -3,9 +3,15 @@
 
 #include <gmock/gmock.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NetFixture.h"
@@ -364,6 +370,78 @@ TEST_F(GameServerTest, ATransportFailureIsAFailedReply) {
     Server()->InsertRaceWarResult(1, 1);
     Finish();
     EXPECT_THAT(ports_.calls, ElementsAre("GetResultChkName ", "InsertResultRaceWar"));
+    EXPECT_TRUE(LogHas("SERVER: statusCode - 0"));
+}
+
+// A server on loopback that answers every connection with the same raw bytes and hangs up: a
+// reply that promises more body than it sends.
+class CutShortServer {
+public:
+    explicit CutShortServer(std::string reply) : reply_(std::move(reply)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cut-short server: cannot listen");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~CutShortServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/game/"; }
+
+private:
+    void Serve() {
+        for (;;) {
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            std::string request;
+            char buffer[4096];
+            // Read the whole request (headers and the form body) before answering.
+            while (request.find("\r\n\r\n") == std::string::npos ||
+                   request.size() < request.find("\r\n\r\n") + 4 + BodyLength(request)) {
+                const ssize_t got = ::recv(client, buffer, sizeof(buffer), 0);
+                if (got <= 0) {
+                    break;
+                }
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            ::send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+    static std::size_t BodyLength(const std::string& request) {
+        const auto at = request.find("Content-Length: ");
+        return at == std::string::npos ? 0 : std::stoul(request.substr(at + 16));
+    }
+
+    std::string reply_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(GameServerTest, AReplyCutShortOnTheWayIsAFailureWithNoBody) {
+    CutShortServer cut(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 50\r\n"
+        "Connection: close\r\n\r\n30|4711");
+    Settings::getInstance().Set("game_server_url", cut.Base());
+    ShowTitleScene();
+    Server()->CheckName("Arin", "Bo");
+    Server()->GetRewardFromRaceWar(3);
+    Finish();
+    EXPECT_THAT(ports_.calls, ElementsAre("GetResultChkName "));
+    EXPECT_THAT(Inbox()->arGiftRewardList, IsEmpty());
     EXPECT_TRUE(LogHas("SERVER: statusCode - 0"));
 }
 
