@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "CliRun.h"
+#include "engine/KeyValueStore.h"
 
 namespace {
 
@@ -115,6 +118,59 @@ TEST_F(AwayCommandTest, BadArgumentsChangeNothing) {
     EXPECT_NE(missing.err.find("no store"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
     EXPECT_NE(Stored("G_D").find("\"nNowStage\":1,"), std::string::npos);
+}
+
+TEST_F(AwayCommandTest, ADamagedStoreIsRefusedAndLeftAsItIs) {
+    const std::string whole = Read("store/store.kv");
+    for (const std::string& damaged : {std::string("garbage"), whole.substr(0, whole.size() / 2)}) {
+        Write("store/store.kv", damaged);
+        CliRun run = Cli("away --store " + Store() + " --seconds 1200");
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Read("store/store.kv"), damaged);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Store()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
+TEST_F(AwayCommandTest, AReturnThatCannotBeWrittenIsNotKeptAndSaysSo) {
+    const std::string before = Read("store/store.kv");
+    // A disk with no room for a file larger than the store is now: the return's inbox entries
+    // cannot be written.
+    const uintmax_t room = before.size();
+    CliRun run = cli_test::RunCli(cli_test::Words("--config " + Path("config") + " away --store " +
+                                                  Store() + " --seconds 1200"),
+                                  "", [room] {
+                                      ::signal(SIGXFSZ, SIG_IGN);
+                                      rlimit limit{};
+                                      limit.rlim_cur = limit.rlim_max = room;
+                                      ::setrlimit(RLIMIT_FSIZE, &limit);
+                                  });
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("cannot write the store file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the return was not kept"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Read("store/store.kv"), before);
+
+    // The same return with room pays once, from the same stage.
+    CliRun again = Cli("away --store " + Store() + " --seconds 1200");
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.out.find("stage before: 1 step 1"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("posted: away #1 silver 150"), std::string::npos) << again.out;
+}
+
+TEST_F(AwayCommandTest, AStoreThatTheGameWritesIsRefused) {
+    const std::string before = Read("store/store.kv");
+    engine::KeyValueStore game(Store() + "/store.kv");  // the game, running on this store
+    ASSERT_TRUE(game.HoldsLock());
+    CliRun run = Cli("away --store " + Store() + " --seconds 1200");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("in use by process " + std::to_string(::getpid())), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Read("store/store.kv"), before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,8 +59,9 @@ inline std::vector<std::string> Words(const std::string& line) {
 }
 
 // Runs the tool with `args`, the file `inPath` (a device such as /dev/zero too) on its standard
-// input.
-inline CliResult RunCliFrom(const std::vector<std::string>& args, const std::string& inPath) {
+// input. `inChild` runs in the tool's process just before it starts (limits a test puts on it).
+inline CliResult RunCliFrom(const std::vector<std::string>& args, const std::string& inPath,
+                            const std::function<void()>& inChild = {}) {
     ScratchDir scratch;
     const std::string outPath = scratch / "out", errPath = scratch / "err";
     pid_t pid = fork();
@@ -71,6 +73,9 @@ inline CliResult RunCliFrom(const std::vector<std::string>& args, const std::str
         dup2(out, 1);
         dup2(err, 2);
         unsetenv("REALMTAP_CONFIG");
+        if (inChild) {
+            inChild();
+        }
         std::vector<char*> argv;
         std::string program = REALMTAP_CLI;
         argv.push_back(program.data());
@@ -91,11 +96,12 @@ inline CliResult RunCliFrom(const std::vector<std::string>& args, const std::str
 }
 
 // Runs the tool with `args`, `input` on its standard input.
-inline CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+inline CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
+                        const std::function<void()>& inChild = {}) {
     ScratchDir scratch;
     const std::string inPath = scratch / "in";
     std::ofstream(inPath, std::ios::binary) << input;
-    return RunCliFrom(args, inPath);
+    return RunCliFrom(args, inPath, inChild);
 }
 
 }  // namespace cli_test

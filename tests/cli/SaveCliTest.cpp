@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
 
 #include "CliRun.h"
+#include "engine/KeyValueStore.h"
 
 namespace {
 
@@ -139,6 +142,73 @@ TEST_F(SaveCliTest, ADamagedStoreFileIsRefusedAndLeftAsItIs) {
                 << args[0];
         }
     }
+}
+
+// The tool's files may grow to `bytes` at most: a full disk for every write it makes.
+std::function<void()> FileSizeLimit(uintmax_t bytes) {
+    return [bytes] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+}
+
+TEST_F(SaveCliTest, ARestoreThatCannotBeWrittenRestoresNothingAndSaysSo) {
+    ASSERT_EQ(Save({"init", "--store", Store("a")}).code, 0);
+    std::string payload = Save({"export", "--store", Store("a")}).out;
+    const std::string name = "\"strUserName\":\"";
+    ASSERT_NE(payload.find(name), std::string::npos);
+    payload.insert(payload.find(name) + name.size(), std::string(30000, 'B'));
+    Write("bigger.json", payload);
+    const std::string file = Store("a") + "/store.kv";
+    const std::string before = ReadWhole(file);
+
+    CliResult full = RunCli({"save", "import", "--store", Store("a"), scratch_ / "bigger.json"}, "",
+                            FileSizeLimit(before.size() + 4096));
+    EXPECT_EQ(full.code, 1);
+    EXPECT_NE(full.err.find("cannot write the store"), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find("nothing restored"), std::string::npos) << full.err;
+    EXPECT_EQ(full.out, "");
+    EXPECT_EQ(ReadWhole(file), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Store("a")),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // With room on the disk the same backup goes in whole.
+    CliResult room = Save({"import", "--store", Store("a"), scratch_ / "bigger.json"});
+    ASSERT_EQ(room.code, 0) << room.err;
+    EXPECT_NE(Save({"show", "--store", Store("a"), "H_D"}).out.find(std::string(30000, 'B')),
+              std::string::npos);
+}
+
+TEST_F(SaveCliTest, AStoreThatTheGameWritesIsRefusedToWritersAndOpenToReaders) {
+    ASSERT_EQ(Save({"init", "--store", Store("a")}).code, 0);
+    const std::string file = Store("a") + "/store.kv";
+    Write("backup.json", Save({"export", "--store", Store("a")}).out);
+    const std::string before = ReadWhole(file);
+
+    engine::KeyValueStore game(file);  // the game, running on this store
+    ASSERT_TRUE(game.HoldsLock());
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"import", "--store", Store("a"), scratch_ / "backup.json"},
+             {"init", "--store", Store("a")}}) {
+        CliResult refused = Save(args);
+        EXPECT_EQ(refused.code, 1) << args[0];
+        EXPECT_NE(refused.err.find("in use by process " + std::to_string(::getpid())),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("nothing changed"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(ReadWhole(file), before);
+    // Reading needs no lock: the last committed state.
+    CliResult shown = Save({"show", "--store", Store("a"), "T_D"});
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"nGem\":300"), std::string::npos);
+    CliResult exported = Save({"export", "--store", Store("a")});
+    EXPECT_EQ(exported.code, 0) << exported.err;
+    EXPECT_EQ(exported.out.rfind("{\"A_D\":{", 0), 0u);
+    EXPECT_EQ(ReadWhole(file), before);
 }
 
 }  // namespace

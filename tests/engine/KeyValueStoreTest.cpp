@@ -1,6 +1,7 @@
 #include "engine/KeyValueStore.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -278,6 +280,206 @@ TEST_F(KeyValueStoreTest, AWriterKilledMidSaveLeavesACompleteGeneration) {
         lastGeneration = generation;
     }
     EXPECT_EQ(Files(), std::vector<std::string>{"store.kv"});
+}
+
+// A child process that holds the store as a writer until told to go.
+class WriterChild {
+public:
+    explicit WriterChild(const std::string& path) {
+        int up[2], down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(up[0]);
+            ::close(down[1]);  // so that the parent closing its end is seen as the end
+            engine::KeyValueStore store(path);
+            char byte = store.HoldsLock() ? 'y' : 'n';
+            [[maybe_unused]] auto sent = ::write(up[1], &byte, 1);
+            [[maybe_unused]] auto got = ::read(down[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        toChild_ = down[1];
+        char byte = 0;
+        holds_ = ::read(up[0], &byte, 1) == 1 && byte == 'y';
+        ::close(up[0]);
+    }
+    ~WriterChild() { Finish(); }
+    bool Holds() const { return holds_; }
+    pid_t Pid() const { return pid_; }
+    void Finish() {
+        if (pid_ > 0) {
+            ::close(toChild_);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    bool holds_ = false;
+};
+
+TEST_F(KeyValueStoreTest, ASecondWriterProcessIsRefusedAndTouchesNothing) {
+    {
+        engine::KeyValueStore store(path_);
+        store.SetString("k", "committed");
+        ASSERT_TRUE(store.Flush());
+    }
+    WriterChild writer(path_);
+    ASSERT_TRUE(writer.Holds());
+    // The writer is in the middle of a save: its temporary file must survive the second open.
+    std::ofstream(path_ + ".tmp-abc123") << "being written";
+    std::vector<std::string> lines;
+    engine::SetLogSink(CollectLog, &lines);
+    {
+        engine::KeyValueStore second(path_);
+        EXPECT_EQ(second.OpenStatus(), engine::KeyValueStore::Status::kInUse);
+        EXPECT_FALSE(second.HoldsLock());
+        EXPECT_NE(second.StatusText().find("in use by process " + std::to_string(writer.Pid())),
+                  std::string::npos)
+            << second.StatusText();
+        EXPECT_EQ(second.GetString("k"), "committed");  // it still reads the last commit
+        second.SetString("k", "lost update");
+        EXPECT_FALSE(second.Flush());
+        std::string error;
+        EXPECT_FALSE(
+            engine::KeyValueStore::OpenShared(path_, engine::KeyValueStore::Access::kWriter,
+                                              engine::KeyValueStore::Damaged::kKeepAside, &error));
+        EXPECT_NE(error.find("in use"), std::string::npos) << error;
+        engine::KeyValueStore::OpenShared("");
+    }
+    // Nor does a refused writer move a damaged file aside: that is the holder's business.
+    const std::string committed = ReadRaw(path_);
+    WriteRaw("garbage");
+    { engine::KeyValueStore second(path_); }
+    EXPECT_EQ(ReadRaw(path_), "garbage");
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"store.kv", "store.kv.lock", "store.kv.tmp-abc123"}));
+    ASSERT_FALSE(lines.empty());
+    WriteRaw(committed);
+
+    // Once the writer is gone the next writer takes over, and clears what was left behind.
+    writer.Finish();
+    engine::SetLogSink(nullptr, nullptr);
+    engine::KeyValueStore next(path_);
+    EXPECT_EQ(next.OpenStatus(), engine::KeyValueStore::Status::kOpen);
+    EXPECT_TRUE(next.HoldsLock());
+    EXPECT_EQ(next.GetString("k"), "committed");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"store.kv", "store.kv.lock"}));
+}
+
+TEST_F(KeyValueStoreTest, WritersOfOneProcessShareTheLockAndTheLastRemovesIt) {
+    // A lock file left by a process that was killed: nobody holds it, so it is simply taken.
+    WriteRawAt(path_ + ".lock", "999999\n");
+    auto first = std::make_unique<engine::KeyValueStore>(path_);
+    EXPECT_TRUE(first->HoldsLock());
+    EXPECT_EQ(ReadRaw(path_ + ".lock"), std::to_string(::getpid()) + "\n");
+    auto second = std::make_unique<engine::KeyValueStore>(path_);
+    EXPECT_TRUE(second->HoldsLock());
+    first.reset();
+    EXPECT_TRUE(std::filesystem::exists(path_ + ".lock"));
+    second.reset();
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+TEST_F(KeyValueStoreTest, SnapshotsAndRefusingOpensLeaveADamagedFileAsItIs) {
+    using Store = engine::KeyValueStore;
+    engine::SetLogSink([](const std::string&, void*) {}, nullptr);
+    WriteRaw("realmtap-kv 1\n3 4\nH_Dtorn");
+    {
+        Store snapshot(path_, Store::Access::kSnapshot);
+        EXPECT_EQ(snapshot.OpenStatus(), Store::Status::kDamaged);
+        EXPECT_TRUE(snapshot.Values().empty());
+        Store refusing(path_, Store::Access::kWriter, Store::Damaged::kRefuse);
+        EXPECT_EQ(refusing.OpenStatus(), Store::Status::kDamaged);
+        EXPECT_NE(refusing.StatusText().find("is damaged"), std::string::npos);
+        refusing.SetString("H_D", "fresh");
+        EXPECT_FALSE(refusing.Flush());
+    }
+    EXPECT_EQ(ReadRaw(path_), "realmtap-kv 1\n3 4\nH_Dtorn");
+    // A refused writer lets go of the lock at once: the folder holds only the damaged file.
+    EXPECT_EQ(Files(), std::vector<std::string>{"store.kv"});
+
+    // A snapshot's changes stay in its memory.
+    WriteRaw(engine::KeyValueStore::Encode({{"k", "committed"}}));
+    Store snapshot(path_, Store::Access::kSnapshot);
+    snapshot.SetString("k", "changed");
+    EXPECT_TRUE(snapshot.Flush());
+    EXPECT_EQ(Store(path_, Store::Access::kSnapshot).GetString("k"), "committed");
+    EXPECT_EQ(Files(), std::vector<std::string>{"store.kv"});
+}
+
+// Readers (and refused writers) opening the store over and over beside a writer that saves all
+// the time: every save succeeds and every reader sees one complete generation.
+TEST_F(KeyValueStoreTest, ReadersBesideAWriterNeverBreakASave) {
+    const int kKeys = 11, kSaves = 150;
+    auto valueFor = [](int generation, int key) {
+        return std::string(3000 + key * 10, 'x') + " " + std::to_string(generation);
+    };
+    {
+        engine::KeyValueStore store(path_);
+        for (int k = 0; k < kKeys; ++k) {
+            store.SetString("K" + std::to_string(k), valueFor(0, k));
+        }
+        ASSERT_TRUE(store.Flush());
+    }
+    // The writer tells when it starts and when its saves are done, and holds the store until the
+    // test has stopped reading, so that every open below meets it.
+    int ready[2], done[2], hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(hold[1]);
+        engine::SetLogSink([](const std::string&, void*) {}, nullptr);
+        engine::KeyValueStore store(path_);
+        [[maybe_unused]] auto sent = ::write(ready[1], "y", 1);
+        int failures = store.HoldsLock() ? 0 : 1000;
+        for (int generation = 1; generation <= kSaves; ++generation) {
+            for (int k = 0; k < kKeys; ++k) {
+                store.SetString("K" + std::to_string(k), valueFor(generation, k));
+            }
+            failures += store.Flush() ? 0 : 1;
+        }
+        sent = ::write(done[1], "d", 1);
+        char byte = 0;
+        [[maybe_unused]] auto got = ::read(hold[0], &byte, 1);
+        ::_exit(failures == 0 ? 0 : 1);
+    }
+    ::close(hold[0]);
+    ::close(done[1]);
+    ::fcntl(done[0], F_SETFL, O_NONBLOCK);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    engine::SetLogSink([](const std::string&, void*) {}, nullptr);
+    int reads = 0, status = 0;
+    while (::read(done[0], &byte, 1) != 1) {
+        engine::KeyValueStore reader(path_, engine::KeyValueStore::Access::kSnapshot);
+        ASSERT_EQ(reader.OpenStatus(), engine::KeyValueStore::Status::kOpen);
+        ASSERT_EQ(reader.Values().size(), static_cast<size_t>(kKeys));
+        const std::string first = reader.GetString("K0");
+        const int generation = std::stoi(first.substr(first.rfind(' ') + 1));
+        for (int k = 0; k < kKeys; ++k) {
+            ASSERT_EQ(reader.GetString("K" + std::to_string(k)), valueFor(generation, k));
+        }
+        engine::KeyValueStore refused(path_);
+        ASSERT_EQ(refused.OpenStatus(), engine::KeyValueStore::Status::kInUse);
+        ++reads;
+    }
+    ::close(hold[1]);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    engine::SetLogSink(nullptr, nullptr);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a save of the writer failed beside the readers";
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(engine::KeyValueStore(path_).GetString("K0"), valueFor(kSaves, 0));
 }
 
 TEST_F(KeyValueStoreTest, TheSharedStoreFollowsTheApplicationPath) {
