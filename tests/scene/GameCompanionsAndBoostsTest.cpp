@@ -55,6 +55,19 @@ TEST_F(GameCompanions, TheDeckLeavesWithTheLastEnemyOfAWaveAndReturnsWithTheNext
     EXPECT_NE(Game()->GetChildByTag(::Game::kTagFriendDeck), nullptr);
 }
 
+TEST_F(GameCompanions, ACompanionsKillingBlowSendsTheDeckAwayFromWithinItsOwnStrike) {
+    AddDeckCompanion(7, 100);
+    Start();
+    Advance(2.1);
+    EXPECT_EQ(EnemyHP(), 0);
+    EXPECT_TRUE(Game()->IsBusy());
+    EXPECT_EQ(Game()->GetChildByTag(::Game::kTagFriendDeck), nullptr);
+    Advance(0.55 + 1.6);
+    EXPECT_EQ(Stage()->nStateStep, 2);
+    EXPECT_NE(Game()->GetChildByTag(::Game::kTagFriendDeck), nullptr);
+    EXPECT_NE(Game()->GetChildByTag(::Game::kTagEnemy + 1), nullptr);
+}
+
 TEST_F(GameCompanions, AGodCompanionsRebirthIsConfirmedOnThePlayScenesPopup) {
     for (double id : {3, 4}) {
         AddDeckCompanion(id, 5);

@@ -329,6 +329,36 @@ TEST_F(InfoArea, TipsStartWithTheBeginnersOnesBelowStageThirty) {
     EXPECT_NE(LabelWith("tip3!"), nullptr);
 }
 
+TEST_F(InfoArea, TheHelpButtonShowsTheAttackBreakdownAndThePortraitTheFullSizeArt) {
+    Player()->nAttack = 1500;
+    Start();
+    Game()->ShowStatusInfo();
+    EXPECT_EQ(Played("popup.mp3"), 1);
+    EXPECT_TRUE(PopupShows("now_step!"));
+    EXPECT_TRUE(PopupShows("st_attack!"));
+    EXPECT_TRUE(PopupShows("buff_at!"));
+    EXPECT_TRUE(PopupShows("total_attack!"));
+    EXPECT_TRUE(PopupShows("1.5A"));  // base and total, in notation
+    EXPECT_TRUE(engine::Director::getInstance()->IsPaused());
+    TapOn(ButtonIn(TopPopup(), "ok!"));
+    EXPECT_FALSE(Helper()->bPopupOpen);
+    EXPECT_EQ(Game()->GetChildByTag(POPUP_TAG_POPUP), nullptr);
+
+    Player()->nImgId = 4;
+    Game()->ShowMyFullShot();
+    bool fullShot = false;
+    for (engine::Node* popup : Game()->GetChildrenByTag(POPUP_TAG_POPUP)) {
+        fullShot = fullShot || !engine::FindInTree(*popup, [](engine::Node& n) {
+                                    auto* sprite = dynamic_cast<engine::Sprite*>(&n);
+                                    return sprite && sprite->RequestedImage() == "human-4.png";
+                                }).empty();
+    }
+    EXPECT_TRUE(fullShot) << Dump();
+    Back();
+    EXPECT_FALSE(Helper()->bPopupOpen);
+    EXPECT_FALSE(engine::Director::getInstance()->IsPaused());
+}
+
 TEST_F(InfoArea, CharacterCellsAndGradeTexts) {
     Start();
     const RaceItem* item = Game()->GetRaceItem(RACE_ELF, 9);
