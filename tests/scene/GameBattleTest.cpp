@@ -233,6 +233,31 @@ TEST_F(GameBattle, ClearingStepFiveRaisesTheStageWithItsRewardsAndTheLongWalk) {
     EXPECT_FALSE(Game()->IsBusy());
 }
 
+TEST_F(GameBattle, TheNextRaceBlockBringsItsBackgroundAndTheGreeting) {
+    Stage()->nNowStage = 11;
+    Stage()->nBestStage = 11;
+    Stage()->nStateStep = 5;
+    Stage()->nNowEnemyId = 10;
+    Stage()->nNowEnemyRace = RACE_ELF;
+    Player()->nAttack = 1e6;
+    Start();
+    EXPECT_EQ(Played("humanfirst.mp3"), 0);
+    for (int i = 0; i < 5; ++i) {
+        TapAt(200, 400);
+        Advance(0.55 + 0.2);
+    }
+    Advance(2.5);
+    EXPECT_EQ(Stage()->nNowEnemyRace, RACE_DEMON);
+    EXPECT_EQ(Stage()->nNowEnemyId, 0);
+    auto* front = dynamic_cast<engine::Sprite*>(Game()->GetChildByTag(::Game::kTagFrontBg));
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->RequestedImage(), "battle_bg_demon.png");
+    auto* enemy = dynamic_cast<engine::Sprite*>(Game()->GetChildByTag(::Game::kTagEnemy));
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_EQ(enemy->RequestedImage(), "demon-0.png");
+    EXPECT_EQ(Played("humanfirst.mp3"), 1);
+}
+
 TEST_F(GameBattle, ADeathSendsThePlayerBackToStepOneAndEmptiesThePot) {
     Stage()->nNowStage = 3;
     Stage()->nStateStep = 3;
