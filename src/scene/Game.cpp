@@ -275,6 +275,9 @@ void Game::OnKeyReleased(engine::KeyCode key) {
     } else if (showing(POPUP_TAG_POPUP)) {
         if (restartPopupOpen_) {
             CloseRestartPopup();
+        } else if (successPopupOpen_) {
+            // As its button: after a rebirth the new play scene follows.
+            CloseEvolutionSuccess(successReborn_);
         } else if (gemConfirmOpen_) {
             CloseCheckUseGem();
         } else {

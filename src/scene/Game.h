@@ -273,6 +273,9 @@ private:
     // The gem confirmation is the popup showing.
     bool gemConfirmOpen_ = false;
     bool restartPopupOpen_ = false;
+    // The evolution result shows, and whether it closes into a new play scene (a rebirth).
+    bool successPopupOpen_ = false;
+    bool successReborn_ = false;
 
     std::vector<RaceItem> raceItems_;
 

@@ -410,6 +410,7 @@ void Game::CloseScenePopup() {
     helper->bGamePopupOpen = false;
     gemConfirmOpen_ = false;
     restartPopupOpen_ = false;
+    successPopupOpen_ = false;
 }
 
 void Game::CheckUseGem(double price, std::function<void()> action) {
@@ -536,6 +537,8 @@ void Game::ShowEvolutionSuccess(int race, int id, int grade, int step, const std
     menu->AddItem(ok);
     panel->AddChild(menu);
     OpenScenePopup(panel);
+    successPopupOpen_ = true;
+    successReborn_ = reborn;
 }
 
 void Game::CloseEvolutionSuccess(bool reborn) {

@@ -216,7 +216,8 @@ TEST_F(InfoArea, RebirthAtTheGodAsksTwiceRestartsTheStagesAndOpensANewScene) {
     ASSERT_TRUE(PopupShows("success_rest!"));
 
     ::Game* before = Game();
-    TapOn(Require(ButtonIn(TopPopup(), "ok!"), "ok"));
+    // The back key closes the result as its button does: into a new play scene.
+    Back();
     Advance(0.3);
     ASSERT_NE(Game(), nullptr);
     EXPECT_NE(Game(), before);
