@@ -6,6 +6,7 @@
 
 #include "app/GameHelperOptions.h"
 #include "app/Intro.h"
+#include "app/Main.h"
 #include "common/Enums.h"
 #include "common/QuillCommon.h"
 #include "engine/Audio.h"
@@ -124,6 +125,15 @@ void ReloadRecordsFromStore() {
     }
 }
 
+void ReplaceRunningScene(engine::Ref<engine::Scene> scene) {
+    engine::Director* director = engine::Director::getInstance();
+    if (director->RunningScene() == nullptr) {
+        director->RunWithScene(std::move(scene));
+    } else {
+        director->ReplaceScene(std::move(scene));
+    }
+}
+
 }  // namespace
 
 // The rules' services and the server clients save, back up and restore everything through the
@@ -137,6 +147,10 @@ public:
         return app_.LoadDataByCloud(payload);
     }
     void InitSetting() override { app_.InitSetting(); }
+    // The clock check and a restore start again from the intro; a ban sends the player to the
+    // title scene.
+    void RunIntroScene() override { ReplaceRunningScene(Intro::createScene()); }
+    void RunTitleScene() override { ReplaceRunningScene(Main::createScene()); }
 
 private:
     GameApplication& app_;
@@ -182,12 +196,7 @@ void AppCallouts::SetAd() {
     AdManager::getInstance()->SetAd();
 }
 void AppCallouts::RunIntroScene() {
-    engine::Director* director = engine::Director::getInstance();
-    if (director->RunningScene() == nullptr) {
-        director->RunWithScene(Intro::createScene());
-    } else {
-        director->ReplaceScene(Intro::createScene());
-    }
+    ReplaceRunningScene(Intro::createScene());
 }
 
 const std::vector<std::string>& GameApplication::RecordKeys() {

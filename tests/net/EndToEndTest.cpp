@@ -9,6 +9,7 @@
 
 #include "NetFixture.h"
 #include "app/GameApplication.h"
+#include "app/Intro.h"
 #include "helpers/RealmtapServerProcess.h"
 
 namespace {
@@ -267,6 +268,37 @@ TEST_F(EndToEndTest, ABackupIsRestoredOverNewerData) {
     StatData stored;
     stored.LoadData();
     EXPECT_EQ(stored.nGem, 1234);
+    // The game starts again from the intro.
+    engine::Director::getInstance()->Tick(1.0 / 60);
+    bool intro = false;
+    for (const auto& child : engine::Director::getInstance()->RunningScene()->Children()) {
+        intro = intro || dynamic_cast<Intro*>(child.get()) != nullptr;
+    }
+    EXPECT_TRUE(intro);
+}
+
+TEST_F(EndToEndTest, ADamagedBackupIsRefusedAndTheDeviceKeepsItsData) {
+    GameApplication app;
+    app.InitSetting();
+    BecomePlayer("KIV-arin", "Arin", 2, 10);
+    Player()->nGem = 777;
+    app.SaveDataAll();
+    // A backup that is not a save of this game (damaged on the way or written by something else).
+    bool stored = false;
+    Lumen::MadLumenRest::getInstance()->requestToFunction(
+        "userDataBackup", "{\"uid\": \"KIV-arin\", \"data\": \"{\\\"T_D\\\":{\\\"nGem\\\":1}\"}",
+        [&stored](bool ok, const std::string&) { stored = ok; });
+    Finish();
+    ASSERT_TRUE(stored);
+
+    ShowPlayScene();
+    Server()->GetDataFromLumen(false);
+    Finish();
+    EXPECT_THAT(PopupTexts(), Contains("cloud_load_fail!"));
+    EXPECT_EQ(Player()->nGem, 777);
+    StatData kept;
+    kept.LoadData();
+    EXPECT_EQ(kept.nGem, 777);
 }
 
 TEST_F(EndToEndTest, AMailboxOfThreeMailsIsDrainedInOrder) {

@@ -180,6 +180,18 @@ TEST_F(PlatformFunctionsTest, AnAbusedClockOffThePlaySceneOnlyWarns) {
     EXPECT_THAT(ports_.calls, IsEmpty());
 }
 
+TEST_F(PlatformFunctionsTest, ATimeReplyWithoutAUsableTimeCountsAsAbuse) {
+    for (const char* time : {"\"1700000000000\"", "null", "1e300", "-1e300", "true", "[1]"}) {
+        SCOPED_TRACE(time);
+        GameHelper::getInstance()->bClockAbuse = false;
+        Answer("getCurrentTime", std::string("{\"success\": true, \"currentTime\": ") + time + "}");
+        Server()->GetCurrentServerTime();
+        Finish();
+        EXPECT_TRUE(GameHelper::getInstance()->bClockAbuse);
+        EXPECT_TRUE(GameHelper::getInstance()->bOnline);
+    }
+}
+
 TEST_F(PlatformFunctionsTest, AFailedTimeRequestTakesTheGameOffline) {
     AnswerWith("getCurrentTime", [](const testing_helpers::PlatformRequest&) {
         return testing_helpers::PlatformReply{200, "garbled, not sealed", true};
