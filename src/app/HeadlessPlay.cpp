@@ -1,0 +1,387 @@
+#include "app/HeadlessPlay.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+#include "app/DesktopHostSetup.h"
+#include "app/GameApplication.h"
+#include "app/HeadlessWayIn.h"
+#include "app/Main.h"
+#include "app/PlaySceneLink.h"
+#include "common/QuillCommon.h"
+#include "common/Settings.h"
+#include "engine/Assets.h"
+#include "engine/Clock.h"
+#include "engine/Director.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/Random.h"
+#include "engine/TreeDump.h"
+#include "logic/GameHelper.h"
+#include "logic/GameLogicManager.h"
+#include "logic/ScreenPorts.h"
+#include "logic/StatManager.h"
+#include "store/Dictionary.h"
+#include "store/GameData.h"
+#include "store/records/GameLogicData.h"
+#include "store/records/StatData.h"
+
+namespace {
+
+using Store = engine::KeyValueStore;
+using engine::InputEvent;
+
+// Popups of the play scene that a player closes with the back key (the generic popup, the reward
+// inbox, the options, the achievements, the battle offer).
+constexpr int kClosedByBack[] = {POPUP_TAG_POPUP, 15, POPUP_TAG_OPTIONS, 17, 19};
+// A player takes a moment before answering what the screen shows.
+constexpr std::uint64_t kReactionTicks = 30;
+
+// The play scene straight away, for a run that starts in play.
+class PlayStartCallouts : public AppCallouts {
+public:
+    void RunIntroScene() override {
+        engine::Director* director = engine::Director::getInstance();
+        director->RunWithScene(MakePlayScene());
+    }
+};
+
+// Headless runs keep the game's own log lines out of the output.
+class QuietLog {
+public:
+    QuietLog() {
+        engine::SetLogSink([](const std::string&, void*) {}, nullptr);
+    }
+    ~QuietLog() { engine::SetLogSink(nullptr, nullptr); }
+};
+
+// Puts every global the run changes back as it was.
+class RunEnvironment {
+public:
+    ~RunEnvironment() {
+        engine::Director* director = engine::Director::getInstance();
+        director->End();
+        director->Reset();
+        engine::SetFreshRandomFactory(nullptr);
+        engine::SetProcessRandom(nullptr);
+        engine::WallClock::Reset();
+        Store::OpenShared("");
+    }
+};
+
+bool OpenStore(const std::string& dir, std::string& error) {
+    std::error_code code;
+    if (dir.empty()) {
+        error = "no store folder given (--store DIR)";
+        return false;
+    }
+    const std::string file = dir + "/store.kv";
+    if (!std::filesystem::is_regular_file(file, code)) {
+        error = "no store in " + dir + " (run \"save init --store " + dir + "\" first)";
+        return false;
+    }
+    InstallDesktopHost();
+    if (!Store::OpenShared(file, Store::Access::kWriter, Store::Damaged::kRefuse)) {
+        error = Store::Shared().StatusText() + "; nothing changed";
+        Store::OpenShared("");
+        return false;
+    }
+    return true;
+}
+
+// What the store says before anything runs: the moment the game was last left, and whether the
+// player has chosen a name and a race.
+struct StoredStart {
+    std::optional<std::time_t> leftAt;
+    bool started = false;
+};
+
+StoredStart ReadStoredStart() {
+    StoredStart start;
+    GameData* data = GameData::getInstance();
+    if (auto clock = data->LoadData("C_D")) {
+        const int left = GetIntFromDictionary("nLastPrevTime", clock.get());
+        if (left > 0) {
+            start.leftAt = left;
+        }
+    }
+    if (auto settings = data->LoadData("H_D")) {
+        start.started = GetBoolFromDictionary("nNameDone", settings.get()) &&
+                        GetBoolFromDictionary("nCateDone", settings.get());
+    }
+    return start;
+}
+
+// Image sizes for hit tests: the art size table beside the texts when it is there; an image
+// that is not listed is blank.png's size, so that its button can still be pressed.
+void LoadArtSizes() {
+    std::string assets = Settings::getInstance().Get("assets_dir");
+    if (assets.empty()) {
+        assets = "assets";
+    }
+    const std::string table = assets + "/art_sizes.txt";
+    std::error_code code;
+    if (std::filesystem::is_regular_file(table, code)) {
+        engine::ImageCatalog::LoadSizeTable(table);
+    }
+    if (!engine::ImageCatalog::Exists(engine::ImageCatalog::kBlankImage)) {
+        engine::ImageCatalog::Register(engine::ImageCatalog::kBlankImage, {64, 64});
+    }
+}
+
+void SeedRandom(std::uint32_t seed) {
+    engine::SetProcessRandom(std::make_unique<engine::MersenneBits>(seed));
+    // Each fresh generator of the rules gets the next seed of a sequence of its own.
+    auto counter = std::make_shared<std::uint32_t>(0);
+    engine::SetFreshRandomFactory([seed, counter] {
+        const std::uint32_t n = ++*counter;
+        return std::make_unique<engine::MersenneBits>(seed ^ (0x9E3779B9u * n));
+    });
+}
+
+engine::Node* PlayLayer() {
+    engine::Scene* scene = engine::Director::getInstance()->RunningScene();
+    if (scene == nullptr || scene->Children().empty()) {
+        return nullptr;
+    }
+    engine::Node* layer = scene->Children().front().get();
+    return std::string(layer->Kind()) == "Game" ? layer : nullptr;
+}
+
+// Counts kills and deaths by watching the fight between ticks: an enemy's HP reaching 0 is a
+// kill (its fade-out takes longer than a tick), the player's HP reaching 0 a death.
+class FightWatch {
+public:
+    void Observe(HeadlessPlayReport& report) {
+        const bool playing = PlayLayer() != nullptr;
+        GameLogicManager* logic = GameLogicManager::getInstance();
+        const StatData* player = StatManager::getInstance()->GetData();
+        if (!playing || logic->GetData() == nullptr || player == nullptr) {
+            watching_ = false;
+            return;
+        }
+        const double enemy = logic->GetNowEnemyHPNow();
+        const double hp = player->nHPNow;
+        if (watching_) {
+            if (enemyHp_ > 0 && enemy <= 0) {
+                ++report.kills;
+            }
+            if (playerHp_ > 0 && hp <= 0) {
+                ++report.deaths;
+            }
+        }
+        watching_ = true;
+        enemyHp_ = enemy;
+        playerHp_ = hp;
+    }
+
+private:
+    bool watching_ = false;
+    double enemyHp_ = 0;
+    double playerHp_ = 0;
+};
+
+// The automatic player in the play scene: taps the enemy zone at a steady rate from the moment
+// the scene is up and closes the popups that would otherwise hold the game.
+class AutoTapper {
+public:
+    explicit AutoTapper(double rate) : rate_(rate) {}
+
+    void Step(std::uint64_t tick, engine::InputRecorder& input) {
+        engine::Node* layer = PlayLayer();
+        if (layer == nullptr) {
+            return;
+        }
+        if (!started_) {
+            started_ = true;
+            firstTick_ = tick;
+        }
+        if (rate_ <= 0) {
+            return;
+        }
+        if (tick >= nextCheck_) {
+            for (int tag : kClosedByBack) {
+                if (layer->GetChildByTag(tag) != nullptr) {
+                    input.Back();
+                    nextCheck_ = tick + kReactionTicks;
+                    return;
+                }
+            }
+        }
+        while (true) {
+            const double at = static_cast<double>(firstTick_) * HeadlessPlayOptions::kTickSeconds +
+                              static_cast<double>(taps_) / rate_;
+            if (engine::TickForTime(at, HeadlessPlayOptions::kTickSeconds) > tick) {
+                break;
+            }
+            input.Tap({HeadlessPlayOptions::kTapX, HeadlessPlayOptions::kTapY});
+            ++taps_;
+        }
+    }
+
+private:
+    double rate_;
+    bool started_ = false;
+    std::uint64_t firstTick_ = 0;
+    std::uint64_t taps_ = 0;
+    std::uint64_t nextCheck_ = 0;
+};
+
+void ReadProgress(int& stage, int& step) {
+    const GameLogicData* logic = GameLogicManager::getInstance()->GetData();
+    stage = logic ? logic->nNowStage : 0;
+    step = logic ? logic->nStateStep : 0;
+}
+
+std::string Seconds(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    return buffer;
+}
+
+}  // namespace
+
+bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& report,
+                     std::ostream& dumps, std::string& error) {
+    report = {};
+    QuietLog quiet;
+    if (!OpenStore(options.storeDir, error)) {
+        return false;
+    }
+    RunEnvironment restore;
+    const StoredStart stored = ReadStoredStart();
+    report.newPlayer = !stored.started;
+
+    const engine::InputScript* script = options.script ? &*options.script : nullptr;
+    const std::uint32_t seed = script && script->seed ? *script->seed : options.seed;
+    const std::time_t clock = script && script->clock ? *script->clock
+                              : stored.leftAt         ? *stored.leftAt
+                                                      : HeadlessPlayOptions::kDefaultClock;
+    std::string start = options.start;
+    if (start.empty() && script != nullptr && script->start) {
+        start = *script->start;
+    }
+    if (start.empty()) {
+        start = script != nullptr || report.newPlayer ? "launch" : "play";
+    }
+    report.start = start;
+
+    engine::WallClock::Set(clock);
+    SeedRandom(seed);
+    engine::SetWritablePath(options.storeDir);
+    LoadArtSizes();
+    engine::Director* director = engine::Director::getInstance();
+    director->Reset();
+
+    engine::InputRecorder input;
+    if (!options.recordPath.empty()) {
+        input.StartRecording(seed, clock, start);
+    }
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    GameApplication app;
+    if (start == "play") {
+        app.SetCallouts(std::make_unique<PlayStartCallouts>());
+    }
+    app.Launch();
+    ReadProgress(report.stageBefore, report.stepBefore);
+
+    double length = options.seconds.value_or(0);
+    if (!options.seconds && script != nullptr && !script->events.empty()) {
+        length = script->events.back().at;
+    }
+    const double dt = HeadlessPlayOptions::kTickSeconds;
+    const std::uint64_t ticks = engine::TickForTime(length, dt);
+
+    HeadlessWayIn wayIn(options.race);
+    AutoTapper tapper(options.tapsPerSecond);
+    FightWatch watch;
+    size_t next = 0;
+    auto deliverDue = [&](std::uint64_t tick) {
+        while (script != nullptr && next < script->events.size() &&
+               engine::TickForTime(script->events[next].at, dt) <= tick) {
+            const InputEvent& event = script->events[next++];
+            if (event.kind == InputEvent::Kind::Dump) {
+                dumps << "dump at " << Seconds(static_cast<double>(tick) * dt) << " s\n";
+                if (engine::Scene* scene = director->RunningScene()) {
+                    dumps << engine::DumpTree(*scene);
+                }
+            } else if (event.kind == InputEvent::Kind::Save) {
+                app.SaveDataAll();
+            } else {
+                input.Send(event);
+            }
+        }
+    };
+
+    for (std::uint64_t tick = 0; tick < ticks; ++tick) {
+        deliverDue(tick);
+        if (!app.InBackground()) {
+            if (options.autoWayIn && report.newPlayer && !report.tookWayIn) {
+                wayIn.Step(tick, input);
+            }
+            tapper.Step(tick, input);
+        }
+        if (report.newPlayer && PlayLayer() != nullptr) {
+            report.tookWayIn = true;
+        }
+        // In the background the platform stops the frame loop; game time still passes.
+        if (director->IsAnimating()) {
+            director->Tick(dt);
+        }
+        input.Advance(dt);
+        watch.Observe(report);
+        engine::WallClock::Set(clock + static_cast<std::time_t>(std::floor(input.Now() + 1e-9)));
+    }
+    deliverDue(ticks);
+    // The player closes the game.
+    input.Background();
+    report.ticks = ticks;
+    report.gameSeconds = static_cast<double>(ticks) * dt;
+    report.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+    ReadProgress(report.stageAfter, report.stepAfter);
+    if (const StatData* player = StatManager::getInstance()->GetData()) {
+        report.silver = player->nSilver;
+        report.gems = player->nGem;
+    }
+    if (!Store::Shared().LastWriteError().empty()) {
+        error = "cannot write the store file " + Store::Shared().Path() + " (" +
+                Store::Shared().LastWriteError() + ")";
+        return false;
+    }
+    if (!options.recordPath.empty() && !input.WriteTo(options.recordPath, error)) {
+        return false;
+    }
+    return true;
+}
+
+std::string DescribeHeadlessPlay(const HeadlessPlayReport& r) {
+    std::string out;
+    out += "play: " + Seconds(r.gameSeconds) + " game seconds (" + std::to_string(r.ticks) +
+           " ticks), started at " + (r.start == "play" ? "the play scene" : "launch") + "\n";
+    if (r.newPlayer) {
+        out += r.tookWayIn ? "new player: took the way in through the title\n"
+                           : "new player: still on the way in\n";
+    }
+    out += "stage before: " + std::to_string(r.stageBefore) + " step " +
+           std::to_string(r.stepBefore) + "\n";
+    out += "stage after: " + std::to_string(r.stageAfter) + " step " + std::to_string(r.stepAfter) +
+           "\n";
+    out += "silver: " + QuillCommon::TransNumberPostfix(r.silver) + "\n";
+    out += "gems: " + QuillCommon::DoubleToString(r.gems) + "\n";
+    out += "kills: " + std::to_string(r.kills) + "\n";
+    out += "deaths: " + std::to_string(r.deaths) + "\n";
+    out += "wall time: " + Seconds(r.wallSeconds) + " s\n";
+    const double ratio = r.wallSeconds > 0 ? r.gameSeconds / r.wallSeconds : 0;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.0f", ratio);
+    out += std::string("game/wall: ") + buffer + "\n";
+    return out;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/InputRecording.h"
+
+// A new player's way in, taken by the headless player as a person would: agree to the privacy
+// notice when it is asked, read the story to its OK, tap the name box, type "Player" and confirm,
+// close a notice the title shows, pick the race asked for and confirm it. It only touches the
+// screen through the input recorder (taps, typing, the back key), one action at a time with a
+// person's moment of reaction between, so a recording of the run replays it.
+class HeadlessWayIn {
+public:
+    static constexpr const char* kName = "Player";
+
+    explicit HeadlessWayIn(int race) : race_(race) {}
+
+    // Looks at the screen before tick `tick` and acts when something asks for it.
+    void Step(std::uint64_t tick, engine::InputRecorder& input);
+
+private:
+    int race_;
+    bool typed_ = false;
+    std::uint64_t nextAction_ = 0;
+};
