@@ -8,6 +8,7 @@
 #include "logic/ScreenPorts.h"
 #include "logic/ShopManager.h"
 #include "net/ServerHelper.h"
+#include "store/records/ShopData.h"
 
 namespace {
 
@@ -71,6 +72,10 @@ void ServerHelper::ControllServerData(const std::string& tag, long status,
             if (gems > 0) {
                 ShopManager::getInstance()->InsertRewardList(GIFT_GIFT, MONEY_GEM, gems,
                                                              Text("racewar_reward"));
+                // The server pays a war's reward once: it is kept at once, not at the next save.
+                if (ShopData* inbox = ShopManager::getInstance()->GetData()) {
+                    inbox->SaveData();
+                }
             }
         }
     } else if (tag == "GET_RESULT") {

@@ -358,6 +358,9 @@ TEST_F(GameServerTest, TheWarRewardLandsInTheInboxOnlyWhenItIsAPositiveNumber) {
             EXPECT_EQ(entry->nRewardType, MONEY_GEM);
             EXPECT_EQ(entry->nReward, 30);
             EXPECT_EQ(entry->msg, "racewar_reward!");
+            ShopData stored;
+            stored.LoadData();
+            EXPECT_EQ(stored.arGiftRewardList.size(), 1u) << "kept in the store at once";
         }
     }
 }
