@@ -48,21 +48,6 @@ float ScreenCentreY() {
     return engine::Director::getInstance()->VisibleSize().height / 2;
 }
 
-// The dimmed full-screen backdrop of a popup. It claims every touch that the popup's own buttons
-// do not take, so nothing under the popup reacts while it shows. It competes with menus (which
-// are asked before ordinary listeners) and, drawn above the screen's menus, is asked before them.
-engine::Ref<engine::Sprite> MakeBackdrop() {
-    engine::Ref<engine::Sprite> backdrop = engine::Sprite::Create("Black_blank.png");
-    backdrop->SetAnchorPoint({0, 0});
-    backdrop->SetPosition(0, 0);
-    auto blocker = engine::Make<engine::TouchListener>();
-    blocker->priority = engine::TouchListener::kMenuPriority;
-    blocker->swallowTouches = true;
-    blocker->onBegan = [](const engine::Touch&) { return true; };
-    backdrop->AddTouchListener(blocker);
-    return backdrop;
-}
-
 // The message in black, centred both ways in its box, the box's bottom 41 points above the
 // board's bottom.
 void AddMessage(engine::Node* board, const std::string& text) {
@@ -308,6 +293,21 @@ void GameHelper::ClosePopupAfterShowOption() {
 
 bool GameHelper::CheckTagShowing(engine::Node* node, int tag) {
     return node != nullptr && node->GetChildByTag(tag) != nullptr;
+}
+
+// The dimmed full-screen backdrop of a popup. It claims every touch that the popup's own buttons
+// do not take, so nothing under the popup reacts while it shows. It competes with menus (which
+// are asked before ordinary listeners) and, drawn above the screen's menus, is asked before them.
+engine::Ref<engine::Sprite> GameHelper::MakeBackdrop() {
+    engine::Ref<engine::Sprite> backdrop = engine::Sprite::Create("Black_blank.png");
+    backdrop->SetAnchorPoint({0, 0});
+    backdrop->SetPosition(0, 0);
+    auto blocker = engine::Make<engine::TouchListener>();
+    blocker->priority = engine::TouchListener::kMenuPriority;
+    blocker->swallowTouches = true;
+    blocker->onBegan = [](const engine::Touch&) { return true; };
+    backdrop->AddTouchListener(blocker);
+    return backdrop;
 }
 
 // ---------------------------------------------------------------- quit confirmation

@@ -9,6 +9,7 @@
 #include "common/Enums.h"
 #include "engine/Geometry.h"
 #include "engine/Node.h"
+#include "engine/Sprite.h"
 
 class GameHelperData;
 
@@ -81,6 +82,9 @@ public:
     void ClosePopup();
     void ClosePopupAfterShowOption();
     static bool CheckTagShowing(engine::Node* node, int tag);
+    // The dimmed full-screen backdrop "Black_blank.png" every popup stands on; it takes every
+    // touch the popup's own buttons leave, so nothing beneath reacts while the popup shows.
+    static engine::Ref<engine::Sprite> MakeBackdrop();
 
     // --- quit confirmation (back key) ---
     // Always pauses the engine; `pause` only keeps the callers' signature.

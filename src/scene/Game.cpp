@@ -264,7 +264,7 @@ void Game::OnKeyReleased(engine::KeyCode key) {
     } else if (showing(15)) {  // the reward inbox
         closeTagged(15);
     } else if (showing(POPUP_TAG_OPTIONS)) {
-        closeTagged(POPUP_TAG_OPTIONS);
+        options_.CloseOptionR();
     } else if (showing(17)) {  // the achievements
         closeTagged(17);
     } else if (showing(18)) {

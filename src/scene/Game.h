@@ -13,6 +13,7 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "logic/ScreenPorts.h"
+#include "scene/OptionsPopup.h"
 
 // One cell of a race's character sheet ("UnitOn_human.png" ...): 121 x 70 pixels, four a row.
 struct RaceItem {
@@ -59,6 +60,7 @@ public:
     static constexpr int kZPortrait = 5000;
     static constexpr int kZMainButtons = 6000;
     static constexpr int kZTopLayer = 7000;
+    static constexpr int kZBoostColumn = 3000;
     static constexpr int kZPopup = 9000;
 
     // Tap limits (design points from the bottom): with the deck shown only taps above the deck
@@ -154,6 +156,8 @@ public:
     void MakeMidDeck();
     void ShowDeck();
     void HideDeck();
+    // The deck and tip ticker out of the way at once, without the slide (under the options).
+    void HideDeckAtOnce();
     void HideNShowMidDeck();
     bool IsDeckSliding() override { return deckSliding_; }
     void MakeTipArea();
@@ -206,6 +210,10 @@ public:
     engine::Node* PopupLayer() override { return this; }
     void ShowRewardList(int tab) override;
     void Restart() override;
+    // The options popup (OptionsPopup) and the ranking button of the right-edge column.
+    void ShowOption() override { options_.ShowOption(); }
+    void ShowRank() { options_.ShowRank(); }
+    OptionsPopup& Options() { return options_; }
     void RaceWarFirstOpen() override;
     void DungeonFirstOpen() override;
 
@@ -249,6 +257,7 @@ private:
     void RebuildPortrait();
 
     PortGuard<PlayScreen> playPort_;
+    OptionsPopup options_{this, [this] { HideDeckAtOnce(); }};
     bool entered_ = false;
 
     // Fight state.

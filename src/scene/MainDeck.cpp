@@ -7,6 +7,7 @@
 #include "engine/ClippingNode.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
+#include "scene/BoostColumnView.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
 
@@ -216,6 +217,24 @@ void Game::HideDeck() {
     ScheduleOnce("DeckSlid", static_cast<float>(T(0.3)), [this](float) { deckSliding_ = false; });
 }
 
+void Game::HideDeckAtOnce() {
+    deckHidden_ = true;
+    deckSliding_ = false;
+    Unschedule("DeckSlid");
+    for (engine::Node* node :
+         {static_cast<engine::Node*>(deck_.get()), static_cast<engine::Node*>(tipBar_.get())}) {
+        if (node != nullptr) {
+            node->StopActionByTag(kTagDeckSlide);
+        }
+    }
+    if (deck_) {
+        deck_->SetPositionY(kDeckHiddenY);
+    }
+    if (tipBar_) {
+        tipBar_->SetPositionY(kTipHiddenY);
+    }
+}
+
 void Game::HideNShowMidDeck() {
     if (FriendBattleRuns()) {
         return;
@@ -274,6 +293,12 @@ void Game::NextTip() {
 }
 
 void Game::MakeAutoDoubleBtn() {
-    // BOOST COLUMN: the right-edge column (options, achievements, ranking, dungeon and the auto,
-    // speed and attack boost buttons) is built here at z 3000 once it exists.
+    // The right-edge column: options, achievements, ranking, dungeon entrance, and the auto,
+    // speed and attack boost buttons. (The achievements and the dungeons open their screens here
+    // once those exist.)
+    RemoveChildrenByTag(kTagBoostColumn);
+    BoostColumnView::Actions actions;
+    actions.showOption = [this] { ShowOption(); };
+    actions.showRank = [this] { ShowRank(); };
+    AddChild(BoostColumnView::create(std::move(actions)), kZBoostColumn, kTagBoostColumn);
 }

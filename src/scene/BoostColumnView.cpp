@@ -1,0 +1,206 @@
+#include "scene/BoostColumnView.h"
+
+#include <utility>
+
+#include "common/QuillCommon.h"
+#include "engine/Director.h"
+#include "logic/GameLogicManager.h"
+#include "store/records/GameLogicData.h"
+
+namespace {
+
+constexpr float kEdgeGap = 2;  // between a button and the screen's right edge
+constexpr float kBoostFontSize = 10;
+
+float ScreenWidth() {
+    return engine::Director::getInstance()->VisibleSize().width;
+}
+
+// A holder covering the screen from its bottom left, so buttons are placed in screen points.
+engine::Ref<engine::Sprite> MakeHolder() {
+    engine::Ref<engine::Sprite> holder = engine::Sprite::Create("blank_mid.png");
+    holder->SetAnchorPoint({0, 0});
+    holder->SetPosition(0, 0);
+    return holder;
+}
+
+// An image button with its bottom edge at `y` and its right edge 2 points inside the screen.
+engine::Ref<engine::MenuItemImage> MakeEdgeButton(const std::string& normal,
+                                                  const std::string& pressed, float y,
+                                                  std::function<void()> action) {
+    engine::Ref<engine::MenuItemImage> item = engine::MenuItemImage::Create(
+        normal, pressed, [action = std::move(action)](engine::MenuItem*) {
+            if (action) {
+                action();
+            }
+        });
+    item->SetAnchorPoint({0, 0});
+    item->SetPosition(ScreenWidth() - item->ContentSize().width - kEdgeGap, y);
+    return item;
+}
+
+engine::Ref<engine::Label> CentredLabel(engine::Node* on, const std::string& text, float size) {
+    QuillCommon* common = QuillCommon::getInstance();
+    engine::Ref<engine::Label> label = engine::Label::Create(text, common->GetFont(), size);
+    const engine::Size box = on->ContentSize();
+    label->SetPosition(box.width / 2, box.height / 2);
+    on->AddChild(label);
+    return label;
+}
+
+float BoostRow(BOOST_TYPE boost) {
+    switch (boost) {
+        case BOOST_AUTO:
+            return BoostColumnView::kAutoY;
+        case BOOST_SPEED:
+            return BoostColumnView::kSpeedY;
+        case BOOST_ATTACK:
+            return BoostColumnView::kAttackY;
+        default:
+            return BoostColumnView::kDungeonHPY;
+    }
+}
+
+void PressBoost(BOOST_TYPE boost) {
+    GameLogicManager* rules = GameLogicManager::getInstance();
+    switch (boost) {
+        case BOOST_AUTO:
+            rules->TouchGameAuto();
+            break;
+        case BOOST_SPEED:
+            rules->TouchGameDouble();
+            break;
+        case BOOST_ATTACK:
+            rules->TouchGameBuff();
+            break;
+        default:
+            rules->TouchDungeonHP();
+            break;
+    }
+}
+
+}  // namespace
+
+engine::Ref<BoostColumnView> BoostColumnView::create(Actions actions) {
+    engine::Ref<BoostColumnView> view = engine::Make<BoostColumnView>(std::move(actions));
+    GameLogicManager* rules = GameLogicManager::getInstance();
+    // Built through the port, in column order, so the rules remember which buttons exist.
+    rules->ShowGameAutoBtn(view->boostHolder_.get());
+    rules->ShowGameDoubleBtn(view->boostHolder_.get());
+    rules->ShowGameBuffBtn(view->boostHolder_.get());
+    rules->CheckTimerString();
+    return view;
+}
+
+BoostColumnView::BoostColumnView(Actions actions) : actions_(std::move(actions)) {
+    SetAnchorPoint({0, 0});
+    SetPosition(0, 0);
+    SetContentSize(engine::Director::getInstance()->VisibleSize());
+    serviceHolder_ = MakeHolder();
+    boostHolder_ = MakeHolder();
+    AddChild(serviceHolder_, 0, kTagServiceHolder);
+    AddChild(boostHolder_, 0, kTagBoostHolder);
+    BuildServiceButtons();
+    port_ = Ports::Boosts().Install(*this);
+    installed_ = true;
+}
+
+BoostColumnView::~BoostColumnView() {
+    Uninstall();
+}
+
+void BoostColumnView::BuildServiceButtons() {
+    engine::Ref<engine::Menu> menu = engine::Menu::Create();
+    auto add = [&](const char* normal, const char* pressed, float y, int tag,
+                   std::function<void()> action) {
+        engine::Ref<engine::MenuItemImage> item = MakeEdgeButton(normal, pressed, y, action);
+        item->SetTag(tag);
+        menu->AddItem(item);
+        return item;
+    };
+    add("option.png", "option.png", kOptionY, kTagOption, actions_.showOption);
+    add("Achievements.png", "Achievements.png", kAchievementsY, kTagAchievements,
+        actions_.showAchievements);
+    add("google.png", "google.png", kRankY, kTagRank, actions_.showRank);
+    engine::Ref<engine::MenuItemImage> dungeon = add("castle_button.png", "castle_button.png",
+                                                     kDungeonY, kTagDungeon, actions_.enterDungeon);
+    CentredLabel(dungeon.get(), QuillCommon::getInstance()->GetTextOrFallback("dungeon", "Dungeon"),
+                 kBoostFontSize);
+    const GameLogicData* stage = GameLogicManager::getInstance()->GetData();
+    if (stage == nullptr || stage->nNowStage < kDungeonStage) {
+        dungeon->SetOpacity(kDungeonClosedOpacity);
+    }
+    serviceHolder_->AddChild(menu);
+}
+
+void BoostColumnView::Build(BOOST_TYPE boost, engine::Node* holder) {
+    if (boost < 0 || boost >= kBoostCount) {
+        return;
+    }
+    if (buttons_[boost]) {
+        if (engine::Node* menu = buttons_[boost]->Parent()) {
+            menu->RemoveFromParent();
+        }
+    }
+    buttons_[boost].reset();
+    labels_[boost].reset();
+    if (holder == nullptr) {
+        return;
+    }
+    engine::Ref<engine::MenuItemImage> item = MakeEdgeButton(
+        "Videoads.png", "Videoads_t.png", BoostRow(boost), [boost] { PressBoost(boost); });
+    labels_[boost] = CentredLabel(item.get(), "00:00", kBoostFontSize);
+    buttons_[boost] = item;
+    engine::Ref<engine::Menu> menu = engine::Menu::Create();
+    menu->AddItem(item);
+    holder->AddChild(menu, 0, kTagBoostMenu + boost);
+}
+
+void BoostColumnView::SetOpacity(BOOST_TYPE boost, int opacity) {
+    if (boost < 0 || boost >= kBoostCount || !buttons_[boost]) {
+        return;
+    }
+    buttons_[boost]->SetOpacity(static_cast<std::uint8_t>(opacity < 0     ? 0
+                                                          : opacity > 255 ? 255
+                                                                          : opacity));
+}
+
+void BoostColumnView::SetLabel(BOOST_TYPE boost, const BoostLabel& label) {
+    if (boost < 0 || boost >= kBoostCount || !labels_[boost]) {
+        return;
+    }
+    labels_[boost]->SetString(label.text);
+    labels_[boost]->SetTextColor({label.r, label.g, label.b});
+}
+
+void BoostColumnView::OnEnter() {
+    engine::Node::OnEnter();
+    if (!installed_) {
+        // Put back on screen: the rules reach these buttons again.
+        port_ = Ports::Boosts().Install(*this);
+        installed_ = true;
+        GameLogicManager* rules = GameLogicManager::getInstance();
+        for (int boost = 0; boost < kBoostCount; ++boost) {
+            if (buttons_[boost]) {
+                rules->boostBtnExists[boost] = true;
+            }
+        }
+    }
+}
+
+void BoostColumnView::OnExit() {
+    Uninstall();
+    engine::Node::OnExit();
+}
+
+void BoostColumnView::Uninstall() {
+    if (!installed_) {
+        return;
+    }
+    port_.Release();
+    installed_ = false;
+    // Another column (a new play scene built before this one left) keeps its buttons counting.
+    if (!Ports::Boosts().IsInstalled()) {
+        GameLogicManager::getInstance()->boostBtnExists.fill(false);
+    }
+}
