@@ -5,7 +5,7 @@
 #include "common/Settings.h"
 #include "host/DesktopHost.h"
 
-void InstallDesktopHost() {
+std::unique_ptr<Host> MakeDesktopHost() {
     Settings& settings = Settings::getInstance();
     DesktopHost::Options options;
     if (std::string assets = settings.Get("assets_dir"); !assets.empty()) {
@@ -13,5 +13,9 @@ void InstallDesktopHost() {
     }
     options.deviceLanguage = settings.Get("device_language");
     options.deviceCountry = settings.Get("device_country");
-    SetCurrentHost(std::make_unique<DesktopHost>(options));
+    return std::make_unique<DesktopHost>(options);
+}
+
+void InstallDesktopHost() {
+    SetCurrentHost(MakeDesktopHost());
 }

@@ -95,18 +95,20 @@ std::optional<Size> ImageCatalog::Find(const std::string& name) {
     if (name.empty()) {
         return std::nullopt;
     }
-    auto it = Table().find(name);
-    if (it != Table().end()) {
-        return it->second;
-    }
+    // A real file wins over the table, so art dropped into the folder replaces a listed
+    // placeholder with its own size.
+    auto listed = [&]() -> std::optional<Size> {
+        auto it = Table().find(name);
+        return it != Table().end() ? std::optional<Size>(it->second) : std::nullopt;
+    };
     // Names come from the game's own code, but never let one climb out of the asset folder.
     if (name.find("..") != std::string::npos || name.front() == '/') {
-        return std::nullopt;
+        return listed();
     }
     std::string path = PathOf(name);
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
+        return listed();
     }
     float scale = Director::getInstance()->ContentScaleFactor();
     if (scale <= 0) {

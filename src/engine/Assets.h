@@ -10,7 +10,8 @@ namespace engine {
 
 // Where images are found. An image name (e.g. "popup.png") is present when the art size table
 // lists it or a file of that name exists under "<root>/hd/". Sizes are design points (a file's
-// pixels divided by the content scale factor). A missing image is drawn as "blank.png".
+// pixels divided by the content scale factor; a file's size wins over the table's). A missing
+// image is drawn as "blank.png".
 class ImageCatalog {
 public:
     static constexpr const char* kResourceFolder = "hd";

@@ -1,0 +1,102 @@
+#include "ProgramOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace {
+
+// Every option taking a value, by name. A new option (input recording, say) is one more entry.
+using Setter = std::function<bool(ProgramOptions&, const std::string&)>;
+
+bool SetSeconds(ProgramOptions& options, const std::string& text) {
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value) || value < 0) {
+        return false;
+    }
+    options.screenshotAfter = value;
+    return true;
+}
+
+const std::map<std::string, Setter>& ValueOptions() {
+    static const std::map<std::string, Setter> options = {
+        {"--config",
+         [](ProgramOptions& o, const std::string& v) {
+             o.configPath = v;
+             return !v.empty();
+         }},
+        {"--store",
+         [](ProgramOptions& o, const std::string& v) {
+             o.storeDir = v;
+             return !v.empty();
+         }},
+        {"--screenshot",
+         [](ProgramOptions& o, const std::string& v) {
+             o.screenshotPath = v;
+             return !v.empty();
+         }},
+        {"--after", SetSeconds},
+    };
+    return options;
+}
+
+}  // namespace
+
+const char* ProgramUsage() {
+    return "usage: realmtap [--config FILE] [--store DIR] [--screenshot FILE [--after SECONDS]]\n"
+           "       realmtap --help | --version\n"
+           "\n"
+           "  --config FILE        deployment settings (default: $REALMTAP_CONFIG when set)\n"
+           "  --store DIR          where the saved game lives\n"
+           "                       (default: $XDG_DATA_HOME/realmtap or ~/.local/share/realmtap)\n"
+           "  --screenshot FILE    write a PNG of the screen after --after seconds (default 3)\n"
+           "                       and quit\n"
+           "\n"
+           "Mouse: tap and drag. Escape or Backspace: the back key. Closing the window saves and\n"
+           "quits; leaving the window (focus lost, minimised) pauses and saves like a phone going\n"
+           "to the background.\n";
+}
+
+bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options,
+                         std::string* error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            options.version = true;
+            continue;
+        }
+        auto found = ValueOptions().find(arg);
+        if (found == ValueOptions().end()) {
+            *error = "unknown option \"" + arg + "\"";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            *error = arg + " needs a value";
+            return false;
+        }
+        const std::string& value = args[++i];
+        if (!found->second(options, value)) {
+            *error = "bad value \"" + value + "\" for " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string DefaultStoreDir() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        return std::string(data) + "/realmtap";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return std::string(home) + "/.local/share/realmtap";
+    }
+    return "";
+}

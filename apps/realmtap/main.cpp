@@ -1,0 +1,110 @@
+// The desktop program: the game in a window. It sets up the settings, the save folder, the asset
+// folder and the window, then launches the game through GameApplication as a phone would (launch,
+// background, foreground) and runs the frame loop until the window closes.
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "FrameLoop.h"
+#include "ProgramOptions.h"
+#include "WindowHost.h"
+#include "app/DesktopHostSetup.h"
+#include "app/GameApplication.h"
+#include "app/SaveTool.h"
+#include "common/Settings.h"
+#include "engine/Assets.h"
+#include "engine/Audio.h"
+#include "engine/Director.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/sdl/DesktopWindow.h"
+#include "engine/sdl/LeakSuppressions.h"
+#include "engine/sdl/MixerAudio.h"
+
+namespace {
+
+int Fail(const std::string& message, int status = 1) {
+    std::cerr << "realmtap: " << message << "\n";
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ProgramOptions options;
+    std::string error;
+    if (!ParseProgramOptions({argv + 1, argv + argc}, options, &error)) {
+        std::cerr << "realmtap: " << error << "\n" << ProgramUsage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << ProgramUsage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "realmtap " << REALMTAP_VERSION << "\n";
+        return 0;
+    }
+
+    Settings& settings = Settings::getInstance();
+    if (!options.configPath.empty() ? !settings.LoadFile(options.configPath, &error)
+                                    : !settings.LoadFromEnvironment(&error)) {
+        return Fail(error);
+    }
+    if (settings.Get("assets_dir").empty()) {
+        settings.Set("assets_dir", REALMTAP_DEFAULT_ASSETS);
+    }
+    const std::string assets = settings.Get("assets_dir");
+
+    std::string store = options.storeDir.empty() ? DefaultStoreDir() : options.storeDir;
+    if (store.empty()) {
+        return Fail("no folder for the saved game: give --store DIR (or set HOME)");
+    }
+    std::error_code code;
+    std::filesystem::create_directories(store, code);
+    if (code) {
+        return Fail("cannot create the save folder " + store + ": " + code.message());
+    }
+    std::string screenshot;
+    if (!options.screenshotPath.empty()) {
+        screenshot = std::filesystem::absolute(options.screenshotPath, code).string();
+    }
+
+    engine::sdl::DesktopWindow window;
+    engine::sdl::WindowOptions windowOptions;
+    windowOptions.interactive = screenshot.empty();
+    if (!window.Open(windowOptions, &error)) {
+        return Fail(error +
+                    "\nrealmtap needs a graphical display (X11 or Wayland): run it from a "
+                    "desktop session, or under xvfb-run for a headless machine.");
+    }
+
+    engine::SetWritablePath(store);
+    engine::KeyValueStore::OpenShared(SaveTool::StoreFile(store));
+    engine::ImageCatalog::SetRoot(assets);
+    engine::ImageCatalog::LoadSizeTable(assets + "/art_sizes.txt");
+    engine::SetCurrentAudio(std::make_unique<engine::sdl::MixerAudio>());
+
+    {
+        GameApplication app;
+        FrameLoop loop(window, app);
+        SetCurrentHost(
+            std::make_unique<WindowHost>(MakeDesktopHost(), [&loop] { loop.RequestQuit(); }));
+        if (!screenshot.empty()) {
+            loop.CaptureAndQuitAfter(screenshot, options.screenshotAfter);
+        }
+        app.Launch();
+        const int status = loop.Run();
+        engine::Director::getInstance()->End();
+        SetCurrentHost(nullptr);
+        engine::SetCurrentAudio(nullptr);
+        if (!engine::KeyValueStore::Shared().Flush()) {
+            return Fail("the game could not be saved to " + SaveTool::StoreFile(store));
+        }
+        if (status != 0 && !screenshot.empty()) {
+            return Fail("the screenshot could not be written to " + screenshot);
+        }
+        return status;
+    }
+}

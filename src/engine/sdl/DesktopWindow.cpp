@@ -1,0 +1,351 @@
+#include "engine/sdl/DesktopWindow.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Director.h"
+#include "engine/EditBox.h"
+#include "engine/Label.h"
+#include "engine/Log.h"
+#include "engine/MessageBox.h"
+#include "engine/ScreenCapture.h"
+#include "engine/sdl/FontLibrary.h"
+#include "engine/sdl/SceneRenderer.h"
+#include "engine/sdl/TextureCache.h"
+
+namespace engine::sdl {
+namespace {
+
+// The window this process shows, for the seams installed into the engine.
+DesktopWindow* current = nullptr;
+
+bool IsBackKey(SDL_Keycode key) {
+    return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
+}
+
+}  // namespace
+
+DesktopWindow::DesktopWindow() = default;
+
+DesktopWindow::~DesktopWindow() {
+    RemoveSeams();
+    scene_.reset();
+    textures_.reset();
+    fonts_.reset();
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+    }
+    // The video subsystem stays up until the process ends: shutting it down unloads the display
+    // libraries, and a window opened again later (tests) would load them afresh.
+}
+
+bool DesktopWindow::Open(const WindowOptions& options, std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("cannot open a display: ") + SDL_GetError();
+        return false;
+    }
+    // With no display SDL falls back to drawing off screen, which nobody would see: unless asked
+    // for by name, that is no window at all.
+    const std::string driver =
+        SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && (wanted == nullptr || driver != wanted)) {
+        *error =
+            "cannot open a display: no X11 or Wayland display is set (DISPLAY, WAYLAND_DISPLAY)";
+        return false;
+    }
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    const Size design = Director::getInstance()->DesignResolution();
+    int width = options.width, height = options.height;
+    if (width <= 0 || height <= 0) {
+        width = static_cast<int>(design.width);
+        height = static_cast<int>(design.height);
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && height > usable.h - 40) {
+            float shrink = static_cast<float>(usable.h - 40) / static_cast<float>(height);
+            width = static_cast<int>(width * shrink);
+            height = static_cast<int>(height * shrink);
+        }
+    }
+    window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) {
+        *error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 120, 160);
+    if (!options.renderDriver.empty()) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderDriver.c_str());
+    }
+    Uint32 flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, flags | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ == nullptr) {
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (renderer_ == nullptr) {
+        *error = std::string("cannot make a renderer: ") + SDL_GetError();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+    fonts_ = std::make_unique<FontLibrary>();
+    if (!fonts_->Open(error)) {
+        return false;
+    }
+    textures_ = std::make_unique<TextureCache>(renderer_, *fonts_);
+    scene_ = std::make_unique<SceneRenderer>(renderer_, *textures_);
+    SDL_StopTextInput();
+
+    // The engine's seams: text measured with the real fonts, captures of this window, and
+    // message boxes on screen.
+    current = this;
+    seams_ = true;
+    SetTextMetrics(std::make_unique<FontTextMetrics>(*fonts_));
+    SetScreenWriter(
+        [](const std::string& path) { return current != nullptr && current->CaptureDesign(path); });
+    const bool interactive = options.interactive;
+    SetMessageBoxHandler([interactive](const std::string& text, const std::string& title) {
+        Log("MessageBox %s: %s", title.c_str(), text.c_str());
+        if (interactive && current != nullptr) {
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(),
+                                     current->Window());
+        }
+    });
+    Log("DesktopWindow: %s video, %s renderer, %dx%d, vsync %s", SDL_GetCurrentVideoDriver(),
+        info.name, width, height, vsync_ ? "on" : "off");
+    return true;
+}
+
+void DesktopWindow::RemoveSeams() {
+    if (!seams_) {
+        return;
+    }
+    seams_ = false;
+    current = nullptr;
+    SetTextMetrics(nullptr);
+    SetScreenWriter(nullptr);
+    SetMessageBoxHandler(nullptr);
+}
+
+Letterbox DesktopWindow::CurrentLetterbox() const {
+    int w = 0, h = 0;
+    if (renderer_ != nullptr) {
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    }
+    return Letterbox::Fit(Director::getInstance()->DesignResolution(), static_cast<float>(w),
+                          static_cast<float>(h));
+}
+
+void DesktopWindow::SetSize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+}
+
+Vec2 DesktopWindow::WindowToOutput(int x, int y) const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    float sx = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1;
+    float sy = wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1;
+    // The centre of the pixel under the pointer.
+    return {(static_cast<float>(x) + 0.5f) * sx, (static_cast<float>(y) + 0.5f) * sy};
+}
+
+int DesktopWindow::PollEvents(const WindowEvents& events) {
+    int handled = 0;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        HandleEvent(event, events);
+        ++handled;
+    }
+    UpdateTextInput();
+    return handled;
+}
+
+int DesktopWindow::WaitEvents(const WindowEvents& events, int timeoutMs) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeoutMs) == 0) {
+        return 0;
+    }
+    HandleEvent(event, events);
+    return 1 + PollEvents(events);
+}
+
+void DesktopWindow::HandleEvent(const SDL_Event& event, const WindowEvents& events) {
+    auto call = [](const std::function<void()>& handler) {
+        if (handler) {
+            handler();
+        }
+    };
+    switch (event.type) {
+        case SDL_QUIT:
+            call(events.onQuit);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    call(events.onQuit);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    if (pressed_) {
+                        pressed_ = false;
+                        Director::getInstance()->TouchCancelled();
+                    }
+                    call(events.onBackground);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    call(events.onForeground);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+            HandleMouse(event);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            HandleKey(event);
+            break;
+        case SDL_TEXTINPUT:
+            if (EditBox* box = EditBox::Focused()) {
+                box->InsertText(event.text.text);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void DesktopWindow::HandleMouse(const SDL_Event& event) {
+    Director* director = Director::getInstance();
+    const Letterbox box = CurrentLetterbox();
+    director->SetFrameSize({box.Width(), box.Height()});
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        if (event.button.button != SDL_BUTTON_LEFT || pressed_) {
+            return;
+        }
+        Vec2 pixel = WindowToOutput(event.button.x, event.button.y);
+        if (!box.ContainsPixel(pixel)) {
+            return;  // a press on the black bars is not on the game
+        }
+        pressed_ = true;
+        director->TouchBegan(box.PixelToDesign(pixel));
+    } else if (event.type == SDL_MOUSEMOTION) {
+        if (pressed_) {
+            director->TouchMoved(
+                box.ClampedPixelToDesign(WindowToOutput(event.motion.x, event.motion.y)));
+        }
+    } else if (event.button.button == SDL_BUTTON_LEFT && pressed_) {
+        pressed_ = false;
+        director->TouchEnded(
+            box.ClampedPixelToDesign(WindowToOutput(event.button.x, event.button.y)));
+    }
+}
+
+void DesktopWindow::HandleKey(const SDL_Event& event) {
+    const SDL_Keycode key = event.key.keysym.sym;
+    Director* director = Director::getInstance();
+    if (EditBox* box = EditBox::Focused()) {
+        // While a box is edited the keyboard types: Backspace deletes, Return finishes, Escape
+        // closes the keyboard without returning.
+        if (event.type == SDL_KEYDOWN) {
+            if (key == SDLK_BACKSPACE) {
+                box->DeleteBackward();
+            } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+                box->EndEditing(true);
+            } else if (key == SDLK_ESCAPE) {
+                box->EndEditing(false);
+            }
+        }
+        return;
+    }
+    if (!IsBackKey(key)) {
+        return;
+    }
+    if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+        backDown_ = true;
+        director->KeyPressed(KeyCode::Back);
+    } else if (event.type == SDL_KEYUP && backDown_) {
+        backDown_ = false;
+        director->KeyReleased(KeyCode::Back);
+    }
+}
+
+void DesktopWindow::UpdateTextInput() {
+    const bool editing = EditBox::Focused() != nullptr;
+    if (editing && !textInput_) {
+        SDL_StartTextInput();
+    } else if (!editing && textInput_) {
+        SDL_StopTextInput();
+    }
+    textInput_ = editing;
+}
+
+void DesktopWindow::DrawFrame() {
+    const Letterbox box = CurrentLetterbox();
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    scene_->BeginFrame(box);
+    Director::getInstance()->Draw(*scene_);
+    scene_->EndFrame();
+    SDL_RenderPresent(renderer_);
+    textures_->EndFrame();
+}
+
+bool DesktopWindow::CaptureDesign(const std::string& path) {
+    const Size design = Director::getInstance()->DesignResolution();
+    const int w = static_cast<int>(design.width), h = static_cast<int>(design.height);
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (target == nullptr) {
+        Log("DesktopWindow: cannot capture (%s)", SDL_GetError());
+        return false;
+    }
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    Letterbox box;
+    box.design = design;
+    scene_->BeginFrame(box);
+    Director::getInstance()->Draw(*scene_);
+    scene_->EndFrame();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok =
+        surface != nullptr && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                                   surface->pixels, surface->pitch) == 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_DestroyTexture(target);
+    if (ok) {
+        // The picture is opaque like the screen it shows.
+        SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+        ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    }
+    if (surface != nullptr) {
+        SDL_FreeSurface(surface);
+    }
+    if (!ok) {
+        Log("DesktopWindow: cannot write the capture %s", path.c_str());
+    }
+    return ok;
+}
+
+}  // namespace engine::sdl

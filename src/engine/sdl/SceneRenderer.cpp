@@ -1,0 +1,337 @@
+#include "engine/sdl/SceneRenderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Assets.h"
+#include "engine/ClippingNode.h"
+#include "engine/Label.h"
+#include "engine/Log.h"
+#include "engine/ProgressTimer.h"
+#include "engine/Sprite.h"
+#include "engine/VideoPlayer.h"
+#include "engine/sdl/TextureCache.h"
+
+namespace engine::sdl {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
+    return static_cast<std::uint8_t>(unsigned(a) * b / 255);
+}
+
+Color3 Multiply(Color3 a, Color3 b) {
+    return {Multiply(a.r, b.r), Multiply(a.g, b.g), Multiply(a.b, b.b)};
+}
+
+// The point where a ray from `centre` (inside the unit square) in direction `dir` leaves it.
+Vec2 SquareExit(Vec2 centre, Vec2 dir) {
+    float t = std::numeric_limits<float>::max();
+    if (dir.x > 1e-6f)
+        t = std::min(t, (1 - centre.x) / dir.x);
+    if (dir.x < -1e-6f)
+        t = std::min(t, -centre.x / dir.x);
+    if (dir.y > 1e-6f)
+        t = std::min(t, (1 - centre.y) / dir.y);
+    if (dir.y < -1e-6f)
+        t = std::min(t, -centre.y / dir.y);
+    if (t == std::numeric_limits<float>::max()) {
+        t = 0;
+    }
+    return {std::clamp(centre.x + dir.x * t, 0.0f, 1.0f),
+            std::clamp(centre.y + dir.y * t, 0.0f, 1.0f)};
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextureCache& textures)
+    : renderer_(renderer), textures_(textures) {}
+
+void SceneRenderer::BeginFrame(const Letterbox& box) {
+    box_ = box;
+    triangles_ = 0;
+    clips_.clear();
+    clips_.push_back(DesignRectToPixels({0, 0, box.design.width, box.design.height}));
+    ApplyClip();
+}
+
+void SceneRenderer::EndFrame() {
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+SceneRenderer::PixelRect SceneRenderer::DesignRectToPixels(const Rect& rect) const {
+    Vec2 topLeft = box_.DesignToPixel({rect.MinX(), rect.MaxY()});
+    Vec2 bottomRight = box_.DesignToPixel({rect.MaxX(), rect.MinY()});
+    int x0 = static_cast<int>(std::lround(topLeft.x));
+    int y0 = static_cast<int>(std::lround(topLeft.y));
+    int x1 = static_cast<int>(std::lround(bottomRight.x));
+    int y1 = static_cast<int>(std::lround(bottomRight.y));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+void SceneRenderer::ApplyClip() {
+    const PixelRect& top = clips_.back();
+    SDL_Rect rect{top.x, top.y, top.w, top.h};
+    SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+void SceneRenderer::BeginClip(const Node& clip, const DrawState& state) {
+    Rect local{0, 0, clip.ContentSize().width, clip.ContentSize().height};
+    Affine world = state.world;
+    bool clips = true;
+    if (auto* clipping = dynamic_cast<const ClippingNode*>(&clip)) {
+        const Node* stencil = clipping->Stencil();
+        if (stencil == nullptr) {
+            clips = false;
+        } else {
+            world = state.world * stencil->NodeToParentTransform();
+            local = {0, 0, stencil->ContentSize().width, stencil->ContentSize().height};
+        }
+        if (clipping->IsInverted()) {
+            // A rectangle cannot cut a hole: an inverted stencil draws its content unclipped.
+            if (!warnedInverted_) {
+                Log("SceneRenderer: inverted clipping is drawn without clipping");
+                warnedInverted_ = true;
+            }
+            clips = false;
+        }
+    }
+    PixelRect next = clips_.back();
+    if (clips) {
+        PixelRect own = DesignRectToPixels(world.ApplyToRect(local));
+        int x0 = std::max(next.x, own.x), y0 = std::max(next.y, own.y);
+        int x1 = std::min(next.x + next.w, own.x + own.w),
+            y1 = std::min(next.y + next.h, own.y + own.h);
+        next = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    clips_.push_back(next);
+    ApplyClip();
+}
+
+void SceneRenderer::EndClip(const Node&) {
+    if (clips_.size() > 1) {
+        clips_.pop_back();
+    }
+    ApplyClip();
+}
+
+void SceneRenderer::DrawNode(const Node& node, const DrawState& state) {
+    if (state.opacity == 0 || clips_.empty() || clips_.back().w == 0 || clips_.back().h == 0) {
+        return;
+    }
+    if (auto* sprite = dynamic_cast<const Sprite*>(&node)) {
+        DrawSprite(*sprite, state);
+    } else if (auto* label = dynamic_cast<const Label*>(&node)) {
+        DrawLabel(*label, state);
+    } else if (auto* timer = dynamic_cast<const ProgressTimer*>(&node)) {
+        DrawProgress(*timer, state);
+    } else if (auto* video = dynamic_cast<const VideoPlayer*>(&node)) {
+        DrawVideoStandIn(*video, state);
+    }
+}
+
+const Texture* SceneRenderer::SpriteTexture(const Sprite& sprite) {
+    // A sheet frame is drawn from a loose file of the frame's name when there is one, else as the
+    // frame's placeholder: the sheets' frame rectangles are not kept by the engine.
+    if (!sprite.FrameName().empty()) {
+        return textures_.Image(sprite.FrameName(), sprite.ContentSize());
+    }
+    if (sprite.IsMissingImage()) {
+        return textures_.Image(sprite.RequestedImage(), sprite.ContentSize());
+    }
+    return textures_.Image(sprite.ImageName(), sprite.ContentSize());
+}
+
+void SceneRenderer::DrawSprite(const Sprite& sprite, const DrawState& state) {
+    const Texture* texture = SpriteTexture(sprite);
+    if (texture == nullptr) {
+        return;
+    }
+    Size size = sprite.ContentSize();
+    float u0 = sprite.IsFlippedX() ? 1.0f : 0.0f;
+    float v0 = sprite.IsFlippedY() ? 1.0f : 0.0f;
+    Rect uv{u0, v0, sprite.IsFlippedX() ? -1.0f : 1.0f, sprite.IsFlippedY() ? -1.0f : 1.0f};
+    DrawRect(texture, state, {0, 0, size.width, size.height}, uv, state.color, state.opacity);
+}
+
+void SceneRenderer::DrawLabel(const Label& label, const DrawState& state) {
+    const auto& lines = label.Lines();
+    if (lines.empty() || label.FontSize() <= 0) {
+        return;
+    }
+    // Rendered at the window's resolution: the line's pixels map 1:1 when the label is not scaled.
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(label.FontSize() * box_.scale)));
+    const float pixelsPerPoint = static_cast<float>(pixelSize) / label.FontSize();
+    const float lineHeight = CurrentTextMetrics().LineHeight(label.FontName(), label.FontSize());
+    const Size content = label.ContentSize();
+    const float textHeight = label.TextSize().height;
+    float top = content.height;
+    if (label.VerticalAlignment() == TextVAlign::Center) {
+        top = content.height - (content.height - textHeight) / 2;
+    } else if (label.VerticalAlignment() == TextVAlign::Bottom) {
+        top = textHeight;
+    }
+    const Color3 color = Multiply(label.TextColor(), state.color);
+    const int outline =
+        label.OutlineWidth() > 0
+            ? std::max(1, static_cast<int>(std::lround(label.OutlineWidth() * pixelsPerPoint)))
+            : 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Texture* text = textures_.Text(lines[i], label.FontName(), pixelSize, 0);
+        if (text == nullptr) {
+            continue;
+        }
+        float width = static_cast<float>(text->width) / pixelsPerPoint;
+        float height = static_cast<float>(text->height) / pixelsPerPoint;
+        float lineTop = top - static_cast<float>(i) * (lineHeight + label.LineSpacing());
+        float x = 0;
+        if (label.HorizontalAlignment() == TextHAlign::Center) {
+            x = (content.width - width) / 2;
+        } else if (label.HorizontalAlignment() == TextHAlign::Right) {
+            x = content.width - width;
+        }
+        float y = lineTop - (lineHeight + height) / 2;
+        if (outline > 0) {
+            if (const Texture* ring =
+                    textures_.Text(lines[i], label.FontName(), pixelSize, outline)) {
+                float grow = static_cast<float>(outline) / pixelsPerPoint;
+                Rect rect{x - grow, y - grow, static_cast<float>(ring->width) / pixelsPerPoint,
+                          static_cast<float>(ring->height) / pixelsPerPoint};
+                DrawRect(ring, state, rect, {0, 0, 1, 1},
+                         Multiply(label.OutlineColor(), state.color), state.opacity);
+            }
+        }
+        DrawRect(text, state, {x, y, width, height}, {0, 0, 1, 1}, color, state.opacity);
+    }
+}
+
+void SceneRenderer::DrawProgress(const ProgressTimer& timer, const DrawState& state) {
+    const Sprite* sprite = timer.GetSprite();
+    if (sprite == nullptr || timer.Percentage() <= 0) {
+        return;
+    }
+    const Texture* texture = SpriteTexture(*sprite);
+    if (texture == nullptr) {
+        return;
+    }
+    const Size size = timer.ContentSize();
+    const float alpha = timer.Percentage() / 100.0f;
+    const Color3 color = Multiply(sprite->Color(), state.color);
+    const std::uint8_t opacity = Multiply(sprite->Opacity(), state.opacity);
+    if (timer.GetType() == ProgressTimer::Type::Bar) {
+        // The filled part grows from the midpoint along the change rate; an axis with rate 0 is
+        // always whole.
+        Vec2 rate = timer.BarChangeRate();
+        Vec2 mid = timer.Midpoint();
+        Vec2 offset{((1 - rate.x) + alpha * rate.x) / 2, ((1 - rate.y) + alpha * rate.y) / 2};
+        Vec2 lo = mid - offset, hi = mid + offset;
+        if (lo.x < 0) {
+            hi.x -= lo.x;
+            lo.x = 0;
+        }
+        if (hi.x > 1) {
+            lo.x -= hi.x - 1;
+            hi.x = 1;
+        }
+        if (lo.y < 0) {
+            hi.y -= lo.y;
+            lo.y = 0;
+        }
+        if (hi.y > 1) {
+            lo.y -= hi.y - 1;
+            hi.y = 1;
+        }
+        Rect local{lo.x * size.width, lo.y * size.height, (hi.x - lo.x) * size.width,
+                   (hi.y - lo.y) * size.height};
+        Rect uv{lo.x, 1 - hi.y, hi.x - lo.x, hi.y - lo.y};
+        DrawRect(texture, state, local, uv, color, opacity);
+        return;
+    }
+    // Radial: a fan around the midpoint from twelve o'clock, clockwise (reversed: counter).
+    const Vec2 centre = timer.Midpoint();
+    const float sweep = alpha * 2 * kPi;
+    const float sign = timer.IsReverseDirection() ? -1.0f : 1.0f;
+    std::vector<float> angles{0.0f, sweep};
+    for (Vec2 corner : {Vec2{0, 0}, Vec2{1, 0}, Vec2{1, 1}, Vec2{0, 1}}) {
+        float angle = std::atan2(sign * (corner.x - centre.x), corner.y - centre.y);
+        if (angle < 0) {
+            angle += 2 * kPi;
+        }
+        if (angle > 0 && angle < sweep) {
+            angles.push_back(angle);
+        }
+    }
+    std::sort(angles.begin(), angles.end());
+    std::vector<Corner> fan;
+    fan.push_back({{centre.x * size.width, centre.y * size.height}, {centre.x, 1 - centre.y}});
+    for (float angle : angles) {
+        Vec2 edge = SquareExit(centre, {sign * std::sin(angle), std::cos(angle)});
+        fan.push_back({{edge.x * size.width, edge.y * size.height}, {edge.x, 1 - edge.y}});
+    }
+    DrawFan(texture, state, fan, color, opacity);
+}
+
+void SceneRenderer::DrawVideoStandIn(const VideoPlayer& video, const DrawState& state) {
+    if (!video.IsPlaceholder()) {
+        return;
+    }
+    // A video that cannot play shows a dark screen with its file name for its short stand-in time.
+    const Texture* screen = textures_.Image("video " + video.FileName(), box_.design);
+    DrawState full = state;
+    full.world = Affine{};
+    if (video.IsFullScreen() || video.ContentSize().width <= 0) {
+        DrawRect(screen, full, {0, 0, box_.design.width, box_.design.height}, {0, 0, 1, 1}, kWhite,
+                 state.opacity);
+    } else {
+        Size size = video.ContentSize();
+        DrawRect(screen, state, {0, 0, size.width, size.height}, {0, 0, 1, 1}, kWhite,
+                 state.opacity);
+    }
+}
+
+void SceneRenderer::DrawRect(const Texture* texture, const DrawState& state, Rect local, Rect uv,
+                             Color3 color, std::uint8_t alpha) {
+    float u0 = uv.origin.x, v0 = uv.origin.y, u1 = uv.origin.x + uv.size.width,
+          v1 = uv.origin.y + uv.size.height;
+    // uv's v runs down the texture; local y runs up.
+    std::vector<Corner> corners{{{local.MinX(), local.MinY()}, {u0, v1}},
+                                {{local.MaxX(), local.MinY()}, {u1, v1}},
+                                {{local.MaxX(), local.MaxY()}, {u1, v0}},
+                                {{local.MinX(), local.MaxY()}, {u0, v0}}};
+    DrawTriangles(texture, state, corners, {0, 1, 2, 0, 2, 3}, color, alpha);
+}
+
+void SceneRenderer::DrawFan(const Texture* texture, const DrawState& state,
+                            const std::vector<Corner>& fan, Color3 color, std::uint8_t alpha) {
+    std::vector<int> indices;
+    for (size_t i = 1; i + 1 < fan.size(); ++i) {
+        indices.insert(indices.end(), {0, static_cast<int>(i), static_cast<int>(i + 1)});
+    }
+    DrawTriangles(texture, state, fan, indices, color, alpha);
+}
+
+void SceneRenderer::DrawTriangles(const Texture* texture, const DrawState& state,
+                                  const std::vector<Corner>& corners,
+                                  const std::vector<int>& indices, Color3 color,
+                                  std::uint8_t alpha) {
+    if (texture == nullptr || indices.empty()) {
+        return;
+    }
+    std::vector<SDL_Vertex> vertices;
+    vertices.reserve(corners.size());
+    for (const Corner& corner : corners) {
+        Vec2 pixel = box_.DesignToPixel(state.world.Apply(corner.local));
+        vertices.push_back(
+            {{pixel.x, pixel.y}, {color.r, color.g, color.b, alpha}, {corner.uv.x, corner.uv.y}});
+    }
+    SDL_RenderGeometry(renderer_, texture->texture, vertices.data(),
+                       static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+    triangles_ += static_cast<int>(indices.size() / 3);
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,188 @@
+#include "engine/sdl/TextureCache.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Assets.h"
+#include "engine/Log.h"
+#include "engine/sdl/FontLibrary.h"
+#include "engine/sdl/PlaceholderStyle.h"
+
+namespace engine::sdl {
+namespace {
+
+// Text lines not drawn for this many frames (about five seconds) are released.
+constexpr std::uint64_t kTextLifetimeFrames = 300;
+constexpr int kMaxPlaceholderPixels = 2048;
+
+bool IsFile(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void FillRect(SDL_Surface* surface, int x, int y, int w, int h, Rgba c) {
+    SDL_Rect rect{x, y, w, h};
+    SDL_FillRect(surface, &rect, SDL_MapRGBA(surface->format, c.r, c.g, c.b, c.a));
+}
+
+Rgba Lighter(Rgba c, int amount) {
+    auto f = [amount](std::uint8_t v) {
+        return static_cast<std::uint8_t>(std::min(255, v + amount));
+    };
+    return {f(c.r), f(c.g), f(c.b), c.a};
+}
+
+}  // namespace
+
+TextureCache::TextureCache(SDL_Renderer* renderer, FontLibrary& fonts)
+    : renderer_(renderer), fonts_(fonts) {}
+
+TextureCache::~TextureCache() {
+    for (auto& [name, texture] : images_) {
+        if (texture.texture != nullptr) {
+            SDL_DestroyTexture(texture.texture);
+        }
+    }
+    for (auto& [key, entry] : texts_) {
+        if (entry.texture.texture != nullptr) {
+            SDL_DestroyTexture(entry.texture.texture);
+        }
+    }
+}
+
+Texture TextureCache::Upload(SDL_Surface* surface) {
+    Texture texture;
+    if (surface == nullptr) {
+        return texture;
+    }
+    texture.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    texture.width = surface->w;
+    texture.height = surface->h;
+    if (texture.texture != nullptr) {
+        SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
+    }
+    SDL_FreeSurface(surface);
+    return texture;
+}
+
+const Texture* TextureCache::Image(const std::string& name, Size size) {
+    char sizeText[48];
+    std::snprintf(sizeText, sizeof sizeText, "|%gx%g", size.width, size.height);
+    const std::string key = name + sizeText;
+    auto found = images_.find(key);
+    if (found == images_.end()) {
+        Texture texture;
+        const std::string path = ImageCatalog::PathOf(name);
+        if (name.find("..") == std::string::npos && IsFile(path)) {
+            SDL_Surface* surface = IMG_Load(path.c_str());
+            if (surface == nullptr) {
+                Log("TextureCache: cannot read %s (%s); drawing a placeholder", path.c_str(),
+                    IMG_GetError());
+            } else {
+                ++filesLoaded_;
+                texture = Upload(surface);
+            }
+        }
+        if (texture.texture == nullptr) {
+            SDL_Surface* placeholder = MakePlaceholder(name, size);
+            if (placeholder != nullptr) {
+                ++placeholdersMade_;
+            }
+            texture = Upload(placeholder);
+        }
+        found = images_.emplace(key, texture).first;
+    }
+    return found->second.texture != nullptr ? &found->second : nullptr;
+}
+
+const Texture* TextureCache::Text(const std::string& line, const std::string& font, int pixelSize,
+                                  int outline) {
+    if (line.empty()) {
+        return nullptr;
+    }
+    std::string key = std::to_string(pixelSize) + "|" + std::to_string(outline) + "|" + font;
+    key += '\x1f';
+    key += line;
+    auto found = texts_.find(key);
+    if (found == texts_.end()) {
+        TextEntry entry;
+        entry.texture = Upload(fonts_.RenderLine(line, font, pixelSize, outline));
+        found = texts_.emplace(std::move(key), entry).first;
+    }
+    found->second.lastUsed = frame_;
+    return found->second.texture.texture != nullptr ? &found->second.texture : nullptr;
+}
+
+void TextureCache::EndFrame() {
+    ++frame_;
+    if (frame_ % 60 != 0) {
+        return;
+    }
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.lastUsed > kTextLifetimeFrames) {
+            if (it->second.texture.texture != nullptr) {
+                SDL_DestroyTexture(it->second.texture.texture);
+            }
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+SDL_Surface* TextureCache::MakePlaceholder(const std::string& name, Size size) {
+    const PlaceholderStyle style = StyleOfArt(name);
+    int w = std::clamp(static_cast<int>(std::lround(size.width * kPlaceholderScale)), 0,
+                       kMaxPlaceholderPixels);
+    int h = std::clamp(static_cast<int>(std::lround(size.height * kPlaceholderScale)), 0,
+                       kMaxPlaceholderPixels);
+    if (w == 0 || h == 0 || (style.fill.a == 0 && !style.showName)) {
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) {
+        return nullptr;
+    }
+    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+    FillRect(surface, 0, 0, w, h, style.fill);
+    const int border = std::max(1, std::min({4, w / 8, h / 8}));
+    if (style.kind == ArtKind::Button) {
+        // A raised look: a light upper half, or a dark one when pressed.
+        Rgba band = style.pressed ? style.border : Lighter(style.fill, 40);
+        FillRect(surface, 0, 0, w, h / 2, band);
+    }
+    if (style.border.a != 0 && w > 4 && h > 4) {
+        FillRect(surface, 0, 0, w, border, style.border);
+        FillRect(surface, 0, h - border, w, border, style.border);
+        FillRect(surface, 0, 0, border, h, style.border);
+        FillRect(surface, w - border, 0, border, h, style.border);
+    }
+    if (style.showName) {
+        std::string label = name;
+        if (label.size() > 4 && label.compare(label.size() - 4, 4, ".png") == 0) {
+            label.resize(label.size() - 4);
+        }
+        // Small, and smaller still until it fits the picture.
+        int pixels = 18;
+        while (pixels > 8 && fonts_.LineWidth(label, "", pixels) > w - 2 * border) {
+            pixels -= 2;
+        }
+        if (SDL_Surface* text = fonts_.RenderLine(label, "", pixels)) {
+            const bool light =
+                style.fill.r + style.fill.g + style.fill.b > 3 * 150 && style.fill.a > 128;
+            Uint8 shade = light ? 30 : 255;
+            SDL_SetSurfaceColorMod(text, shade, shade, shade);
+            SDL_SetSurfaceBlendMode(text, SDL_BLENDMODE_BLEND);
+            SDL_Rect at{(w - text->w) / 2, (h - text->h) / 2, text->w, text->h};
+            SDL_BlitSurface(text, nullptr, surface, &at);
+            SDL_FreeSurface(text);
+        }
+    }
+    return surface;
+}
+
+}  // namespace engine::sdl

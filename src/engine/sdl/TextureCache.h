@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/Geometry.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace engine::sdl {
+
+class FontLibrary;
+
+struct Texture {
+    SDL_Texture* texture = nullptr;
+    int width = 0;  // pixels
+    int height = 0;
+};
+
+// Every texture the window draws, each made once: image files from the asset folder (SDL2_image),
+// generated placeholders for images whose file is missing, and the rendered lines of labels.
+// Images and placeholders stay for the life of the window; a text line not drawn for a few seconds
+// is dropped, so changing counters do not pile up textures.
+class TextureCache {
+public:
+    // Pixels per point of generated placeholders: the art's own resolution.
+    static constexpr float kPlaceholderScale = 2.0f;
+
+    TextureCache(SDL_Renderer* renderer, FontLibrary& fonts);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The image's file under the asset folder, or its placeholder of `size` points; nullptr when
+    // there is nothing to draw (a transparent holder, an empty size).
+    const Texture* Image(const std::string& name, Size size);
+    // A label line in white (the caller tints it); nullptr for an empty line.
+    const Texture* Text(const std::string& line, const std::string& font, int pixelSize,
+                        int outline);
+    // Called once per presented frame: forgets text lines unused for a while.
+    void EndFrame();
+
+    // How many image files were read and placeholders made (tests: nothing is loaded twice).
+    int FilesLoaded() const { return filesLoaded_; }
+    int PlaceholdersMade() const { return placeholdersMade_; }
+    size_t TextLines() const { return texts_.size(); }
+
+    // The placeholder picture of `name` at `size` points (exposed for tests and tools).
+    SDL_Surface* MakePlaceholder(const std::string& name, Size size);
+
+private:
+    struct TextEntry {
+        Texture texture;
+        std::uint64_t lastUsed = 0;
+    };
+    Texture Upload(SDL_Surface* surface);
+
+    SDL_Renderer* renderer_;
+    FontLibrary& fonts_;
+    std::map<std::string, Texture> images_;
+    std::map<std::string, TextEntry> texts_;
+    std::uint64_t frame_ = 0;
+    int filesLoaded_ = 0;
+    int placeholdersMade_ = 0;
+};
+
+}  // namespace engine::sdl
