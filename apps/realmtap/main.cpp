@@ -99,7 +99,10 @@ int main(int argc, char** argv) {
         engine::Director::getInstance()->End();
         SetCurrentHost(nullptr);
         engine::SetCurrentAudio(nullptr);
-        if (!engine::KeyValueStore::Shared().Flush()) {
+        const bool saved = engine::KeyValueStore::Shared().Flush();
+        // Closed here, while everything it uses is alive, rather than by the static destructors.
+        engine::KeyValueStore::OpenShared("");
+        if (!saved) {
             return Fail("the game could not be saved to " + SaveTool::StoreFile(store));
         }
         if (status != 0 && !screenshot.empty()) {

@@ -112,6 +112,15 @@ PlaceholderStyle StyleOfArt(const std::string& name) {
         style.fill = {18, 18, 24, 255};
         style.border = {18, 18, 24, 255};
         style.showName = false;
+    } else if (HasAny(lower, {"cover"})) {
+        style.kind = ArtKind::Cover;
+        style.fill = {40, 48, 70, 255};
+        style.border = {28, 34, 50, 255};
+        style.showName = false;
+    } else if (lower.rfind("video ", 0) == 0) {
+        style.kind = ArtKind::Background;  // the stand-in of a video that cannot play
+        style.fill = {0, 0, 0, 255};
+        style.border = {0, 0, 0, 255};
     } else if (HasAny(lower, {"_mask"})) {
         style.kind = ArtKind::Gauge;
         style.fill = {255, 255, 255, 255};
@@ -124,7 +133,7 @@ PlaceholderStyle StyleOfArt(const std::string& name) {
                                             : Rgba{240, 200, 40, 255};
         style.border = Darker(style.fill, 60);
         style.showName = false;
-    } else if (HasAny(lower, {"bg", "_map", "story", "cover"}) &&
+    } else if (HasAny(lower, {"bg", "_map", "story"}) &&
                !HasAny(lower, {"warning", "tip_", "middle"})) {
         style.kind = ArtKind::Background;
         style.fill = race != 0 ? Darker(RaceColour(race), 45) : Rgba{40, 48, 70, 255};

@@ -6,10 +6,23 @@
 namespace engine::sdl {
 
 // What a missing image stands for, guessed from its name, so that the generated placeholder looks
-// like the thing it replaces: a full-screen background, an enemy of a race, a button (pressable,
+// like the thing it replaces: a full-screen background, a cover (a frame that text scrolls under:
+// opaque at the top and bottom, open in the middle), an enemy of a race, a button (pressable,
 // darker when it is the pressed image), an icon, a board or panel, a gauge, an effect, or a
 // transparent holder.
-enum class ArtKind { Holder, Dimmer, Background, Enemy, Button, Icon, Board, Gauge, Effect, Other };
+enum class ArtKind {
+    Holder,
+    Dimmer,
+    Background,
+    Cover,
+    Enemy,
+    Button,
+    Icon,
+    Board,
+    Gauge,
+    Effect,
+    Other
+};
 
 struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;

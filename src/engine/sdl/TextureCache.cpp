@@ -150,6 +150,15 @@ SDL_Surface* TextureCache::MakePlaceholder(const std::string& name, Size size) {
     SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
     FillRect(surface, 0, 0, w, h, style.fill);
     const int border = std::max(1, std::min({4, w / 8, h / 8}));
+    if (style.kind == ArtKind::Cover) {
+        // Open in the middle: only the top eighth and the bottom fifth are covered.
+        FillRect(surface, 0, 0, w, h, {0, 0, 0, 0});
+        FillRect(surface, 0, 0, w, h / 8, style.fill);
+        FillRect(surface, 0, h - h / 5, w, h / 5, style.fill);
+        FillRect(surface, 0, h / 8 - border, w, border, style.border);
+        FillRect(surface, 0, h - h / 5, w, border, style.border);
+        return surface;
+    }
     if (style.kind == ArtKind::Button) {
         // A raised look: a light upper half, or a dark one when pressed.
         Rgba band = style.pressed ? style.border : Lighter(style.fill, 40);

@@ -1,0 +1,100 @@
+// The desktop program run as a player (or a bug report) would run it.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the program with `args` (and `env` assignments in front), capturing stdout and stderr.
+Result RunProgram(const std::string& args, const std::string& env = "") {
+    char out[] = "/tmp/realmtap-run-XXXXXX";
+    int fd = ::mkstemp(out);
+    ::close(fd);
+    std::string command = env + " " + REALMTAP_APP + " " + args + " >" + out + " 2>&1";
+    int raw = std::system(command.c_str());
+    Result result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    result.output = text.str();
+    ::unlink(out);
+    return result;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/realmtap-program-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, AScreenshotOnAFreshStoreCapturesTheFirstScene) {
+    const std::string shot = dir_ + "/first.png";
+    const std::string store = dir_ + "/store";
+    Result run = RunProgram("--store " + store + " --screenshot " + shot + " --after 1.5");
+    ASSERT_EQ(run.status, 0) << run.output;
+    SDL_Surface* picture = IMG_Load(shot.c_str());
+    ASSERT_NE(picture, nullptr) << run.output;
+    EXPECT_EQ(picture->w, 394);
+    EXPECT_EQ(picture->h, 700);
+    // Something was drawn: the first scene is not an empty black screen.
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_ARGB8888, 0);
+    int lit = 0;
+    for (int i = 0; i < argb->w * argb->h; i += 7) {
+        Uint32 p = static_cast<Uint32*>(argb->pixels)[i];
+        lit += (p & 0xFFFFFF) != 0;
+    }
+    EXPECT_GT(lit, 1000);
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(picture);
+    // The fresh store was written: the game saved on its way out.
+    EXPECT_TRUE(std::filesystem::is_regular_file(store + "/store.kv"));
+}
+
+TEST_F(ProgramTest, WithoutADisplayItFailsWithAClearMessage) {
+    Result run = RunProgram("--store " + dir_ + "/store", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("realmtap: cannot open a display"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("needs a graphical display"), std::string::npos);
+}
+
+TEST_F(ProgramTest, HelpVersionAndBadOptions) {
+    Result help = RunProgram("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--screenshot FILE"), std::string::npos);
+    EXPECT_NE(help.output.find("Escape or Backspace"), std::string::npos);
+    Result version = RunProgram("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("realmtap ", 0), 0u);
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case& c : {Case{"--bogus", "unknown option"}, Case{"--store", "needs a value"},
+                          Case{"--after soon", "bad value"}, Case{"--after -1", "bad value"}}) {
+        Result bad = RunProgram(c.args);
+        EXPECT_EQ(bad.status, 2) << c.args;
+        EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
+    }
+    Result config = RunProgram("--config " + dir_ + "/none.conf --store " + dir_);
+    EXPECT_EQ(config.status, 1);
+    EXPECT_NE(config.output.find("none.conf"), std::string::npos) << config.output;
+}
