@@ -12,7 +12,7 @@
 //   war_schedule            "auto" (a new war starts when none runs; default) or "admin"
 //   war_length_seconds      how long a war runs (default 86400)
 //   name_supporters_max     supporters counted per player at most (default 20)
-//   name_hold_seconds       how long a checked name stays reserved for its first upload (3600)
+//   name_hold_seconds       how long a checked name stays reserved for its first upload (0)
 //   server_threads          request threads; one per open connection (default 128)
 //   server_max_body_bytes   largest request body taken (default 2097152)
 
@@ -34,7 +34,11 @@ struct ServerConfig {
     std::string passPhrase;
     WarSchedule warSchedule{true, 86400LL * 1000};
     int supportersMax = 20;
-    std::int64_t nameHoldMs = 3600LL * 1000;
+    // No hold by default: the name check carries no user id, so a hold would also refuse the
+    // player who checked the name when they check it again (after a supporter was not found, or a
+    // reply that did not arrive), and a new player could not get past the title. A name is taken
+    // from its owner's first team upload on.
+    std::int64_t nameHoldMs = 0;
     int threads = 128;
     std::size_t maxBodyBytes = 2 * 1024 * 1024;
 };
