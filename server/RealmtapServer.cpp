@@ -35,13 +35,18 @@ void Guarded(httplib::Response& res, Handler&& handler) {
     }
 }
 
-std::string ReadBody(const httplib::ContentReader& content) {
-    std::string body;
-    content([&body](const char* data, std::size_t length) {
+// The body is read here rather than by httplib: for a form-encoded body httplib would also
+// decode it into parameters (work thrown away, since the handlers decode strictly themselves)
+// and refuse any form over 8 KB, far less than a team or a backup.
+bool ReadBody(const httplib::ContentReader& reader, httplib::Response& res, std::string& body) {
+    bool complete = reader([&](const char* data, std::size_t length) {
         body.append(data, length);
         return true;
     });
-    return body;
+    if (!complete && res.status < 400) {
+        res.status = 400;  // httplib has set 413 itself for a body over the limit
+    }
+    return complete;
 }
 
 }  // namespace
@@ -50,8 +55,11 @@ RealmtapServer::RealmtapServer(const ServerConfig& config, Storage& storage)
     : context_{config, storage, SystemNowMs}, http_(std::make_unique<httplib::Server>()) {
     int threads = config.threads;
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http_->set_keep_alive_max_count(10000);
+    http_->set_keep_alive_max_count(1000000);
     http_->set_keep_alive_timeout(5);
+    // Headers and body go out in separate writes; without this each reply waits out the
+    // client's delayed acknowledgement (40 ms).
+    http_->set_tcp_nodelay(true);
     http_->set_payload_max_length(config.maxBodyBytes);
     Route();
 }
@@ -61,19 +69,20 @@ RealmtapServer::~RealmtapServer() {
 }
 
 void RealmtapServer::Route() {
-    // The bodies are read through a content reader: httplib refuses a form-encoded body it reads
-    // itself once it passes 8 KB (a limit fixed when the library was built), which a cloud backup
-    // or a team with its companions passes. The server's own body limit still applies.
     http_->Post(
         R"(/game/([A-Za-z0-9_]+\.php))", [this](const httplib::Request& req, httplib::Response& res,
-                                                const httplib::ContentReader& content) {
-            const std::string body = ReadBody(content);
-            Guarded(res, [&] { return HandleGamePage(context_, req.matches[1].str(), body); });
+                                                const httplib::ContentReader& reader) {
+            std::string body;
+            if (ReadBody(reader, res, body)) {
+                Guarded(res, [&] { return HandleGamePage(context_, req.matches[1].str(), body); });
+            }
         });
     http_->Post("/platform", [this](const httplib::Request&, httplib::Response& res,
-                                    const httplib::ContentReader& content) {
-        const std::string body = ReadBody(content);
-        Guarded(res, [&] { return HandlePlatformRequest(context_, body); });
+                                    const httplib::ContentReader& reader) {
+        std::string body;
+        if (ReadBody(reader, res, body)) {
+            Guarded(res, [&] { return HandlePlatformRequest(context_, body); });
+        }
     });
     // httplib's own refusals (no such route, a body over the limit) get a readable reason.
     httplib::Server::HandlerWithResponse errorHandler = [](const httplib::Request&,

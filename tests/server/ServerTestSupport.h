@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -137,6 +138,76 @@ inline PlatformReply CallPlatform(const testing_helpers::RealmtapServerProcess& 
     std::string body =
         PlatformBody(server.ServiceName(), function, Seal(server.PassPhrase(), data), data.size());
     return OpenPlatformReply(server.PassPhrase(), PostRaw(server.port(), "/platform", body));
+}
+
+}  // namespace server_tests
+
+namespace server_tests {
+
+// A server of the backend for one test, with wars started and ended by the test (admin
+// schedule) unless the test's settings say otherwise.
+inline testing_helpers::ServerSettings SettingsFor(
+    const std::string& backend, std::vector<std::pair<std::string, std::string>> extra = {}) {
+    testing_helpers::ServerSettings settings;
+    settings.extra = BackendSettings(backend);
+    settings.extra.emplace_back("war_schedule", "admin");
+    for (auto& line : extra) {
+        settings.extra.push_back(std::move(line));
+    }
+    return settings;
+}
+
+// The server's storage opened in this process from its config file, as an admin command does.
+inline std::unique_ptr<realmtap_server::Storage> OpenServerStorage(
+    const testing_helpers::RealmtapServerProcess& server) {
+    realmtap_server::ServerConfig config;
+    std::string error;
+    if (!realmtap_server::LoadServerConfig(server.ConfigPath(), true, config, error)) {
+        throw std::runtime_error(error);
+    }
+    return realmtap_server::OpenStorage(config);
+}
+
+// Every row of every table, in a stable order: two equal fingerprints mean nothing changed.
+std::string StateFingerprint(const testing_helpers::RealmtapServerProcess& server);
+
+// A well-formed team upload of `userId`.
+inline Fields TeamFields(const std::string& userId, const std::string& name, int race, int level,
+                         bool withCompanion = true) {
+    std::string companions =
+        withCompanion ? "{\"nItemId\":0,\"nRaceId\":2,\"nRaceType\":2,\"nChrLevel\":3,\"nGrade\":1,"
+                        "\"nStep\":0,\"nReborn\":0,\"nName\":1,\"nAttack\":12.5,\"bBuy\":true,"
+                        "\"bAttackMode\":true,\"nPriceType\":1,\"nPrice\":10,\"nCooltime\":5}"
+                      : "";
+    return {{"gameid", userId},
+            {"name", name},
+            {"race", std::to_string(race)},
+            {"level", std::to_string(level)},
+            {"statdata",
+             "{\"nImgId\":2,\"nStep\":0,\"nGrade\":1,\"nHPMax\":300,\"nHPNow\":300,"
+             "\"nLevel\":" +
+                 std::to_string(level) + ",\"nAttack\":15.5}"},
+            {"frienddata", "{\"arFriendList\":[" + companions + "],\"bFirstFriend\":true}"},
+            {"buffstr", "1.5#2#0#3#0#1"},
+            {"g_date", "1700000000"}};
+}
+
+inline Fields Without(Fields fields, const std::string& key) {
+    fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                [&](const auto& field) { return field.first == key; }),
+                 fields.end());
+    return fields;
+}
+
+inline Fields With(Fields fields, const std::string& key, const std::string& value) {
+    for (auto& field : fields) {
+        if (field.first == key) {
+            field.second = value;
+            return fields;
+        }
+    }
+    fields.emplace_back(key, value);
+    return fields;
 }
 
 }  // namespace server_tests

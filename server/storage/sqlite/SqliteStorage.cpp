@@ -1,6 +1,7 @@
 #include "storage/sqlite/SqliteStorage.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "storage/MailId.h"
@@ -90,6 +91,11 @@ private:
 };
 
 SqliteStorage::SqliteStorage(std::string path) : path_(std::move(path)) {
+    // SQLite's memory statistics take one process-wide lock on every allocation, which many
+    // reader threads then queue on; nothing here reads them. This must come before the first
+    // connection opens (later it is refused, harmlessly).
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     writer_ = std::make_unique<SqliteConnection>(path_, true);
     Migrate();
 }

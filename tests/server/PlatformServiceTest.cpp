@@ -1,0 +1,248 @@
+// The platform endpoint of the real server: the sealed envelope and every function, and the
+// requests that must be refused without changing anything.
+
+#include <cjson/cJSON.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "ServerTestSupport.h"
+
+namespace server_tests {
+namespace {
+
+// A parsed reply: the members the game reads.
+struct Json {
+    explicit Json(const std::string& text) : root(cJSON_Parse(text.c_str())) {}
+    ~Json() { cJSON_Delete(root); }
+    const cJSON* Member(const char* key) const {
+        return cJSON_GetObjectItemCaseSensitive(root, key);
+    }
+    bool Success() const { return cJSON_IsTrue(Member("success")); }
+    double Number(const char* key) const {
+        const cJSON* item = Member(key);
+        return cJSON_IsNumber(item) ? item->valuedouble : -999;
+    }
+    std::string Text(const char* key) const {
+        const cJSON* item = Member(key);
+        return cJSON_IsString(item) ? item->valuestring : "<absent>";
+    }
+    cJSON* root;
+};
+
+class PlatformService : public ::testing::TestWithParam<std::string> {
+protected:
+    PlatformService() : server_(SettingsFor(GetParam())) {}
+
+    PlatformReply Call(const std::string& function, const std::string& data) {
+        PlatformReply reply = CallPlatform(server_, function, data);
+        EXPECT_EQ(reply.status, 200) << function << ": " << reply.text;
+        EXPECT_TRUE(reply.opened) << function << ": the reply is sealed";
+        return reply;
+    }
+    void Admin(const std::vector<std::string>& words) {
+        auto result = server_.Admin(words);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+
+    testing_helpers::RealmtapServerProcess server_;
+};
+
+TEST_P(PlatformService, TheClockIsTheServersInMilliseconds) {
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    Json reply(Call("getCurrentTime", "{}").text);
+    EXPECT_TRUE(reply.Success());
+    EXPECT_EQ(reply.Number("info"), 0);
+    EXPECT_NEAR(reply.Number("currentTime"), static_cast<double>(now), 600000.0);
+}
+
+TEST_P(PlatformService, ABanIsReportedUntilItIsLifted) {
+    EXPECT_EQ(Json(Call("getBannedUser", "{\"userId\": \"u1\"}").text).Number("info"), 1);
+    Admin({"ban", "u1"});
+    Json banned(Call("getBannedUser", "{\"userId\": \"u1\"}").text);
+    EXPECT_TRUE(banned.Success());
+    EXPECT_EQ(banned.Number("info"), 0);
+    EXPECT_EQ(Json(Call("getBannedUser", "{\"userId\": \"u2\"}").text).Number("info"), 1);
+    Admin({"unban", "u1"});
+    Json lifted(Call("getBannedUser", "{\"userId\": \"u1\"}").text);
+    EXPECT_TRUE(lifted.Success());
+    EXPECT_EQ(lifted.Number("info"), 1);
+}
+
+TEST_P(PlatformService, CouponsGrantTheirItemOncePerPlayer) {
+    Admin({"coupon", "add", "GEMS", "Gem_100"});
+    Admin({"coupon", "add", "ORBS", "Orb_5"});
+    Admin({"coupon", "add", "SINGLE", "Gem_1", "--uses", "1"});
+    auto redeem = [&](const std::string& code, const std::string& user) {
+        return Json(
+            Call("confirmCoupon", "{\"coupon\": \"" + code + "\", \"userId\": \"" + user + "\"}")
+                .text);
+    };
+    Json gems = redeem("GEMS", "p1");
+    EXPECT_TRUE(gems.Success());
+    EXPECT_EQ(gems.Number("detail"), 0);
+    EXPECT_EQ(gems.Text("item"), "Gem_100");
+    EXPECT_EQ(redeem("ORBS", "p1").Text("item"), "Orb_5");
+    Json again = redeem("GEMS", "p1");
+    EXPECT_FALSE(again.Success());
+    EXPECT_EQ(again.Number("detail"), 2);
+    EXPECT_TRUE(redeem("GEMS", "p2").Success());
+    EXPECT_TRUE(redeem("SINGLE", "p1").Success());
+    EXPECT_EQ(redeem("SINGLE", "p2").Number("detail"), 1) << "used up";
+    EXPECT_EQ(redeem("NOPE", "p1").Number("detail"), 3);
+    Admin({"ban", "p3"});
+    EXPECT_EQ(redeem("GEMS", "p3").Number("detail"), 1) << "a banned player gets nothing";
+}
+
+TEST_P(PlatformService, ARestoreGivesTheLatestBackupOfTheUid) {
+    Json none(Call("userDataRestore", "{\"uid\": \"u\"}").text);
+    EXPECT_FALSE(none.Success());
+    EXPECT_EQ(none.Number("info"), 1);
+    std::string older = "older save";
+    std::string newer(200000, 'n');  // a save far over httplib's own 8 KB form limit
+    EXPECT_TRUE(Json(Call("userDataBackup", "{\"uid\": \"u\", \"data\": \"" + older + "\"}").text)
+                    .Success());
+    EXPECT_TRUE(Json(Call("userDataBackup", "{\"uid\": \"u\", \"data\": \"" + newer + "\"}").text)
+                    .Success());
+    Call("userDataBackup", "{\"uid\": \"other\", \"data\": \"not this\"}");
+    Json restored(Call("userDataRestore", "{\"uid\": \"u\"}").text);
+    EXPECT_TRUE(restored.Success());
+    EXPECT_EQ(restored.Number("info"), 0);
+    EXPECT_EQ(restored.Text("detail"), newer);
+}
+
+TEST_P(PlatformService, TheMailboxGivesOneMailAtATimeAndEachIsDeletedOnce) {
+    for (const char* item : {"Gem_50", "Orb_5", "10gem"}) {
+        Json sent(
+            Call("sendMail", std::string("{\"senderName\": \"c2VuZGVy\", \"recieverId\": \"rcv\", "
+                                         "\"message\": \"hi \\\"there\\\"\", \"item\": \"") +
+                                 item + "\"}")
+                .text);
+        EXPECT_TRUE(sent.Success());
+    }
+    Admin({"mail", "send", "rcv", "speed", "from the admin"});
+    std::vector<std::string> items;
+    for (int i = 0; i < 5; ++i) {
+        Json list(Call("getMailList", "{\"userId\": \"rcv\", \"listCount\": 1}").text);
+        ASSERT_TRUE(list.Success());
+        const cJSON* result = list.Member("result");
+        ASSERT_TRUE(cJSON_IsArray(result));
+        if (cJSON_GetArraySize(result) == 0) {
+            break;
+        }
+        ASSERT_EQ(cJSON_GetArraySize(result), 1);
+        const cJSON* mail = cJSON_GetArrayItem(result, 0);
+        std::string mailId = cJSON_GetObjectItemCaseSensitive(mail, "mailId")->valuestring;
+        items.push_back(cJSON_GetObjectItemCaseSensitive(mail, "item")->valuestring);
+        if (i == 0) {
+            EXPECT_STREQ(cJSON_GetObjectItemCaseSensitive(mail, "message")->valuestring,
+                         "hi \"there\"");
+        }
+        std::string deletion = "{\"mailId\": \"" + mailId + "\"}";
+        EXPECT_TRUE(Json(Call("deleteMail", deletion).text).Success());
+        Json twice(Call("deleteMail", deletion).text);
+        EXPECT_FALSE(twice.Success()) << "a mail is granted once";
+        EXPECT_EQ(twice.Number("info"), 1);
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Gem_50", "Orb_5", "10gem", "speed"}));
+    Json three(Call("getMailList", "{\"userId\": \"nobody\", \"listCount\": 3}").text);
+    EXPECT_EQ(cJSON_GetArraySize(three.Member("result")), 0);
+}
+
+struct BadEnvelope {
+    const char* what;
+    std::string body;
+    int status;
+};
+
+TEST_P(PlatformService, BadEnvelopesAreRefusedAndChangeNothing) {
+    Admin({"coupon", "add", "KEEP", "Gem_100", "--uses", "1"});
+    std::string mailId = Json(Call("sendMail",
+                                   "{\"senderName\": \"s\", \"recieverId\": \"r\", "
+                                   "\"message\": \"m\", \"item\": \"Gem_1\"}")
+                                  .text)
+                             .Text("mailId");
+    std::string before = StateFingerprint(server_);
+
+    const std::string& service = server_.ServiceName();
+    const std::string& pass = server_.PassPhrase();
+    std::string coupon = "{\"coupon\": \"KEEP\", \"userId\": \"thief\"}";
+    std::string deletion = "{\"mailId\": \"" + mailId + "\"}";
+    std::string sealedCoupon = Seal(pass, coupon);
+    std::string tampered = sealedCoupon;
+    tampered[10] = tampered[10] == 'A' ? 'B' : 'A';
+    std::vector<BadEnvelope> cases = {
+        {"no service",
+         "function=confirmCoupon&data=" + FormEncode(sealedCoupon) +
+             "&length=" + std::to_string(coupon.size()),
+         400},
+        {"no function",
+         "serviceName=" + service + "&data=" + FormEncode(sealedCoupon) +
+             "&length=" + std::to_string(coupon.size()),
+         400},
+        {"no data", "serviceName=" + service + "&function=confirmCoupon&length=3", 400},
+        {"no length",
+         "serviceName=" + service + "&function=confirmCoupon&data=" + FormEncode(sealedCoupon),
+         400},
+        {"other service",
+         PlatformBody("someone-else", "confirmCoupon", sealedCoupon, coupon.size()), 403},
+        {"unsealed", PlatformBody(service, "confirmCoupon", coupon, coupon.size()), 400},
+        {"not base64", PlatformBody(service, "confirmCoupon", "@@@@", 4), 400},
+        {"other pass phrase",
+         PlatformBody(service, "confirmCoupon", Seal("another phrase", coupon), coupon.size()),
+         400},
+        {"tampered", PlatformBody(service, "confirmCoupon", tampered, coupon.size()), 400},
+        {"wrong length", PlatformBody(service, "confirmCoupon", sealedCoupon, coupon.size() + 1),
+         400},
+        {"length text",
+         "serviceName=" + service + "&function=confirmCoupon&data=" + FormEncode(sealedCoupon) +
+             "&length=ten",
+         400},
+        {"bad escape",
+         PlatformBody(service, "confirmCoupon", sealedCoupon, coupon.size()) + "&x=%g0", 400},
+        {"huge", PlatformBody(service, "userDataBackup", std::string(3 * 1024 * 1024, 'A'), 10),
+         413},
+    };
+    for (const BadEnvelope& c : cases) {
+        Reply reply = PostRaw(server_.port(), "/platform", c.body);
+        EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body;
+    }
+
+    // Sealed correctly but not a request this service can run: a sealed failure.
+    struct SealedCase {
+        const char* what;
+        std::string function, data;
+    };
+    std::vector<SealedCase> sealedCases = {
+        {"unknown function", "stealEverything", "{}"},
+        {"deletion by another name", "deleteMails", deletion},
+        {"not JSON", "deleteMail", "mailId=1"},
+        {"JSON array", "deleteMail", "[1, 2]"},
+        {"no mail id", "deleteMail", "{}"},
+        {"mail id a number", "deleteMail", "{\"mailId\": 5}"},
+        {"no user id", "confirmCoupon", "{\"coupon\": \"KEEP\"}"},
+        {"no uid", "userDataBackup", "{\"data\": \"x\"}"},
+        {"empty backup", "userDataBackup", "{\"uid\": \"u\", \"data\": \"\"}"},
+        {"no receiver", "sendMail",
+         "{\"senderName\": \"s\", \"message\": \"m\", \"item\": \"Gem_1\"}"},
+        {"long id", "getBannedUser", "{\"userId\": \"" + std::string(200, 'u') + "\"}"},
+    };
+    for (const SealedCase& c : sealedCases) {
+        PlatformReply reply = CallPlatform(server_, c.function, c.data);
+        EXPECT_EQ(reply.status, 200) << c.what;
+        ASSERT_TRUE(reply.opened) << c.what << ": " << reply.text;
+        Json json(reply.text);
+        EXPECT_FALSE(json.Success()) << c.what;
+        EXPECT_EQ(json.Number("info"), -1) << c.what;
+    }
+    EXPECT_EQ(StateFingerprint(server_), before);
+    // And what the refused requests aimed at is still there for its owner.
+    EXPECT_TRUE(Json(Call("deleteMail", deletion).text).Success());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PlatformService, ::testing::ValuesIn(Backends()));
+
+}  // namespace
+}  // namespace server_tests
