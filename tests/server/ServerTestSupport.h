@@ -40,9 +40,10 @@ inline std::vector<std::pair<std::string, std::string>> BackendSettings(
     return {{"storage", backend}};
 }
 
-// The storage of a backend opened in-process, on a fresh database in `folder`.
-inline std::unique_ptr<realmtap_server::Storage> OpenBackend(const std::string& backend,
-                                                             const std::filesystem::path& folder) {
+// The settings of a fresh database of the backend: files in `folder`, or a fresh PostgreSQL
+// schema. Opening the same settings twice opens the same database.
+inline realmtap_server::ServerConfig BackendConfig(const std::string& backend,
+                                                   const std::filesystem::path& folder) {
     realmtap_server::ServerConfig config;
     config.storage = backend;
     config.database = (folder / "storage.sqlite").string();
@@ -50,7 +51,13 @@ inline std::unique_ptr<realmtap_server::Storage> OpenBackend(const std::string& 
         config.postgresConnection = testing_helpers::PostgresTestDatabase::FreshSchema();
         config.postgresPoolSize = 8;
     }
-    return realmtap_server::OpenStorage(config);
+    return config;
+}
+
+// The storage of a backend opened in-process, on a fresh database in `folder`.
+inline std::unique_ptr<realmtap_server::Storage> OpenBackend(const std::string& backend,
+                                                             const std::filesystem::path& folder) {
+    return realmtap_server::OpenStorage(BackendConfig(backend, folder));
 }
 
 inline std::string FormEncode(const std::string& text) {

@@ -22,7 +22,8 @@ protected:
                   ("realmtap-storage-test-" + std::to_string(::getpid()) + "-" +
                    std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder_);
-        storage_ = OpenBackend(GetParam(), folder_);
+        config_ = BackendConfig(GetParam(), folder_);
+        storage_ = OpenStorage(config_);
     }
     void TearDown() override {
         storage_.reset();
@@ -53,6 +54,7 @@ protected:
     }
 
     std::filesystem::path folder_;
+    ServerConfig config_;
     std::unique_ptr<Storage> storage_;
 };
 
@@ -291,7 +293,7 @@ TEST_P(StorageContract, ReopeningKeepsTheDataAndTheSchemaVersion) {
     int version = storage_->SchemaVersion();
     EXPECT_GE(version, 1);
     storage_.reset();
-    storage_ = OpenBackend(GetParam(), folder_);
+    storage_ = OpenStorage(config_);
     EXPECT_EQ(storage_->SchemaVersion(), version);
     EXPECT_TRUE(storage_->LoadTeam("kept"));
     EXPECT_FALSE(storage_->AddCoupon({"KEPT", "Gem_1", 0, 0}, 1));
