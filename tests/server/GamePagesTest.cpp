@@ -92,7 +92,8 @@ TEST_P(GamePages, NameCheckAnswersEveryKind) {
     ASSERT_EQ(Post("InsertData.php", TeamFields("star-id", "Star", 1, 50)).status, 200);
     EXPECT_EQ(Post("NameChk.php", {{"name", "Star"}, {"temp", "1"}}).body, "no");
     EXPECT_EQ(Post("NameChk.php", {{"name", "Nova"}, {"temp", "1"}}).body, "ok|not");
-    EXPECT_EQ(Post("NameChk.php", {{"name", "Nova"}}).body, "no") << "held for its first upload";
+    EXPECT_EQ(Post("NameChk.php", {{"name", "Nova"}}).body, "ok|not")
+        << "no hold by default: the same player may check again";
     EXPECT_EQ(Post("NameChk.php", {{"name", "Comet"}, {"support_name", "Nobody"}}).body, "ok|no");
     EXPECT_EQ(Post("NameChk.php", {{"name", "Fan 1"}, {"support_name", "Star"}}).body,
               "ok|star-id");
