@@ -138,12 +138,12 @@ const Texture* SceneRenderer::SpriteTexture(const Sprite& sprite) {
     // A sheet frame is drawn from a loose file of the frame's name when there is one, else as the
     // frame's placeholder: the sheets' frame rectangles are not kept by the engine.
     if (!sprite.FrameName().empty()) {
-        return textures_.Image(sprite.FrameName(), sprite.ContentSize());
+        return textures_.Image(sprite.FrameName(), sprite.ContentSize(), box_.scale);
     }
     if (sprite.IsMissingImage()) {
-        return textures_.Image(sprite.RequestedImage(), sprite.ContentSize());
+        return textures_.Image(sprite.RequestedImage(), sprite.ContentSize(), box_.scale);
     }
-    return textures_.Image(sprite.ImageName(), sprite.ContentSize());
+    return textures_.Image(sprite.ImageName(), sprite.ContentSize(), box_.scale);
 }
 
 void SceneRenderer::DrawSprite(const Sprite& sprite, const DrawState& state) {
@@ -280,7 +280,7 @@ void SceneRenderer::DrawVideoStandIn(const VideoPlayer& video, const DrawState& 
         return;
     }
     // A video that cannot play shows a dark screen with its file name for its short stand-in time.
-    const Texture* screen = textures_.Image("video " + video.FileName(), box_.design);
+    const Texture* screen = textures_.Image("video " + video.FileName(), box_.design, box_.scale);
     DrawState full = state;
     full.world = Affine{};
     if (video.IsFullScreen() || video.ContentSize().width <= 0) {
@@ -297,6 +297,41 @@ void SceneRenderer::DrawRect(const Texture* texture, const DrawState& state, Rec
                              Color3 color, std::uint8_t alpha) {
     float u0 = uv.origin.x, v0 = uv.origin.y, u1 = uv.origin.x + uv.size.width,
           v1 = uv.origin.y + uv.size.height;
+    if (texture == nullptr) {
+        return;
+    }
+    const Affine& m = state.world;
+    if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0) {
+        // Not rotated: a straight copy, which the software renderer blits far faster than it
+        // fills triangles. Mirroring (negative scale, flipped uv) becomes the copy's flip.
+        Vec2 p0 = box_.DesignToPixel(m.Apply({local.MinX(), local.MinY()}));
+        Vec2 p1 = box_.DesignToPixel(m.Apply({local.MaxX(), local.MaxY()}));
+        int flip = SDL_FLIP_NONE;
+        if ((p1.x < p0.x) != (u1 < u0)) {
+            flip |= SDL_FLIP_HORIZONTAL;
+        }
+        // Pixel y runs down: p1 (the top) is above p0 unless mirrored; v runs down as well.
+        if ((p1.y > p0.y) != (v1 < v0)) {
+            flip |= SDL_FLIP_VERTICAL;
+        }
+        SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x),
+                      std::abs(p1.y - p0.y)};
+        const float tw = static_cast<float>(texture->width),
+                    th = static_cast<float>(texture->height);
+        SDL_Rect src{static_cast<int>(std::lround(std::min(u0, u1) * tw)),
+                     static_cast<int>(std::lround(std::min(v0, v1) * th)), 0, 0};
+        src.w = static_cast<int>(std::lround(std::max(u0, u1) * tw)) - src.x;
+        src.h = static_cast<int>(std::lround(std::max(v0, v1) * th)) - src.y;
+        if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) {
+            return;
+        }
+        SDL_SetTextureColorMod(texture->texture, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(texture->texture, alpha);
+        SDL_RenderCopyExF(renderer_, texture->texture, &src, &dst, 0, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
+        triangles_ += 2;
+        return;
+    }
     // uv's v runs down the texture; local y runs up.
     std::vector<Corner> corners{{{local.MinX(), local.MinY()}, {u0, v1}},
                                 {{local.MaxX(), local.MinY()}, {u1, v1}},
@@ -321,6 +356,8 @@ void SceneRenderer::DrawTriangles(const Texture* texture, const DrawState& state
     if (texture == nullptr || indices.empty()) {
         return;
     }
+    SDL_SetTextureColorMod(texture->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture->texture, 255);
     std::vector<SDL_Vertex> vertices;
     vertices.reserve(corners.size());
     for (const Corner& corner : corners) {

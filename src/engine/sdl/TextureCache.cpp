@@ -69,9 +69,12 @@ Texture TextureCache::Upload(SDL_Surface* surface) {
     return texture;
 }
 
-const Texture* TextureCache::Image(const std::string& name, Size size) {
-    char sizeText[48];
-    std::snprintf(sizeText, sizeof sizeText, "|%gx%g", size.width, size.height);
+const Texture* TextureCache::Image(const std::string& name, Size size, float pixelsPerPoint) {
+    // Placeholders are made at quarter steps of the scale, so a window being resized does not
+    // make one for every pixel of its size.
+    pixelsPerPoint = std::clamp(std::round(pixelsPerPoint * 4) / 4, 0.25f, 8.0f);
+    char sizeText[64];
+    std::snprintf(sizeText, sizeof sizeText, "|%gx%g@%g", size.width, size.height, pixelsPerPoint);
     const std::string key = name + sizeText;
     auto found = images_.find(key);
     if (found == images_.end()) {
@@ -88,7 +91,7 @@ const Texture* TextureCache::Image(const std::string& name, Size size) {
             }
         }
         if (texture.texture == nullptr) {
-            SDL_Surface* placeholder = MakePlaceholder(name, size);
+            SDL_Surface* placeholder = MakePlaceholder(name, size, pixelsPerPoint);
             if (placeholder != nullptr) {
                 ++placeholdersMade_;
             }
@@ -134,11 +137,12 @@ void TextureCache::EndFrame() {
     }
 }
 
-SDL_Surface* TextureCache::MakePlaceholder(const std::string& name, Size size) {
+SDL_Surface* TextureCache::MakePlaceholder(const std::string& name, Size size,
+                                           float pixelsPerPoint) {
     const PlaceholderStyle style = StyleOfArt(name);
-    int w = std::clamp(static_cast<int>(std::lround(size.width * kPlaceholderScale)), 0,
+    int w = std::clamp(static_cast<int>(std::lround(size.width * pixelsPerPoint)), 0,
                        kMaxPlaceholderPixels);
-    int h = std::clamp(static_cast<int>(std::lround(size.height * kPlaceholderScale)), 0,
+    int h = std::clamp(static_cast<int>(std::lround(size.height * pixelsPerPoint)), 0,
                        kMaxPlaceholderPixels);
     if (w == 0 || h == 0 || (style.fill.a == 0 && !style.showName)) {
         return nullptr;
@@ -149,7 +153,8 @@ SDL_Surface* TextureCache::MakePlaceholder(const std::string& name, Size size) {
     }
     SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
     FillRect(surface, 0, 0, w, h, style.fill);
-    const int border = std::max(1, std::min({4, w / 8, h / 8}));
+    const int border =
+        std::max(1, std::min({static_cast<int>(std::lround(2 * pixelsPerPoint)), w / 8, h / 8}));
     if (style.kind == ArtKind::Cover) {
         // Open in the middle: only the top eighth and the bottom fifth are covered.
         FillRect(surface, 0, 0, w, h, {0, 0, 0, 0});
@@ -176,8 +181,8 @@ SDL_Surface* TextureCache::MakePlaceholder(const std::string& name, Size size) {
             label.resize(label.size() - 4);
         }
         // Small, and smaller still until it fits the picture.
-        int pixels = 18;
-        while (pixels > 8 && fonts_.LineWidth(label, "", pixels) > w - 2 * border) {
+        int pixels = std::max(8, static_cast<int>(std::lround(9 * pixelsPerPoint)));
+        while (pixels > 6 && fonts_.LineWidth(label, "", pixels) > w - 2 * border) {
             pixels -= 2;
         }
         if (SDL_Surface* text = fonts_.RenderLine(label, "", pixels)) {

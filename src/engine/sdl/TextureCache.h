@@ -26,17 +26,15 @@ struct Texture {
 // is dropped, so changing counters do not pile up textures.
 class TextureCache {
 public:
-    // Pixels per point of generated placeholders: the art's own resolution.
-    static constexpr float kPlaceholderScale = 2.0f;
-
     TextureCache(SDL_Renderer* renderer, FontLibrary& fonts);
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    // The image's file under the asset folder, or its placeholder of `size` points; nullptr when
+    // The image's file under the asset folder, or its placeholder of `size` points made at
+    // `pixelsPerPoint` (the window's scale, so that it is copied pixel for pixel); nullptr when
     // there is nothing to draw (a transparent holder, an empty size).
-    const Texture* Image(const std::string& name, Size size);
+    const Texture* Image(const std::string& name, Size size, float pixelsPerPoint = 1.0f);
     // A label line in white (the caller tints it); nullptr for an empty line.
     const Texture* Text(const std::string& line, const std::string& font, int pixelSize,
                         int outline);
@@ -49,7 +47,7 @@ public:
     size_t TextLines() const { return texts_.size(); }
 
     // The placeholder picture of `name` at `size` points (exposed for tests and tools).
-    SDL_Surface* MakePlaceholder(const std::string& name, Size size);
+    SDL_Surface* MakePlaceholder(const std::string& name, Size size, float pixelsPerPoint);
 
 private:
     struct TextEntry {
