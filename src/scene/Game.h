@@ -302,7 +302,7 @@ private:
     engine::Ref<engine::Label> enemyHpLabel_;
     engine::Ref<engine::Sprite> tempGoldIcon_;
     engine::Ref<engine::Label> tempGoldLabel_;
-    engine::Ref<engine::Sprite> deck_;
+    engine::Ref<engine::Node> deck_;  // slides; holds the panel, its header and the content
     engine::Ref<engine::Sprite> tipBar_;
     engine::Ref<engine::Label> tipLabel_;
     engine::Ref<engine::Sprite> levelGauge_;

@@ -16,7 +16,8 @@ namespace {
 
 constexpr int kSlots = 3;
 constexpr float kSlotGap = 43.5f;
-constexpr engine::Vec2 kDeckAt{36, 520};  // the panel's centre
+constexpr engine::Vec2 kDeckAt{0, 520};  // the panel's left edge, half way up
+constexpr float kSlotX = 36;             // the slots' column on the panel
 constexpr int kZFriendDeck = 5001;
 constexpr int kTagMotion = 82;
 
@@ -28,13 +29,14 @@ void Game::PlaceBattleDeck(const std::vector<double>& itemIds, float speed) {
         speed = 1;
     }
     engine::Ref<engine::Sprite> panel = QuillCommon::GetSprite("Battle_Freind_Deck.png");
+    panel->SetAnchorPoint({0, 0.5f});
     panel->SetPosition(kDeckAt);
     friendDeck_ = engine::Ref<engine::Node>(panel.get());
     AddChild(panel, kZFriendDeck, kTagFriendDeck);
 
     SkillManager* skills = SkillManager::getInstance();
     const engine::Size size = panel->ContentSize();
-    const float centreX = size.width / 2;
+    const float centreX = kSlotX;
     const float topY = size.height / 2 + kSlotGap;
     for (int slot = 0; slot < kSlots; ++slot) {
         const float y = topY - kSlotGap * static_cast<float>(slot);

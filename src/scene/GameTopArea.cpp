@@ -35,7 +35,7 @@ constexpr engine::Vec2 kEnemyLabelAt{350, 622};
 constexpr engine::Vec2 kEnemyHpGaugeAt{214, 596};
 constexpr engine::Vec2 kEnemyHpLabelAt{304, 596};
 constexpr engine::Vec2 kWarButtonAt{30, 672};
-constexpr engine::Vec2 kSilverPotAt{362, 566};
+constexpr engine::Vec2 kSilverPotAt{318, 566};
 constexpr engine::Vec2 kEnemyCentre{212, 470};
 constexpr engine::Vec2 kPortraitAt{4, 417};
 

@@ -101,30 +101,30 @@ void Game::ShowInfoArea(engine::Node* panel) {
         {394, 55}, engine::TextHAlign::Center, engine::TextVAlign::Center);
     heading->SetTextColor(kYellow);
     heading->SetLineSpacing(4);
-    heading->SetPosition(197, 292);
+    heading->SetPosition(197, 220);
     panel->AddChild(heading);
 
     // 2. The next stage: its character at grade 1 and the attack it starts with.
     const int nextId = player->nImgId >= 10 ? 0 : player->nImgId + 1;
     engine::Ref<engine::Node> next =
         MakeChrImage(GetRaceItem(race, nextId), GRADE_F, player->nStep + 1);
-    next->SetPosition(80, 232);
+    next->SetPosition(80, 172);
     panel->AddChild(next);
     engine::Ref<engine::Node> nextBox = MakeStatBox(
         QuillCommon::FormatOne(Text("next_step", "%d Step"), std::to_string(player->nStep + 1)), 1,
         stats->GetNextAttack(), kCyan);
-    nextBox->SetPosition(260, 232);
+    nextBox->SetPosition(260, 172);
     panel->AddChild(nextBox);
 
     // 3. Separator.
     engine::Ref<engine::Sprite> rule = QuillCommon::GetSprite("rayer.png");
-    rule->SetPosition(197, 196);
+    rule->SetPosition(197, 132);
     panel->AddChild(rule);
 
     // 4. The current character: a button to its full-size art, its stats and the breakdown help.
     engine::Ref<engine::MenuItemImage> portrait = engine::MenuItemImage::Create(
         "blank_chr.png", "blank_chr_t.png", [this](engine::MenuItem*) { ShowMyFullShot(); });
-    portrait->SetPosition(80, 158);
+    portrait->SetPosition(80, 94);
     engine::Ref<engine::Node> me =
         MakeChrImage(GetRaceItem(race, player->nImgId), player->nGrade, player->nStep);
     me->SetPosition(portrait->ContentSize().width / 2, portrait->ContentSize().height / 2);
@@ -132,11 +132,11 @@ void Game::ShowInfoArea(engine::Node* panel) {
     menu->AddItem(portrait);
     engine::Ref<engine::Node> myBox =
         MakeStatBox(Text("my_stat", "Stat"), player->nChrLevel, stats->GetAttack(), engine::kWhite);
-    myBox->SetPosition(260, 158);
+    myBox->SetPosition(260, 94);
     panel->AddChild(myBox);
     engine::Ref<engine::MenuItemImage> help = engine::MenuItemImage::Create(
         "help_button.png", "help_button_t.png", [this](engine::MenuItem*) { ShowStatusInfo(); });
-    help->SetPosition(365, 180);
+    help->SetPosition(365, 116);
     menu->AddItem(help);
 
     // 5. Evolution: enabled when due and the gems cover it.
@@ -151,11 +151,11 @@ void Game::ShowInfoArea(engine::Node* panel) {
                    evolutionEnabled ? "button2_on_t.png" : "button2_off.png", evolutionCaption, 14,
                    [this, evolutionTag] { GoEvolutionMe(evolutionTag); });
     evolve->SetTag(evolutionTag);
-    evolve->SetPosition(100, 108);
+    evolve->SetPosition(100, 34);
     menu->AddItem(evolve);
     engine::Ref<engine::Node> evolutionTagNode =
         PriceTag("gem.png", std::to_string(static_cast<long long>(evolutionPrice)));
-    evolutionTagNode->SetPosition(100, 86);
+    evolutionTagNode->SetPosition(100, 8);
     panel->AddChild(evolutionTagNode);
 
     // 6. Level up or grade up: disabled while an evolution is due.
@@ -171,7 +171,7 @@ void Game::ShowInfoArea(engine::Node* panel) {
                    levelUpEnabled ? "button3_on_t.png" : "button3_off.png", levelUpCaption, 14,
                    [this, levelUpTag] { GoLevelUp(levelUpTag); });
     levelUp->SetTag(levelUpTag);
-    levelUp->SetPosition(290, 108);
+    levelUp->SetPosition(290, 34);
     menu->AddItem(levelUp);
     // Experience never gates a level up: its gauge is drawn empty.
     engine::Ref<engine::Sprite> expStencil = QuillCommon::GetSprite("green_mask.png");
@@ -185,7 +185,7 @@ void Game::ShowInfoArea(engine::Node* panel) {
     expLabel->SetPosition(levelUp->ContentSize().width / 2, 6);
     levelUp->AddChild(expLabel);
     engine::Ref<engine::Node> levelUpTagNode = PriceTag(MoneyIcon(money), PriceText(money, price));
-    levelUpTagNode->SetPosition(290, 86);
+    levelUpTagNode->SetPosition(290, 8);
     panel->AddChild(levelUpTagNode);
 
     panel->AddChild(menu, 1);

@@ -21,9 +21,13 @@ constexpr int kTagDeckSlide = 80;  // action tag of the deck's and the ticker's 
 constexpr int kTagTipScroll = 81;  // action tag of the tip text's scroll
 constexpr int kLastTip = 21;
 
-// The deck panel's header band (level gauge, one-touch button, counters, hide button) stays in
-// view above the tab bar while the deck is hidden.
-constexpr float kHeaderY = 336;
+// The deck's panel stands on the tab bar; the tab's content fills it from there. The header band
+// at its top (level gauge, one-touch button, counters, hide button) stays in view above the tab
+// bar while the deck is hidden.
+constexpr float kPanelY = 64;
+constexpr float kHeaderY = 328;      // the one-touch button, across the band
+constexpr float kGaugeRowY = 340;    // level gauge, level, "UP!", hide button
+constexpr float kCounterRowY = 316;  // silver, orbs, gems
 
 double T(double seconds) {
     return seconds / Game::Speed();
@@ -99,7 +103,7 @@ void Game::MakeDeckContent(MAIN_BTN_TYPE tab) {
     deck_->RemoveChildrenByTag(kTagDeck);
     engine::Ref<engine::Sprite> content = QuillCommon::GetSprite("middle_tap_content.png");
     content->SetAnchorPoint({0, 0});
-    content->SetPosition(0, 0);
+    content->SetPosition(0, kPanelY);
     deck_->AddChild(content, 0, kTagDeck);
 
     StatManager* stats = StatManager::getInstance();
@@ -142,16 +146,19 @@ void Game::MakeMidDeck() {
     if (deck_) {
         deck_->RemoveFromParent();
     }
-    deck_ = QuillCommon::GetSprite("middle_tap_bg.png");
-    deck_->SetAnchorPoint({0, 0});
+    deck_ = engine::Node::Create();
     deck_->SetPosition(0, deckHidden_ ? kDeckHiddenY : 0);
     AddChild(deck_, kZPortrait, kTagDeck);
+    engine::Ref<engine::Sprite> panel = QuillCommon::GetSprite("middle_tap_bg.png");
+    panel->SetAnchorPoint({0, 0});
+    panel->SetPosition(0, kPanelY);
+    deck_->AddChild(panel, -1);
 
     // The level gauge and the one-touch level up.
     engine::Ref<engine::Sprite> stencil = QuillCommon::GetSprite("level_gage_mask.png");
     stencil->SetAnchorPoint({0, 0.5f});
     engine::Ref<engine::ClippingNode> clip = engine::ClippingNode::Create(stencil);
-    clip->SetPosition(60, kHeaderY);
+    clip->SetPosition(62, kGaugeRowY);
     levelGauge_ = QuillCommon::GetSprite("level_gage.png");
     levelGauge_->SetAnchorPoint({0, 0.5f});
     levelGauge_->SetScaleX(0);
@@ -162,40 +169,40 @@ void Game::MakeMidDeck() {
     engine::Ref<engine::MenuItemImage> hot =
         engine::MenuItemImage::Create("level_hot.png", "level_hot_t.png",
                                       [this](engine::MenuItem*) { LevelUpOrEvolution_Hot(); });
-    hot->SetPosition(28, kHeaderY);
+    hot->SetPosition(30, kHeaderY);
     menu->AddItem(hot);
     engine::Ref<engine::MenuItemImage> hide =
         engine::MenuItemImage::Create("middle_hide_btn.png", "middle_hide_btn.png",
                                       [this](engine::MenuItem*) { HideNShowMidDeck(); });
-    hide->SetPosition(370, kHeaderY);
+    hide->SetPosition(372, kGaugeRowY);
     menu->AddItem(hide);
     deck_->AddChild(menu, 3);
 
     levelLabel_ = NumberLabel("", 12);
     levelLabel_->EnableOutline(engine::kBlack, 1);
     levelLabel_->SetAnchorPoint({0, 0.5f});
-    levelLabel_->SetPosition(64, kHeaderY);
+    levelLabel_->SetPosition(66, kGaugeRowY);
     deck_->AddChild(levelLabel_, 2);
     upMark_ = NumberLabel("UP!", 12);
     upMark_->SetTextColor({255, 255, 0});
     upMark_->EnableOutline(engine::kBlack, 1);
-    upMark_->SetPosition(130, kHeaderY);
+    upMark_->SetPosition(190, kGaugeRowY);
     deck_->AddChild(upMark_, 2);
 
     // The three counters: silver in notation, orbs and gems in the decimal form.
     auto counter = [this](const char* icon, float x) {
         engine::Ref<engine::Sprite> image = QuillCommon::GetSprite(icon);
-        image->SetPosition(x, kHeaderY);
+        image->SetPosition(x, kCounterRowY);
         deck_->AddChild(image, 1);
         engine::Ref<engine::Label> label = NumberLabel("", 12);
         label->SetAnchorPoint({0, 0.5f});
-        label->SetPosition(x + 12, kHeaderY);
+        label->SetPosition(x + 12, kCounterRowY);
         deck_->AddChild(label, 2);
         return label;
     };
-    silverLabel_ = counter("silver.png", 160);
-    orbLabel_ = counter("gold.png", 240);
-    gemLabel_ = counter("gem.png", 300);
+    silverLabel_ = counter("silver.png", 80);
+    orbLabel_ = counter("gold.png", 200);
+    gemLabel_ = counter("gem.png", 290);
     UpdateGold();
     UpdateOrb();
     UpdateGem();
