@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/Application.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
+#include "engine/InputRecording.h"
 #include "engine/Log.h"
 #include "engine/ScreenCapture.h"
 #include "engine/sdl/DesktopWindow.h"
@@ -47,12 +50,31 @@ void FrameLoop::StepCapture(double dt) {
         capturePath_);
 }
 
+void FrameLoop::StepRecorded(double dt, bool ticking) {
+    engine::Director* director = engine::Director::getInstance();
+    const double step = director->AnimationInterval();
+    pending_ += dt;
+    while (pending_ >= step) {
+        pending_ -= step;
+        if (ticking) {
+            director->Tick(step);
+        }
+        recorder_->Advance(step);
+        engine::WallClock::Set(clock_ +
+                               static_cast<std::time_t>(std::floor(recorder_->Now() + 1e-9)));
+    }
+}
+
 int FrameLoop::Run() {
     engine::Director* director = engine::Director::getInstance();
     engine::sdl::WindowEvents events;
     events.onQuit = [this] { quit_ = true; };
-    events.onBackground = [this] { app_.EnterBackground(); };
-    events.onForeground = [this] { app_.EnterForeground(); };
+    events.onBackground = [this] {
+        recorder_ != nullptr ? recorder_->Background() : app_.EnterBackground();
+    };
+    events.onForeground = [this] {
+        recorder_ != nullptr ? recorder_->Foreground() : app_.EnterForeground();
+    };
 
     double last = Now();
     while (!quit_) {
@@ -61,6 +83,9 @@ int FrameLoop::Run() {
             // second keeps the capture countdown of an unattended run going).
             window_.WaitEvents(events, 250);
             double now = Now();
+            if (recorder_ != nullptr) {
+                StepRecorded(now - last, false);
+            }
             StepCapture(now - last);
             last = now;
             if (!capturePath_.empty() && captureRequested_) {
@@ -75,7 +100,11 @@ int FrameLoop::Run() {
         }
         const double dt = std::clamp(frameStart - last, 0.0, kLongestFrame);
         last = frameStart;
-        director->Tick(dt);
+        if (recorder_ != nullptr) {
+            StepRecorded(dt, true);
+        } else {
+            director->Tick(dt);
+        }
         window_.DrawFrame();
         StepCapture(dt);
         const double rest = director->AnimationInterval() - (Now() - frameStart);
@@ -84,6 +113,6 @@ int FrameLoop::Run() {
         }
     }
     // Closing is leaving for good: the background sequence saves everything first.
-    app_.EnterBackground();
+    recorder_ != nullptr ? recorder_->Background() : app_.EnterBackground();
     return status_;
 }

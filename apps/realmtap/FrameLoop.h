@@ -1,11 +1,13 @@
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <string>
 
 namespace engine {
 class Application;
-}
+class InputRecorder;
+}  // namespace engine
 namespace engine::sdl {
 class DesktopWindow;
 }
@@ -23,6 +25,14 @@ public:
     // Writes a capture to `path` once `seconds` of running time have passed and then quits;
     // `Run` returns 0 when the capture was written, 1 when it failed.
     void CaptureAndQuitAfter(const std::string& path, double seconds);
+    // Records the session (--record): input goes through `recorder`, the game ticks in fixed
+    // steps of the frame interval (as many as the real time that passed holds), and the game's
+    // wall clock is `clock` plus the game time, so that a replay on the headless engine meets
+    // every event on the same tick and reads the same clock.
+    void SetRecorder(engine::InputRecorder* recorder, std::time_t clock) {
+        recorder_ = recorder;
+        clock_ = clock;
+    }
     // Runs until quit; returns the program's exit status.
     int Run();
     void RequestQuit() { quit_ = true; }
@@ -32,6 +42,8 @@ public:
 
 private:
     void StepCapture(double dt);
+    // Recording: runs the whole ticks that `dt` of real time holds (none in the background).
+    void StepRecorded(double dt, bool ticking);
 
     engine::sdl::DesktopWindow& window_;
     engine::Application& app_;
@@ -41,4 +53,7 @@ private:
     std::string capturePath_;
     double captureAfter_ = -1;
     bool captureRequested_ = false;
+    engine::InputRecorder* recorder_ = nullptr;
+    std::time_t clock_ = 0;
+    double pending_ = 0;  // real time not yet ticked
 };

@@ -38,6 +38,11 @@ const std::map<std::string, Setter>& ValueOptions() {
              return !v.empty();
          }},
         {"--after", SetSeconds},
+        {"--record",
+         [](ProgramOptions& o, const std::string& v) {
+             o.recordPath = v;
+             return !v.empty();
+         }},
     };
     return options;
 }
@@ -46,6 +51,7 @@ const std::map<std::string, Setter>& ValueOptions() {
 
 const char* ProgramUsage() {
     return "usage: realmtap [--config FILE] [--store DIR] [--screenshot FILE [--after SECONDS]]\n"
+           "                [--record FILE]\n"
            "       realmtap --help | --version\n"
            "\n"
            "  --config FILE        deployment settings (default: $REALMTAP_CONFIG when set)\n"
@@ -53,6 +59,8 @@ const char* ProgramUsage() {
            "                       (default: $XDG_DATA_HOME/realmtap or ~/.local/share/realmtap)\n"
            "  --screenshot FILE    write a PNG of the screen after --after seconds (default 3)\n"
            "                       and quit\n"
+           "  --record FILE        write every input with its game time, the clock and the\n"
+           "                       seed as an input script (realmtap-cli replay FILE --store DIR)\n"
            "\n"
            "Mouse: tap and drag. Escape or Backspace: the back key. Closing the window saves and\n"
            "quits; leaving the window (focus lost, minimised) pauses and saves like a phone going\n"

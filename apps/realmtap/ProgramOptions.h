@@ -9,6 +9,7 @@ struct ProgramOptions {
     std::string storeDir;        // --store DIR (else the XDG data folder)
     std::string screenshotPath;  // --screenshot FILE: capture after --after seconds and quit
     double screenshotAfter = 3;  // --after SECONDS
+    std::string recordPath;      // --record FILE: the session's input as a script
     bool help = false;
     bool version = false;
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <random>
 
 #include "FrameLoop.h"
 #include "ProgramOptions.h"
@@ -14,7 +15,9 @@
 #include "common/Settings.h"
 #include "engine/Assets.h"
 #include "engine/Audio.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
+#include "engine/InputRecording.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
@@ -94,8 +97,24 @@ int main(int argc, char** argv) {
         if (!screenshot.empty()) {
             loop.CaptureAndQuitAfter(screenshot, options.screenshotAfter);
         }
+        // A recorded session draws from a seed of its own and reads a clock that moves with
+        // game time, both written at the top of the recording.
+        engine::InputRecorder recorder;
+        if (!options.recordPath.empty()) {
+            const std::uint32_t seed = std::random_device{}();
+            const std::time_t clock = engine::WallClock::Now();
+            engine::SeedRunRandom(seed);
+            engine::WallClock::Set(clock);
+            recorder.StartRecording(seed, clock, std::string("launch"));
+            window.SetInput(&recorder);
+            loop.SetRecorder(&recorder, clock);
+        }
         app.Launch();
         const int status = loop.Run();
+        window.SetInput(nullptr);
+        if (!options.recordPath.empty() && !recorder.WriteTo(options.recordPath, error)) {
+            Fail("the recording could not be written: " + error);
+        }
         engine::Director::getInstance()->End();
         SetCurrentHost(nullptr);
         engine::SetCurrentAudio(nullptr);

@@ -134,16 +134,6 @@ void LoadArtSizes() {
     }
 }
 
-void SeedRandom(std::uint32_t seed) {
-    engine::SetProcessRandom(std::make_unique<engine::MersenneBits>(seed));
-    // Each fresh generator of the rules gets the next seed of a sequence of its own.
-    auto counter = std::make_shared<std::uint32_t>(0);
-    engine::SetFreshRandomFactory([seed, counter] {
-        const std::uint32_t n = ++*counter;
-        return std::make_unique<engine::MersenneBits>(seed ^ (0x9E3779B9u * n));
-    });
-}
-
 engine::Node* PlayLayer() {
     engine::Scene* scene = engine::Director::getInstance()->RunningScene();
     if (scene == nullptr || scene->Children().empty()) {
@@ -272,7 +262,7 @@ bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& rep
     report.start = start;
 
     engine::WallClock::Set(clock);
-    SeedRandom(seed);
+    engine::SeedRunRandom(seed);
     engine::SetWritablePath(options.storeDir);
     LoadArtSizes();
     engine::Director* director = engine::Director::getInstance();

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/EditBox.h"
+#include "engine/Random.h"
 
 namespace engine {
 
@@ -26,12 +28,14 @@ constexpr Word kWords[] = {
     {"touch-begin", InputEvent::Kind::TouchBegin, Word::kPoint},
     {"touch-move", InputEvent::Kind::TouchMove, Word::kPoint},
     {"touch-end", InputEvent::Kind::TouchEnd, Word::kPoint},
+    {"touch-cancel", InputEvent::Kind::TouchCancel, Word::kNone},
     {"back", InputEvent::Kind::Back, Word::kNone},
     {"background", InputEvent::Kind::Background, Word::kNone},
     {"foreground", InputEvent::Kind::Foreground, Word::kNone},
     {"type", InputEvent::Kind::Type, Word::kText},
     {"delete", InputEvent::Kind::Delete, Word::kNone},
     {"return", InputEvent::Kind::Return, Word::kNone},
+    {"dismiss", InputEvent::Kind::Dismiss, Word::kNone},
     {"dump", InputEvent::Kind::Dump, Word::kNone},
     {"save", InputEvent::Kind::Save, Word::kNone},
 };
@@ -204,8 +208,8 @@ bool ParseLine(const std::string& raw, InputScript& script, double& lastTime, st
     const Word* word = quoted[2] ? nullptr : FindWord(tokens[2]);
     if (word == nullptr) {
         error = "unknown event \"" + tokens[2] +
-                "\" (events: tap, touch-begin, touch-move, touch-end, back, background, "
-                "foreground, type, delete, return, dump, save)";
+                "\" (events: tap, touch-begin, touch-move, touch-end, touch-cancel, back, "
+                "background, foreground, type, delete, return, dismiss, dump, save)";
         return false;
     }
     event.kind = word->kind;
@@ -325,6 +329,9 @@ void DeliverInputEvent(const InputEvent& event) {
         case InputEvent::Kind::TouchEnd:
             director->TouchEnded(event.point);
             break;
+        case InputEvent::Kind::TouchCancel:
+            director->TouchCancelled();
+            break;
         case InputEvent::Kind::Back:
             director->KeyPressed(KeyCode::Back);
             director->KeyReleased(KeyCode::Back);
@@ -354,10 +361,35 @@ void DeliverInputEvent(const InputEvent& event) {
                 box->EndEditing(true);
             }
             break;
+        case InputEvent::Kind::Dismiss:
+            if (EditBox* box = EditBox::Focused()) {
+                box->EndEditing(false);
+            }
+            break;
         case InputEvent::Kind::Dump:
         case InputEvent::Kind::Save:
             break;
     }
+}
+
+void SeedRunRandom(std::uint32_t seed) {
+    SetProcessRandom(std::make_unique<MersenneBits>(seed));
+    auto counter = std::make_shared<std::uint32_t>(0);
+    SetFreshRandomFactory([seed, counter] {
+        const std::uint32_t n = ++*counter;
+        return std::make_unique<MersenneBits>(seed ^ (0x9E3779B9u * n));
+    });
+}
+
+void InputRecorder::BackPressed() {
+    Director::getInstance()->KeyPressed(KeyCode::Back);
+}
+
+void InputRecorder::BackReleased() {
+    if (recording_) {
+        script_.events.push_back({now_, InputEvent::Kind::Back, {}, {}});
+    }
+    Director::getInstance()->KeyReleased(KeyCode::Back);
 }
 
 void InputRecorder::StartRecording(std::optional<std::uint32_t> seed,

@@ -12,12 +12,14 @@
 //     at 3 touch-begin 100 200   the parts of a touch, for drags
 //     at 3.1 touch-move 120 200
 //     at 3.2 touch-end 120 200
+//     at 3.3 touch-cancel        the touch was taken away (the window lost focus mid-press)
 //     at 4 back                  the platform back key (pressed and released)
 //     at 5 background            the application goes to the background ...
 //     at 9 foreground            ... and comes back
 //     at 6 type "Player"         text typed into the edit box being edited
 //     at 6.1 delete              the keyboard's backspace
 //     at 6.2 return              the keyboard's return key (ends the editing)
+//     at 6.3 dismiss             the keyboard closed without return
 //     at 7 dump                  print the running scene's node tree with the time
 //     at 8 save                  save every record, as the game does at a moment of progress
 //
@@ -45,12 +47,14 @@ struct InputEvent {
         TouchBegin,
         TouchMove,
         TouchEnd,
+        TouchCancel,
         Back,
         Background,
         Foreground,
         Type,
         Delete,
         Return,
+        Dismiss,
         Dump,
         Save,
     };
@@ -94,6 +98,10 @@ std::uint64_t TickForTime(double at, double tickSeconds);
 // background and foreground to the live application object. Dump and Save do nothing here.
 void DeliverInputEvent(const InputEvent& event);
 
+// Seeds every random draw of a run from `seed`: the process-wide generator and, one seed of a
+// sequence each, the fresh generators of the rules. A recorded run and its replay share it.
+void SeedRunRandom(std::uint32_t seed);
+
 // Routes input to the engine and, while recording, keeps every event with the game time it
 // arrived at. The platform loop calls Advance after every tick so that the recorder knows the
 // time; the seed, clock and start entries are the run's, given by the program that records.
@@ -109,13 +117,20 @@ public:
     void TouchBegan(Vec2 point) { Send({now_, InputEvent::Kind::TouchBegin, point, {}}); }
     void TouchMoved(Vec2 point) { Send({now_, InputEvent::Kind::TouchMove, point, {}}); }
     void TouchEnded(Vec2 point) { Send({now_, InputEvent::Kind::TouchEnd, point, {}}); }
+    void TouchCancelled() { Send({now_, InputEvent::Kind::TouchCancel, {}, {}}); }
     void Tap(Vec2 point) { Send({now_, InputEvent::Kind::Tap, point, {}}); }
     void Back() { Send({now_, InputEvent::Kind::Back, {}, {}}); }
+    // A platform whose back key goes down and up separately: the press is delivered at once and
+    // the release is recorded as "back" (the game acts on the release; a replay presses and
+    // releases then).
+    void BackPressed();
+    void BackReleased();
     void Background() { Send({now_, InputEvent::Kind::Background, {}, {}}); }
     void Foreground() { Send({now_, InputEvent::Kind::Foreground, {}, {}}); }
     void Type(const std::string& text) { Send({now_, InputEvent::Kind::Type, {}, text}); }
     void DeleteBackward() { Send({now_, InputEvent::Kind::Delete, {}, {}}); }
     void Return() { Send({now_, InputEvent::Kind::Return, {}, {}}); }
+    void Dismiss() { Send({now_, InputEvent::Kind::Dismiss, {}, {}}); }
     // Delivers (player input) and records any event; a script run sends its lines through here
     // so that a replay recorded again gives the same script.
     void Send(const InputEvent& event);

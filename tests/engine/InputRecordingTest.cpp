@@ -25,12 +25,14 @@ TEST(InputScript, ReadsEveryEntryAndWritesItBackTheSame) {
         "  at 3 touch-begin 100.5 200\r\n"
         "at 3.1 touch-move 120 200\n"
         "at 3.2 touch-end 120 200\n"
+        "at 3.3 touch-cancel\n"
         "at 4 back\n"
         "at 5 background\n"
         "at 5 foreground\n"
         "at 6 type \"Al \\\"Bo\\\\\"\n"
         "at 6.1 delete\n"
         "at 6.2 return\n"
+        "at 6.3 dismiss\n"
         "at 7 save\n";
     InputScript script;
     std::string error;
@@ -38,12 +40,14 @@ TEST(InputScript, ReadsEveryEntryAndWritesItBackTheSame) {
     EXPECT_EQ(script.seed, 7u);
     EXPECT_EQ(script.clock, 1767225600);
     EXPECT_EQ(script.start, "launch");
-    ASSERT_EQ(script.events.size(), 12u);
+    ASSERT_EQ(script.events.size(), 14u);
     EXPECT_EQ(script.events[1], (InputEvent{2.5, Kind::Tap, {197, 480}, {}}));
     EXPECT_EQ(script.events[2], (InputEvent{3, Kind::TouchBegin, {100.5f, 200}, {}}));
-    EXPECT_EQ(script.events[8].text, "Al \"Bo\\");
-    EXPECT_EQ(script.events[11].kind, Kind::Save);
-    EXPECT_FALSE(script.events[11].IsPlayerInput());
+    EXPECT_EQ(script.events[5].kind, Kind::TouchCancel);
+    EXPECT_EQ(script.events[9].text, "Al \"Bo\\");
+    EXPECT_EQ(script.events[12].kind, Kind::Dismiss);
+    EXPECT_EQ(script.events[13].kind, Kind::Save);
+    EXPECT_FALSE(script.events[13].IsPlayerInput());
 
     InputScript again;
     ASSERT_TRUE(engine::ParseInputScript(engine::FormatInputScript(script), again, error)) << error;
@@ -119,14 +123,18 @@ TEST(InputRecorder, DeliversEveryEventAndNotesItsTime) {
     recorder.Tap({197, 480});
     recorder.Advance(0.25);
     recorder.Back();
+    recorder.BackPressed();  // a desktop key: down, then up a moment later
+    recorder.Advance(0.1);
+    recorder.BackReleased();
     recorder.Type("ignored without an edit box");
     EXPECT_EQ(taps, 2);
-    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(backs, 2);
     EXPECT_EQ(engine::FormatInputScript(recorder.Recorded()),
               "seed 3\nclock 1767225600\nstart play\n"
               "at 0.5 tap 197 480\n"
               "at 0.75 back\n"
-              "at 0.75 type \"ignored without an edit box\"\n");
+              "at 0.85 back\n"
+              "at 0.85 type \"ignored without an edit box\"\n");
     director->End();
     director->Reset();
 }

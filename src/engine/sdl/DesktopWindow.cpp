@@ -202,7 +202,7 @@ void DesktopWindow::HandleEvent(const SDL_Event& event, const WindowEvents& even
                 case SDL_WINDOWEVENT_HIDDEN:
                     if (pressed_) {
                         pressed_ = false;
-                        Director::getInstance()->TouchCancelled();
+                        input_->TouchCancelled();
                     }
                     call(events.onBackground);
                     break;
@@ -224,9 +224,7 @@ void DesktopWindow::HandleEvent(const SDL_Event& event, const WindowEvents& even
             HandleKey(event);
             break;
         case SDL_TEXTINPUT:
-            if (EditBox* box = EditBox::Focused()) {
-                box->InsertText(event.text.text);
-            }
+            input_->Type(event.text.text);
             break;
         default:
             break;
@@ -246,32 +244,31 @@ void DesktopWindow::HandleMouse(const SDL_Event& event) {
             return;  // a press on the black bars is not on the game
         }
         pressed_ = true;
-        director->TouchBegan(box.PixelToDesign(pixel));
+        input_->TouchBegan(box.PixelToDesign(pixel));
     } else if (event.type == SDL_MOUSEMOTION) {
         if (pressed_) {
-            director->TouchMoved(
+            input_->TouchMoved(
                 box.ClampedPixelToDesign(WindowToOutput(event.motion.x, event.motion.y)));
         }
     } else if (event.button.button == SDL_BUTTON_LEFT && pressed_) {
         pressed_ = false;
-        director->TouchEnded(
+        input_->TouchEnded(
             box.ClampedPixelToDesign(WindowToOutput(event.button.x, event.button.y)));
     }
 }
 
 void DesktopWindow::HandleKey(const SDL_Event& event) {
     const SDL_Keycode key = event.key.keysym.sym;
-    Director* director = Director::getInstance();
-    if (EditBox* box = EditBox::Focused()) {
+    if (EditBox::Focused() != nullptr) {
         // While a box is edited the keyboard types: Backspace deletes, Return finishes, Escape
         // closes the keyboard without returning.
         if (event.type == SDL_KEYDOWN) {
             if (key == SDLK_BACKSPACE) {
-                box->DeleteBackward();
+                input_->DeleteBackward();
             } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-                box->EndEditing(true);
+                input_->Return();
             } else if (key == SDLK_ESCAPE) {
-                box->EndEditing(false);
+                input_->Dismiss();
             }
         }
         return;
@@ -281,10 +278,10 @@ void DesktopWindow::HandleKey(const SDL_Event& event) {
     }
     if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
         backDown_ = true;
-        director->KeyPressed(KeyCode::Back);
+        input_->BackPressed();
     } else if (event.type == SDL_KEYUP && backDown_) {
         backDown_ = false;
-        director->KeyReleased(KeyCode::Back);
+        input_->BackReleased();
     }
 }
 

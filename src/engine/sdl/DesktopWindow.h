@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Geometry.h"
+#include "engine/InputRecording.h"
 #include "engine/sdl/Letterbox.h"
 
 struct SDL_Renderer;
@@ -61,6 +62,10 @@ public:
     int WaitEvents(const WindowEvents& events, int timeoutMs);
     void HandleEvent(const SDL_Event& event, const WindowEvents& events);
 
+    // Every input event goes through `input` (which delivers it, and records it while recording);
+    // nullptr: through the window's own recorder, which never records.
+    void SetInput(InputRecorder* input) { input_ = input != nullptr ? input : &ownInput_; }
+
     // Draws the running scene and presents it.
     void DrawFrame();
     // Draws the running scene at the design size (394 x 700 pixels, one per point) and writes it
@@ -89,6 +94,8 @@ private:
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<SceneRenderer> scene_;
     bool vsync_ = false;
+    InputRecorder ownInput_;
+    InputRecorder* input_ = &ownInput_;
     bool pressed_ = false;
     bool backDown_ = false;
     bool textInput_ = false;
