@@ -1,7 +1,7 @@
 #pragma once
 
-// A fresh application on an empty temporary store, a scriptable host, silent recording audio and
-// a fixed wall clock. Every global it changes is put back in TearDown.
+// A fresh application on an empty temporary store, with the fake host, recording audio, fixed
+// clock and loud roll scripts of helpers/GameFixture.h. Every global it changes is put back.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
-#include "helpers/TempStore.h"
+#include "helpers/GameFixture.h"
 #include "host/FakeHost.h"
 #include "host/Host.h"
 #include "logic/CoolTimeManager.h"
@@ -44,17 +44,8 @@
 
 // What a new process holds: no manager has a record before the first InitSetting.
 inline void DropAllRecords() {
-    GameHelper::getInstance()->ReplaceData(nullptr);
-    CoolTimeManager::getInstance()->ReplaceData(nullptr);
-    MoneyManager::getInstance()->ReplaceData(nullptr);
+    GameTest::DropAllRecords();
     AdManager::getInstance()->ReplaceData(nullptr);
-    ScoreManager::getInstance()->ReplaceData(nullptr);
-    QuestManager::getInstance()->ReplaceData(nullptr);
-    StatManager::getInstance()->ReplaceData(nullptr);
-    TreasureManager::getInstance()->ReplaceData(nullptr);
-    SkillManager::getInstance()->ReplaceData(nullptr);
-    ShopManager::getInstance()->ReplaceData(nullptr);
-    GameLogicManager::getInstance()->ReplaceData(nullptr);
 }
 
 // Records the frame and callout steps into one list, in order.
@@ -122,18 +113,13 @@ private:
     StepLog& log_;
 };
 
-class AppTest : public ::testing::Test {
+class AppTest : public GameTest {
 protected:
-    static constexpr std::time_t kStart = 1700000000;
+    static constexpr std::time_t kStart = kNow;
 
+    // A new process: no record yet, the application about to launch.
     void SetUp() override {
-        engine::WallClock::Set(kStart);
-        auto host = std::make_unique<FakeHost>();
-        host_ = host.get();
-        SetCurrentHost(std::move(host));
-        auto audio = std::make_unique<engine::HeadlessAudio>();
-        audio_ = audio.get();
-        engine::SetCurrentAudio(std::move(audio));
+        DropAllRecords();
         app_ = std::make_unique<GameApplication>();
         app_->SetFrame(std::make_unique<RecordingFrame>(log_));
         app_->SetCallouts(std::make_unique<RecordingCallouts>(log_));
@@ -141,10 +127,8 @@ protected:
     void TearDown() override {
         app_.reset();
         SetPlayerOptions(nullptr);
-        engine::SetCurrentAudio(nullptr);
-        SetCurrentHost(nullptr);
-        engine::WallClock::Reset();
         engine::Director::getInstance()->Reset();
+        GameTest::TearDown();
     }
 
     // Stores `json` as the record `key`, as an older version of the game would have left it.
@@ -160,9 +144,9 @@ protected:
         return ops;
     }
 
-    TempStore store_;
-    FakeHost* host_ = nullptr;
-    engine::HeadlessAudio* audio_ = nullptr;
+    TempStore& store_ = Storage();
+    FakeHost* host_ = &Host();
+    engine::HeadlessAudio* audio_ = &world_.Audio();
     StepLog log_;
     std::unique_ptr<GameApplication> app_;
 };

@@ -18,14 +18,10 @@ using CliRun = cli_test::CliResult;
 class AwayCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/realmtap-away-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         Write("config", std::string("assets_dir = ") + REALMTAP_SOURCE_DIR +
                             "/assets\ndevice_language = en\n");
         ASSERT_EQ(Cli("save init --store " + Store()).code, 0);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     std::string Store() const { return Path("store"); }
@@ -48,7 +44,8 @@ protected:
         return Cli("save show --store " + Store() + " " + key).out;
     }
 
-    std::string dir_;
+    TempDir folder_{"realmtap-away"};
+    std::string dir_ = folder_.Path();
 };
 
 TEST_F(AwayCommandTest, TwentyMinutesOfAFreshSaveClearStageOne) {

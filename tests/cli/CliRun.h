@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "helpers/TempStore.h"
+
 namespace cli_test {
 
 struct CliResult {
@@ -30,22 +32,8 @@ inline std::string ReadWhole(const std::string& path) {
 }
 
 // A unique scratch folder, removed on destruction.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "realmtap-cli-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    const std::string& Path() const { return dir_; }
-    std::string operator/(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
+struct ScratchDir : TempDir {
+    ScratchDir() : TempDir("realmtap-cli") {}
 };
 
 // `line` split at spaces (the tests' paths have none).

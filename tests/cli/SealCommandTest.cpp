@@ -16,13 +16,7 @@ using cli_test::CliResult;
 
 class SealCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/realmtap-seal-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        Write("pass", "Cli-Pass-1\n");
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { Write("pass", "Cli-Pass-1\n"); }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -42,7 +36,8 @@ protected:
 
     std::string PassArg() const { return "--pass-file " + Path("pass"); }
 
-    std::string dir_;
+    TempDir folder_{"realmtap-seal"};
+    std::string dir_ = folder_.Path();
 };
 
 TEST_F(SealCommandTest, SealThenOpenGivesTheTextBack) {

@@ -4,6 +4,7 @@
 #include "common/QuillCommon.h"
 #include "common/Settings.h"
 #include "engine/Audio.h"
+#include "helpers/TestWorld.h"
 #include "host/FakeHost.h"
 #include "host/Host.h"
 
@@ -21,19 +22,11 @@ struct TestOptions : PlayerOptions {
 class UtilitiesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto host = std::make_unique<FakeHost>();
-        host_ = host.get();
-        SetCurrentHost(std::move(host));
-        auto audio = std::make_unique<engine::HeadlessAudio>();
-        audio_ = audio.get();
-        engine::SetCurrentAudio(std::move(audio));
         auto options = std::make_unique<TestOptions>();
         options_ = options.get();
         SetPlayerOptions(std::move(options));
     }
     void TearDown() override {
-        SetCurrentHost(nullptr);
-        engine::SetCurrentAudio(nullptr);
         SetPlayerOptions(nullptr);
         Settings::getInstance().Clear();
     }
@@ -46,8 +39,9 @@ protected:
     }
 
     QuillCommon& common_ = *QuillCommon::getInstance();
-    FakeHost* host_ = nullptr;
-    engine::HeadlessAudio* audio_ = nullptr;
+    TestWorld world_;
+    FakeHost* host_ = &world_.Host();
+    engine::HeadlessAudio* audio_ = &world_.Audio();
     TestOptions* options_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/ScreenCapture.h"
+#include "helpers/TempStore.h"
 
 #include <stdlib.h>
 
@@ -66,9 +67,8 @@ TEST_F(WidgetsTest, FontSizeFollowsTheVisibleHeight) {
 }
 
 TEST_F(WidgetsTest, CaptureKeepsThePathOrLogsTheFailure) {
-    char pattern[] = "/tmp/realmtap-capture-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    TempDir folder("realmtap-capture");
+    const std::string dir = folder.Path();
     engine::SetWritablePath(dir);
     std::vector<std::string> lines;
     engine::SetLogSink(
@@ -90,8 +90,6 @@ TEST_F(WidgetsTest, CaptureKeepsThePathOrLogsTheFailure) {
     engine::Director::getInstance()->Tick(1.0 / 60);
     EXPECT_EQ(common->GetScreenShotImgPath(), dir + "/screenshot.png");  // kept
     EXPECT_EQ(lines.back(), "Capture screen failed.\n");
-
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

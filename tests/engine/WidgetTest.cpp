@@ -19,6 +19,7 @@
 #include "engine/ScrollView.h"
 #include "engine/TreeDump.h"
 #include "engine/VideoPlayer.h"
+#include "helpers/TempStore.h"
 
 namespace {
 
@@ -72,21 +73,17 @@ TEST_F(WidgetTest, SpritesFallBackToBlankAndReadSheets) {
     EXPECT_EQ(frames,
               (std::map<std::string, Size>{{"enemy_1.png", {120, 80}}, {"enemy_2.png", {60, 50}}}));
 
-    char dir[] = "/tmp/realmtap-assets-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    std::string hd = std::string(dir) + "/hd";
+    TempDir assets("realmtap-assets");
+    const std::string hd = assets / "hd";
     ::mkdir(hd.c_str(), 0700);
     std::ofstream(hd + "/Field.plist") << plist;
-    ImageCatalog::SetRoot(dir);
+    ImageCatalog::SetRoot(assets.Path());
     EXPECT_TRUE(SpriteFrameCache::AddSpriteFramesWithFile("Field.plist"));
     EXPECT_FALSE(SpriteFrameCache::AddSpriteFramesWithFile("Other.plist"));
     auto enemy = Sprite::CreateWithSpriteFrameName("enemy_1.png");
     EXPECT_EQ(enemy->FrameName(), "enemy_1.png");
     EXPECT_EQ(enemy->ContentSize(), (Size{120, 80}));
     EXPECT_EQ(Sprite::CreateWithSpriteFrameName("enemy_9.png")->ImageName(), "blank.png");
-    ::unlink((hd + "/Field.plist").c_str());
-    ::rmdir(hd.c_str());
-    ::rmdir(dir);
 }
 
 TEST_F(WidgetTest, ProgressTimerKeepsItsPercentageInRange) {
@@ -266,8 +263,8 @@ TEST_F(WidgetTest, TreeDumpShowsWhatThePlayerWouldSee) {
 }
 
 TEST_F(WidgetTest, ScreenCaptureAndMessageBoxReportBack) {
-    char dir[] = "/tmp/realmtap-capture-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    TempDir folder("realmtap-capture");
+    const std::string dir = folder.Path();
     SetWritablePath(dir);
     std::string path;
     bool ok = false;
@@ -276,7 +273,7 @@ TEST_F(WidgetTest, ScreenCaptureAndMessageBoxReportBack) {
     EXPECT_TRUE(path.empty());  // after the frame, not during the call
     director->Tick(1.0 / 60.0);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(path, std::string(dir) + "/screenshot.png");
+    EXPECT_EQ(path, dir + "/screenshot.png");
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_GT(info.st_size, 8);
@@ -285,7 +282,6 @@ TEST_F(WidgetTest, ScreenCaptureAndMessageBoxReportBack) {
                   "no/such/folder/x.png");
     director->Tick(1.0 / 60.0);
     EXPECT_FALSE(ok);
-    ::rmdir(dir);
     SetWritablePath("");
 
     ClearMessageBoxesShown();

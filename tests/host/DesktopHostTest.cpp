@@ -7,24 +7,19 @@
 #include <fstream>
 
 #include "engine/Clock.h"
+#include "helpers/TempStore.h"
 
 namespace {
 
 class DesktopHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/desktop_host_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         std::filesystem::create_directories(dir_ + "/strings");
         Write("en.json", R"({"ok": "OK", "only_en": "English only", "count": 3})");
         Write("ko.json", R"({"ok": "확인"})");
         Write("broken.json", R"({"ok": )");
     }
-    void TearDown() override {
-        std::filesystem::remove_all(dir_);
-        engine::WallClock::Reset();
-    }
+    void TearDown() override { engine::WallClock::Reset(); }
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(dir_ + "/strings/" + name) << text;
     }
@@ -32,7 +27,8 @@ protected:
         return DesktopHost({dir_, std::move(language), std::move(country)});
     }
 
-    std::string dir_;
+    TempDir folder_{"realmtap-desktop-host"};
+    std::string dir_ = folder_.Path();
 };
 
 TEST_F(DesktopHostTest, TextsComeFromTheLanguageFileThenEnglishThenTheFallback) {

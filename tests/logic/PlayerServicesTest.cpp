@@ -33,7 +33,7 @@ protected:
         DesktopHost::Options options;
         options.assetsDir = std::string(REALMTAP_SOURCE_DIR) + "/assets";
         options.deviceLanguage = "en";
-        SetCurrentHost(std::make_unique<DesktopHost>(options));
+        world_.InstallHost(std::make_unique<DesktopHost>(options));
         engine::WallClock::Set(kJune15);
     }
 };
@@ -138,8 +138,8 @@ TEST_F(PopupTest, TemporaryIdIsMadeOnceAndKept) {
     std::vector<std::string> lines;
     engine::SetLogSink(CaptureLine, &lines);
     engine::WallClock::Set(kJune15);
-    engine::SetProcessRandom(std::make_unique<engine::ScriptedBits>(std::vector<std::uint32_t>{
-        engine::RawForUniform(43, 40, 50), engine::RawForUniform(7, 1, 10)}));
+    Draws().Roll(43, 40, 50);
+    Draws().Roll(7, 1, 10);
 
     Helper()->SetTempID();
     EXPECT_EQ(Settings()->strTempUserId, "KIV4317184528007");
@@ -150,6 +150,8 @@ TEST_F(PopupTest, TemporaryIdIsMadeOnceAndKept) {
                                                "TEMPID START"}));
 
     Settings()->strTempUserId = "";  // an empty id is remade too
+    Draws().Roll(40, 40, 50);
+    Draws().Roll(1, 1, 10);
     Helper()->SetTempID();
     EXPECT_EQ(Settings()->strTempUserId.rfind("KIV", 0), 0u);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-// Shared set-up of the popup and player-service tests: a running scene with one layer registered
-// as the play scene, known image sizes, a FakeHost whose text lookups answer "<key>!" (so a test
-// sees that a text was looked up by its key), headless audio, fresh records, and recording ports
-// for the play scene, the title scene, the server clients, the application and the ads.
+// Shared set-up of the popup and player-service tests: a fresh game (helpers/GameFixture.h), a
+// running scene with one layer installed as the play scene's, known image sizes, text lookups
+// that answer "<key>!" (so a test sees that a text was looked up by its key), and recording
+// ports for the play scene, the title scene, the server clients, the application and the ads.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "helpers/GameFixture.h"
 #include "host/FakeHost.h"
 #include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
@@ -57,19 +58,16 @@ struct RecordingPorts : PlayScreen, TitleScreen, ServerClient, AppObject, AdDisp
     void HideMiddleAd() override { calls.push_back("HideMiddleAd"); }
 };
 
-class PopupTest : public ::testing::Test {
+class PopupTest : public GameTest {
 protected:
     static constexpr engine::Size kBoard{260, 180};
     static constexpr engine::Size kButton{100, 40};
     static constexpr engine::Size kToastBoard{330, 100};
 
     void SetUp() override {
-        auto host = std::make_unique<FakeHost>();
-        host_ = host.get();
+        GameTest::SetUp();
         host_->AnswerWith("getStringFromKey",
                           [](const std::vector<std::string>& args) { return args.at(0) + "!"; });
-        SetCurrentHost(std::move(host));
-        engine::SetCurrentAudio(nullptr);
 
         engine::ImageCatalog::Reset();
         engine::ImageCatalog::Register("Black_blank.png", {394, 700});
@@ -85,22 +83,14 @@ protected:
         scene_->AddChild(layer_);
         director->RunWithScene(scene_);
 
-        GameHelper* helper = Helper();
-        helper->ReplaceData(std::make_unique<GameHelperData>());
-        helper->ResetTransient();
         ports_.layer = layer_.get();
         playPort_ = Ports::Play().Install(ports_);
         serverPort_ = Ports::Server().Install(ports_);
         appPort_ = Ports::App().Install(ports_);
         adsPort_ = Ports::Ads().Install(ports_);
-        StatManager::getInstance()->ReplaceData(std::make_unique<StatData>());
-        ShopManager::getInstance()->ReplaceData(std::make_unique<ShopData>());
-        GameLogicManager::getInstance()->ReplaceData(std::make_unique<GameLogicData>());
     }
 
     void TearDown() override {
-        GameHelper* helper = Helper();
-        helper->ResetTransient();
         playPort_.Release();
         titlePort_.Release();
         serverPort_.Release();
@@ -108,22 +98,15 @@ protected:
         adsPort_.Release();
         engine::Director::getInstance()->Reset();
         engine::ImageCatalog::Reset();
-        engine::SetProcessRandom(nullptr);
-        engine::WallClock::Reset();
-        engine::SetCurrentAudio(nullptr);
-        SetCurrentHost(nullptr);
+        GameTest::TearDown();
     }
 
     static GameHelper* Helper() { return GameHelper::getInstance(); }
     static GameHelperData* Settings() { return GameHelper::getInstance()->GetData(); }
     static engine::Director* Director() { return engine::Director::getInstance(); }
     static StatData* Player() { return StatManager::getInstance()->GetData(); }
-    static GameLogicData* Stage() { return GameLogicManager::getInstance()->GetData(); }
     static ShopData* Inbox() { return ShopManager::getInstance()->GetData(); }
-
-    static std::vector<std::string> EffectsPlayed() {
-        return dynamic_cast<engine::HeadlessAudio&>(engine::CurrentAudio()).EffectsPlayed();
-    }
+    std::vector<std::string> EffectsPlayed() const { return Effects(); }
 
     // The board of the popup shown on `parent` under `tag`.
     static engine::Sprite* Board(engine::Node* parent, int tag = POPUP_TAG_POPUP) {
@@ -169,7 +152,7 @@ protected:
         Director()->Tap({box.MidX(), box.MidY()});
     }
 
-    FakeHost* host_ = nullptr;
+    FakeHost* host_ = &Host();
     // The play scene goes (the layer stays on screen, no longer the play scene's).
     void LeavePlayScene() { playPort_.Release(); }
     // The title scene is up.

@@ -1,41 +1,21 @@
 #pragma once
 
-// Shared set-up of the stat, stage and boost rule tests: fresh in-memory records for every
-// manager the rules reach, a FakeHost, headless audio, and scripted randomness:
-//   Rolls({50, 720})  -> the next freshly seeded generators draw 50, then 720 (1..1000 rolls);
-//                        an unscripted roll draws 1000, which triggers nothing
+// Shared set-up of the stat, stage and boost rule tests: a fresh game (helpers/GameFixture.h)
+// with recording ports for the play scene, the boost buttons, the battle screen and the ads.
+//   Rolls({50, 720})  -> the next 1..1000 combat rolls draw 50, then 720; a roll not scripted
+//                        fails the test
 //   Draws({RawForUniform(3, 1, 10)}) -> raw values of the process-wide generator (GetRandom)
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <memory>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "engine/Audio.h"
-#include "engine/Clock.h"
-#include "engine/Director.h"
 #include "engine/Node.h"
-#include "engine/Random.h"
-#include "host/FakeHost.h"
-#include "logic/CoolTimeManager.h"
-#include "logic/GameHelper.h"
-#include "logic/GameLogicManager.h"
-#include "logic/QuestManager.h"
+#include "helpers/GameFixture.h"
 #include "logic/ScreenPorts.h"
-#include "logic/ShopManager.h"
-#include "logic/SkillManager.h"
-#include "logic/StatManager.h"
-#include "logic/TreasureManager.h"
-#include "store/records/CoolTimeData.h"
-#include "store/records/GameHelperData.h"
-#include "store/records/GameLogicData.h"
-#include "store/records/QuestData.h"
-#include "store/records/ShopData.h"
-#include "store/records/SkillData.h"
-#include "store/records/StatData.h"
-#include "store/records/TreasureData.h"
 
 // Records what the rules ask of the play scene, the boost buttons and the battle screen.
 struct RecordingScene : PlayScreen, BoostColumn, BattleScreen {
@@ -72,62 +52,17 @@ struct RecordingAds : AdDisplay {
     }
 };
 
-class RulesTest : public ::testing::Test {
+class RulesTest : public GameTest {
 protected:
-    void SetUp() override {
-        auto host = std::make_unique<FakeHost>();
-        host_ = host.get();
-        SetCurrentHost(std::move(host));
-        engine::SetCurrentAudio(nullptr);
-
-        GameHelper::getInstance()->ReplaceData(std::make_unique<GameHelperData>());
-        GameHelper::getInstance()->ResetTransient();
-        CoolTimeManager::getInstance()->ReplaceData(std::make_unique<CoolTimeData>());
-        QuestManager::getInstance()->ReplaceData(std::make_unique<QuestData>());
-        StatManager::getInstance()->ReplaceData(std::make_unique<StatData>());
-        StatManager::getInstance()->ResetTransient();
-        auto treasures = std::make_unique<TreasureData>();
-        treasures->arTreasureList = TreasureData::MakeTreasureList();
-        TreasureManager::getInstance()->ReplaceData(std::move(treasures));
-        SkillManager::getInstance()->ReplaceData(std::make_unique<SkillData>());
-        ShopManager::getInstance()->ReplaceData(std::make_unique<ShopData>());
-        GameLogicManager::getInstance()->ReplaceData(std::make_unique<GameLogicData>());
-        GameLogicManager::getInstance()->ResetTransient();
-        boostPort_ = Ports::Boosts().Install(scene_);
-        adsPort_ = Ports::Ads().Install(ads_);
-        battlePort_ = Ports::Battle().Install(scene_);
-
-        engine::SetFreshRandomFactory([this] {
-            int roll = 1000;
-            if (!rolls_.empty()) {
-                roll = rolls_.front();
-                rolls_.pop_front();
-            }
-            ++rollsUsed_;
-            return std::make_unique<engine::ScriptedBits>(
-                std::vector<std::uint32_t>{engine::RawForUniform(roll, 1, 1000)});
-        });
-    }
-
     void TearDown() override {
         playPort_.Release();
-        boostPort_.Release();
-        battlePort_.Release();
-        adsPort_.Release();
-        GameLogicManager::getInstance()->ResetTransient();
-        GameHelper::getInstance()->ResetTransient();
-        engine::Director::getInstance()->Resume();  // a notice pauses the engine
-        engine::SetFreshRandomFactory({});
-        engine::SetProcessRandom(nullptr);
-        engine::WallClock::Reset();
-        engine::SetCurrentAudio(nullptr);
-        SetCurrentHost(nullptr);
+        GameTest::TearDown();
     }
 
-    void Rolls(std::initializer_list<int> rolls) { rolls_.insert(rolls_.end(), rolls); }
-    void Draws(std::vector<std::uint32_t> raw) {
-        engine::SetProcessRandom(std::make_unique<engine::ScriptedBits>(std::move(raw)));
-    }
+    using GameTest::Draws;
+    using GameTest::Rolls;
+    void Rolls(std::initializer_list<int> rolls) { Rolls().Rolls1000(rolls); }
+    void Draws(std::initializer_list<std::uint32_t> raw) { Draws().Add(raw); }
 
     // The player owns the treasure of `type` with effect `value`.
     static void OwnTreasure(const std::string& type, double value) {
@@ -145,9 +80,7 @@ protected:
         FAIL() << "no treasure type " << type;
     }
 
-    static std::vector<std::string> EffectsPlayed() {
-        return dynamic_cast<engine::HeadlessAudio&>(engine::CurrentAudio()).EffectsPlayed();
-    }
+    std::vector<std::string> EffectsPlayed() const { return Effects(); }
 
     // The play scene is up (a bare layer standing in for it).
     void ShowPlayScene() {
@@ -156,19 +89,16 @@ protected:
     }
 
     static GameLogicManager* Logic() { return GameLogicManager::getInstance(); }
-    static GameLogicData* Stage() { return GameLogicManager::getInstance()->GetData(); }
     static StatManager* Stats() { return StatManager::getInstance(); }
     static StatData* Player() { return StatManager::getInstance()->GetData(); }
     static ShopData* Inbox() { return ShopManager::getInstance()->GetData(); }
 
-    FakeHost* host_ = nullptr;
+    FakeHost* host_ = &Host();
     RecordingScene scene_;
-    PortGuard<PlayScreen> playPort_;
-    PortGuard<BoostColumn> boostPort_;
-    PortGuard<BattleScreen> battlePort_;
-    RecordingAds ads_;
-    PortGuard<AdDisplay> adsPort_;
     engine::Ref<engine::Node> playScene_ = engine::Node::Create();
-    std::deque<int> rolls_;
-    int rollsUsed_ = 0;
+    RecordingAds ads_;
+    PortGuard<PlayScreen> playPort_;
+    PortGuard<BoostColumn> boostPort_ = Ports::Boosts().Install(scene_);
+    PortGuard<BattleScreen> battlePort_ = Ports::Battle().Install(scene_);
+    PortGuard<AdDisplay> adsPort_ = Ports::Ads().Install(ads_);
 };

@@ -253,6 +253,7 @@ TEST_F(StageRules, TapBonusOnlyWhileAuto) {
     Logic()->MakeEnemy();
     OwnTreasure("MY_TOUCH_ATK", 4);
     OwnTreasure("MY_AUTO_ATK", 1);
+    Rolls({1000, 1000, 1000});  // no critical
     // Without auto the touch bonus is already in the attack; a tap adds nothing more.
     EXPECT_DOUBLE_EQ(Logic()->RollPlayerStrike(true).damage, 1.5 + 4);
     Stage()->bGameAuto = true;
@@ -266,6 +267,7 @@ TEST_F(StageRules, EnemyStrikeDodgeAndRaceShowsTheFullAttack) {
     Logic()->MakeEnemy();  // an elf with attack 10
     Player()->nHPNow = 100;
 
+    Rolls({1000});  // no dodge
     EnemyStrike hit = Logic()->RollEnemyStrike();
     EXPECT_FALSE(hit.dodged);
     EXPECT_DOUBLE_EQ(hit.shown, 10);
@@ -280,6 +282,7 @@ TEST_F(StageRules, EnemyStrikeDodgeAndRaceShowsTheFullAttack) {
     EXPECT_DOUBLE_EQ(Player()->nHPNow, 82);
 
     Player()->nHPNow = 5;
+    Rolls({1000});
     EnemyStrike lethal = Logic()->RollEnemyStrike();
     EXPECT_TRUE(lethal.down);
     EXPECT_DOUBLE_EQ(Player()->nHPNow, 0);
@@ -287,7 +290,8 @@ TEST_F(StageRules, EnemyStrikeDodgeAndRaceShowsTheFullAttack) {
 
 TEST_F(StageRules, RevivalRoll) {
     Player()->nHPNow = 0;
-    EXPECT_FALSE(Logic()->RollRevival());  // no "MY_REBORN": never
+    Rolls({1});
+    EXPECT_FALSE(Logic()->RollRevival());  // no "MY_REBORN": never, even on the lowest roll
     OwnTreasure("MY_REBORN", 0.10000000149011612);
     Rolls({2, 1});
     EXPECT_FALSE(Logic()->RollRevival());
@@ -371,7 +375,7 @@ TEST_F(StageRules, EnemyVoiceByRaceAndId) {
         {RACE_HUMAN, 8, 301, ""},
     };
     for (const Case& c : cases) {
-        engine::SetCurrentAudio(nullptr);
+        ClearEffects();
         Draws({engine::RawForUniform(1, 1, 10)});
         Rolls({c.roll});
         Logic()->DamageSound(c.race, c.id);
@@ -388,7 +392,7 @@ TEST_F(StageRules, VoiceVariants) {
     for (auto [roll, file] : {std::pair{3, "suffer_man01.mp3"}, std::pair{4, "suffer_man02.mp3"},
                               std::pair{6, "suffer_man02.mp3"}, std::pair{7, "suffer_man03.mp3"},
                               std::pair{10, "suffer_man03.mp3"}}) {
-        engine::SetCurrentAudio(nullptr);
+        ClearEffects();
         Draws({engine::RawForUniform(roll, 1, 10)});
         Logic()->ManDamageSound();
         EXPECT_EQ(EffectsPlayed(), std::vector<std::string>{file}) << roll;

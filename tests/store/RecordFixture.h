@@ -8,29 +8,21 @@
 
 #include "engine/Clock.h"
 #include "engine/MessageBox.h"
-#include "helpers/TempStore.h"
+#include "helpers/TestWorld.h"
 #include "host/FakeHost.h"
 #include "host/Host.h"
 #include "store/GameData.h"
 #include "store/JsonConverter.h"
 #include "store/StoredRecord.h"
 
-// A fresh store in a temporary folder, a fixed wall clock, a host without methods (plain stored
-// text) and no message box shown yet.
+// The test world of helpers/TestWorld.h (a fresh store in a temporary folder, a fixed wall clock,
+// a fake host whose save encoding is the plain text) and no message box shown yet.
 class RecordTest : public ::testing::Test {
 protected:
-    static constexpr std::time_t kNow = 1700000000;
+    static constexpr std::time_t kNow = TestWorld::kNow;
 
-    void SetUp() override {
-        engine::WallClock::Set(kNow);
-        SetCurrentHost(nullptr);
-        engine::ClearMessageBoxesShown();
-    }
-    void TearDown() override {
-        engine::ClearMessageBoxesShown();
-        SetCurrentHost(nullptr);
-        engine::WallClock::Reset();
-    }
+    void SetUp() override { engine::ClearMessageBoxesShown(); }
+    void TearDown() override { engine::ClearMessageBoxesShown(); }
 
     // Installs a FakeHost whose encoding wraps the text ("enc(" text ")") and unwraps it again.
     FakeHost& InstallWrappingHost() {
@@ -46,7 +38,7 @@ protected:
             }
             return text.substr(4, text.size() - 5);
         });
-        SetCurrentHost(std::move(host));
+        world_.InstallHost(std::move(host));
         return fake;
     }
 
@@ -67,7 +59,8 @@ protected:
         return record;
     }
 
-    TempStore store;
+    TestWorld world_;
+    TempStore& store = world_.Store();
     // The message boxes shown so far, as "title: text".
     std::vector<std::string> Messages() const {
         std::vector<std::string> shown;
