@@ -9,6 +9,7 @@
 #include "logic/CoolTimeManager.h"
 #include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
+#include "logic/Heartbeat.h"
 #include "logic/ShopManager.h"
 #include "store/records/GameLogicData.h"
 #include "store/records/ShopData.h"
@@ -64,9 +65,7 @@ AwayResult ReturnAfterAway(int seconds, const std::function<void()>& saveAll) {
     result.seconds = clock->GetOutTimeSec();
 
     // The top bar's next second.
-    if (helper->bOfflineRewardCheck) {
-        helper->bOfflineReward = logic->CalReward();
-        helper->bOfflineRewardCheck = false;
+    if (Heartbeat::RunOfflineSimulation()) {
         result.simulated = true;
         result.stageReward = helper->bOfflineReward;
     }

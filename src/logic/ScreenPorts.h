@@ -5,8 +5,8 @@
 // The rules (this folder) never include a scene, a battle screen, the network clients or the
 // application object. Where a rule must redraw, open or ask something of one of them, it calls a
 // small port declared here, grouped by screen (the play scene, its boost column, the deck tabs,
-// the battle screen, the title scene) or by platform service (the application, the server
-// clients, the ads).
+// the battle screen, the title scene), by upper layer (the side modes) or by platform service
+// (the application, the server clients, the ads).
 //
 // Contract:
 // - Who installs: the screen (or service) itself, once it exists, with one line that keeps the
@@ -220,15 +220,32 @@ public:
     virtual void CheckBtnEnable() {}
 };
 
-// The battle screen of a running side mode (friend battle, race war, dungeon), and the side
-// modes' own once-a-second steps.
+// The shop tab of the main deck, as the reward-video ladder drives it. Installed while the tab
+// is shown.
+class ShopTab {
+public:
+    virtual ~ShopTab() = default;
+    // The ladder row's timer label.
+    virtual void SetRewardTimerLabel(const std::string& /*text*/) {}
+    // Draw the ladder row (tag 99) again.
+    virtual void RedrawRewardRow() {}
+};
+
+// The battle screen of a running side mode (friend battle, race war, dungeon).
 class BattleScreen {
 public:
     virtual ~BattleScreen() = default;
     // Redraw the player's HP gauge ("myHP" of GameLogicManager).
     virtual void UpdateMyHP() {}
+};
+
+// The side modes' own rules (friend battle, race war, dungeons), which live above the rules;
+// installed by the battle layer.
+class SideModes {
+public:
+    virtual ~SideModes() = default;
     // The host's answer to a share that was awaited (`GameLogicManager::ShareResult`).
-    virtual void ShareResult(const std::string& /*result*/) {}
+    virtual void ShareResult(int /*result*/) {}
     // One second of the race-war entry wait (`GameLogicManager::RaceWarEnterCoolTimeUpdate`).
     virtual void RaceWarEnterCoolTimeUpdate() {}
 };
@@ -337,7 +354,9 @@ PortSlot<BoostColumn>& Boosts();
 PortSlot<CompanionTab>& Companions();
 PortSlot<TreasureTab>& Treasures();
 PortSlot<AchievementScreen>& Achievements();
+PortSlot<ShopTab>& Shop();
 PortSlot<BattleScreen>& Battle();
+PortSlot<SideModes>& Modes();
 PortSlot<TitleScreen>& Title();
 PortSlot<BattleModes>& BattleRules();
 PortSlot<AppObject>& App();

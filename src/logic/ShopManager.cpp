@@ -1,7 +1,11 @@
 #include "logic/ShopManager.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "common/QuillCommon.h"
+#include "logic/RuleText.h"
+#include "logic/ScreenPorts.h"
 #include "store/records/ShopData.h"
 
 ShopManager* ShopManager::getInstance() {
@@ -53,4 +57,42 @@ void ShopManager::InsertRewardList(GIFT_TYPE type, MONEY_TYPE money, double amou
     entry->nID = nextId;
     nextId += 1;
     list.push_back(std::move(entry));
+}
+
+VideoRewardItem* ShopManager::GetNowRewardVideoItem(int id) {
+    if (!record_) {
+        return nullptr;
+    }
+    for (auto& step : record_->arVideoRewardList) {
+        if (step && step->nVReward_id == id) {
+            return step.get();
+        }
+    }
+    return nullptr;
+}
+
+void ShopManager::UpdateTimerForReward() {
+    if (!record_ || !record_->bRewardStart) {
+        return;
+    }
+    VideoRewardItem* step = GetNowRewardVideoItem(record_->nNowVRID);
+    if (step == nullptr) {
+        return;
+    }
+    // Saturating: a damaged save near the top of the range cannot overflow the count.
+    if (step->nPastTime < std::numeric_limits<int>::max()) {
+        step->nPastTime += 1;
+    }
+    if (!Ports::Shop().IsInstalled()) {
+        return;
+    }
+    ShopTab& tab = Ports::Shop().Get();
+    const long long left = std::max(0LL, static_cast<long long>(step->nNeedTime) - step->nPastTime);
+    if (left > 0) {
+        tab.SetRewardTimerLabel(QuillCommon::GetTimeStr(static_cast<int>(left)));
+        return;
+    }
+    tab.SetRewardTimerLabel(RuleText::Local("get_enable", "Enable"));
+    record_->bRewardStart = false;
+    tab.RedrawRewardRow();
 }

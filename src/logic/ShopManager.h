@@ -6,6 +6,7 @@
 #include "common/Enums.h"
 
 class ShopData;
+class VideoRewardItem;
 
 // The shop, the reward-video ladder and the reward inbox. Owns the shop record "SH_D".
 // InsertRewardList is the single way a reward reaches the inbox.
@@ -25,6 +26,15 @@ public:
     // type to the away list ("NotGameRewardId"). A list already holding kRewardListLimit entries
     // first drops its oldest one, collected or not; ids are never reused.
     void InsertRewardList(GIFT_TYPE type, MONEY_TYPE money, double amount, const std::string& text);
+
+    // ---- the reward-video ladder ----
+    // The ladder step with that "nVReward_id", or nullptr.
+    VideoRewardItem* GetNowRewardVideoItem(int id);
+    // One second of the ladder (the heartbeat), only while "bRewardStart": the current step counts
+    // a second. While the shop tab is shown its timer label shows the time left; when none is left
+    // it shows "get_enable", the step stops counting and the row is drawn again. (While the tab is
+    // not shown the count goes on and the row is drawn ready when the shop opens.)
+    void UpdateTimerForReward();
 
 private:
     ShopManager();
