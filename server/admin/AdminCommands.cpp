@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "ServerContext.h"
+#include "engine/Base64.h"
 #include "http/FieldReader.h"
 
 namespace realmtap_server {
@@ -113,6 +114,12 @@ int RunAdminCommand(const ServerConfig& config, Storage& storage,
             return usage(
                 "a mail item is TYPE_AMOUNT (Gem_50), 10gem, speed, power, ad_boost or "
                 "package1..3; the message at most 4096 bytes");
+        }
+        // The game shows the message of a 10gem mail through its host's text decoding (a player's
+        // supporter gift comes encoded); the desktop host's is base64, so the admin's message is
+        // sent the same way. Other gifts show their message as it is.
+        if (mail.item == "10gem" && !mail.message.empty()) {
+            mail.message = engine::Base64Encode(mail.message);
         }
         std::string mailId = storage.SendMail(mail);
         out << "mail " << mailId << " sent to " << mail.userId << ": " << mail.item << "\n";

@@ -359,6 +359,22 @@ TEST_P(StorageContract, ConcurrentSupportsStopAtTheMaximum) {
     EXPECT_EQ(counted.load(), 4);
 }
 
+TEST_P(StorageContract, ConcurrentWritesAllLand) {
+    OnManyThreads(16, [&](int i) {
+        for (int k = 0; k < 25; ++k) {
+            std::string id = "w" + std::to_string(i) + "-" + std::to_string(k);
+            storage_->SaveTeam(MakeTeam(id, i % 3 + 1, k + 1));
+            storage_->SaveBackup({id, "save of " + id, k});
+        }
+    });
+    EXPECT_EQ(storage_->CountPlayers(), 400);
+    for (int i = 0; i < 16; ++i) {
+        std::string id = "w" + std::to_string(i) + "-24";
+        ASSERT_TRUE(storage_->LoadTeam(id)) << id;
+        EXPECT_EQ(storage_->LoadBackup(id)->data, "save of " + id);
+    }
+}
+
 TEST_P(StorageContract, ConcurrentStatusRequestsStartOneWar) {
     std::vector<std::int64_t> ids(16);
     OnManyThreads(16, [&](int i) {

@@ -7,6 +7,7 @@
 #include "storage/MailId.h"
 #include "storage/sqlite/SqliteConnection.h"
 #include "storage/sqlite/SqliteSchema.h"
+#include "storage/sqlite/SqliteWriter.h"
 
 namespace realmtap_server {
 
@@ -98,6 +99,7 @@ SqliteStorage::SqliteStorage(std::string path) : path_(std::move(path)) {
     std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     writer_ = std::make_unique<SqliteConnection>(path_, true);
     Migrate();
+    writes_ = std::make_unique<SqliteWriter>(*writer_);
 }
 
 SqliteStorage::~SqliteStorage() = default;
@@ -111,7 +113,6 @@ std::string SqliteStorage::Describe() const {
 }
 
 void SqliteStorage::Migrate() {
-    std::lock_guard lock(writerMutex_);
     // The version is read inside the write transaction, so two processes starting at once on
     // one file migrate one after the other and the second finds nothing left to do.
     SqliteTransaction transaction(*writer_);
@@ -163,8 +164,7 @@ int SqliteStorage::SchemaVersion() {
 // ---- Players and teams ----
 
 void SqliteStorage::SaveTeam(const Team& team) {
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     writer_
         ->Prepare(
             "INSERT INTO players (user_id, name, race, level, stat_data, skill_data, buff_text, "
@@ -194,7 +194,7 @@ void SqliteStorage::SaveTeam(const Team& team) {
         .Bind(2, team.userId)
         .Bind(3, team.savedAt)
         .Run();
-    transaction.Commit();
+    operation.Commit();
 }
 
 std::optional<Team> SqliteStorage::LoadTeam(const std::string& userId) {
@@ -248,14 +248,13 @@ std::vector<OpponentCandidate> SqliteStorage::FindOpponents(const OpponentQuery&
 }
 
 void SqliteStorage::DeletePlayer(const std::string& userId, std::int64_t now) {
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     writer_->Prepare("DELETE FROM players WHERE user_id = ?1").Bind(1, userId).Run();
     writer_->Prepare("UPDATE names SET user_id = NULL, reserved_at = ?2 WHERE user_id = ?1")
         .Bind(1, userId)
         .Bind(2, now)
         .Run();
-    transaction.Commit();
+    operation.Commit();
 }
 
 std::vector<PlayerSummary> SqliteStorage::ListPlayers(int limit) {
@@ -289,8 +288,7 @@ std::int64_t SqliteStorage::CountPlayers() {
 
 NameCheckResult SqliteStorage::CheckName(const NameCheckRequest& request) {
     NameCheckResult result;
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     {
         SqliteStatement row =
             writer_->Prepare("SELECT user_id, reserved_at FROM names WHERE name = ?1");
@@ -300,7 +298,7 @@ NameCheckResult SqliteStorage::CheckName(const NameCheckRequest& request) {
         }
     }
     if (result.nameTaken) {
-        transaction.Commit();
+        operation.Commit();
         return result;
     }
     writer_
@@ -344,7 +342,7 @@ NameCheckResult SqliteStorage::CheckName(const NameCheckRequest& request) {
             }
         }
     }
-    transaction.Commit();
+    operation.Commit();
     return result;
 }
 
@@ -362,8 +360,7 @@ WarState SqliteStorage::CurrentWar(std::int64_t now, const WarSchedule& schedule
             return state;
         }
     }
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     EndExpiredWars(*writer_, now);
     WarState state;
     state.running = RunningWar(*writer_, now);
@@ -383,13 +380,12 @@ WarState SqliteStorage::CurrentWar(std::int64_t now, const WarSchedule& schedule
     if (state.last) {
         state.raceKills = RaceKills(*writer_, state.last->id);
     }
-    transaction.Commit();
+    operation.Commit();
     return state;
 }
 
 War SqliteStorage::StartWar(std::int64_t now, std::int64_t lengthMs) {
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     EndExpiredWars(*writer_, now);
     writer_->Prepare("UPDATE wars SET ended_at = ?1 WHERE ended_at IS NULL").Bind(1, now).Run();
     SqliteStatement insert = writer_->Prepare(
@@ -402,13 +398,12 @@ War SqliteStorage::StartWar(std::int64_t now, std::int64_t lengthMs) {
     War war = ReadWar(insert, 0);
     while (insert.Step()) {
     }
-    transaction.Commit();
+    operation.Commit();
     return war;
 }
 
 std::optional<War> SqliteStorage::EndWar(std::int64_t now) {
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     EndExpiredWars(*writer_, now);
     std::optional<War> running = RunningWar(*writer_, now);
     if (running) {
@@ -418,7 +413,7 @@ std::optional<War> SqliteStorage::EndWar(std::int64_t now) {
             .Run();
         running->endedAt = now;
     }
-    transaction.Commit();
+    operation.Commit();
     return running;
 }
 
@@ -434,8 +429,7 @@ std::optional<War> SqliteStorage::FindWar(std::int64_t warId) {
 }
 
 bool SqliteStorage::AddKills(std::int64_t warId, const KillReport& report) {
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     {
         // The war may have ended (by another process, or the admin) since the caller looked.
         SqliteStatement row = writer_->Prepare(
@@ -468,7 +462,7 @@ bool SqliteStorage::AddKills(std::int64_t warId, const KillReport& report) {
         .Bind(5, report.kills)
         .Bind(6, report.at)
         .Run();
-    transaction.Commit();
+    operation.Commit();
     return true;
 }
 
@@ -528,8 +522,7 @@ std::optional<WarStanding> SqliteStorage::StandingOf(std::int64_t warId,
 
 bool SqliteStorage::PayWarReward(std::int64_t warId, const std::string& userId, std::int64_t gems,
                                  std::int64_t now) {
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     int changed = writer_
                       ->Prepare(
                           "INSERT INTO war_rewards (war_id, user_id, gems, paid_at) "
@@ -539,15 +532,14 @@ bool SqliteStorage::PayWarReward(std::int64_t warId, const std::string& userId, 
                       .Bind(3, gems)
                       .Bind(4, now)
                       .Run();
-    transaction.Commit();
+    operation.Commit();
     return changed == 1;
 }
 
 // ---- Coupons ----
 
 bool SqliteStorage::AddCoupon(const Coupon& coupon, std::int64_t now) {
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     int changed = writer_
                       ->Prepare(
                           "INSERT INTO coupons (code, item, uses_max, uses, created_at) "
@@ -557,15 +549,14 @@ bool SqliteStorage::AddCoupon(const Coupon& coupon, std::int64_t now) {
                       .Bind(3, coupon.usesMax)
                       .Bind(4, now)
                       .Run();
-    transaction.Commit();
+    operation.Commit();
     return changed == 1;
 }
 
 CouponRedemption SqliteStorage::RedeemCoupon(const std::string& code, const std::string& userId,
                                              std::int64_t now) {
     CouponRedemption redemption;
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     std::int64_t usesMax = 0, uses = 0;
     {
         SqliteStatement row =
@@ -596,7 +587,7 @@ CouponRedemption SqliteStorage::RedeemCoupon(const std::string& code, const std:
         .Bind(3, now)
         .Run();
     writer_->Prepare("UPDATE coupons SET uses = uses + 1 WHERE code = ?1").Bind(1, code).Run();
-    transaction.Commit();
+    operation.Commit();
     redemption.outcome = CouponOutcome::Granted;
     return redemption;
 }
@@ -605,8 +596,7 @@ CouponRedemption SqliteStorage::RedeemCoupon(const std::string& code, const std:
 
 std::string SqliteStorage::SendMail(const Mail& mail) {
     std::string mailId = NewMailId();
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     writer_
         ->Prepare(
             "INSERT INTO mail (mail_id, user_id, sender_name, message, item, sent_at) "
@@ -618,7 +608,7 @@ std::string SqliteStorage::SendMail(const Mail& mail) {
         .Bind(5, mail.item)
         .Bind(6, mail.sentAt)
         .Run();
-    transaction.Commit();
+    operation.Commit();
     return mailId;
 }
 
@@ -643,8 +633,7 @@ std::vector<Mail> SqliteStorage::ListMail(const std::string& userId, int limit) 
 }
 
 bool SqliteStorage::DeleteMail(const std::string& mailId, std::int64_t now) {
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     // Kept as a deleted row rather than removed: who was granted what stays on record.
     int changed =
         writer_
@@ -652,15 +641,14 @@ bool SqliteStorage::DeleteMail(const std::string& mailId, std::int64_t now) {
             .Bind(1, mailId)
             .Bind(2, now)
             .Run();
-    transaction.Commit();
+    operation.Commit();
     return changed == 1;
 }
 
 // ---- Cloud backups ----
 
 void SqliteStorage::SaveBackup(const Backup& backup) {
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     writer_
         ->Prepare(
             "INSERT INTO backups (user_id, data, saved_at) VALUES (?1, ?2, ?3) "
@@ -670,7 +658,7 @@ void SqliteStorage::SaveBackup(const Backup& backup) {
         .Bind(2, backup.data)
         .Bind(3, backup.savedAt)
         .Run();
-    transaction.Commit();
+    operation.Commit();
 }
 
 std::optional<Backup> SqliteStorage::LoadBackup(const std::string& userId) {
@@ -687,8 +675,7 @@ std::optional<Backup> SqliteStorage::LoadBackup(const std::string& userId) {
 // ---- Bans ----
 
 bool SqliteStorage::SetBanned(const std::string& userId, bool banned, std::int64_t now) {
-    std::lock_guard lock(writerMutex_);
-    SqliteTransaction transaction(*writer_);
+    SqliteWriter::Operation operation(*writes_);
     int changed =
         banned ? writer_
                      ->Prepare(
@@ -698,7 +685,7 @@ bool SqliteStorage::SetBanned(const std::string& userId, bool banned, std::int64
                      .Bind(2, now)
                      .Run()
                : writer_->Prepare("DELETE FROM bans WHERE user_id = ?1").Bind(1, userId).Run();
-    transaction.Commit();
+    operation.Commit();
     return changed == 1;
 }
 

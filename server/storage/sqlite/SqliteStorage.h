@@ -1,8 +1,9 @@
 #pragma once
 
-// The embedded backend: one SQLite file in WAL mode. Writes go through one writer connection
-// (held under a lock, each operation one IMMEDIATE transaction); reads use a pool of reader
-// connections, so readers never wait for a writer and see only committed data. The schema is
+// The embedded backend: one SQLite file in WAL mode. Writes go through one writer connection,
+// each operation in a savepoint of an IMMEDIATE transaction that concurrent writes share and
+// commit together (SqliteWriter); reads use a pool of reader connections, so readers never wait
+// for a writer and see only committed data. The schema is
 // created and migrated by version number (PRAGMA user_version) when the storage opens.
 
 #include <memory>
@@ -15,6 +16,7 @@
 namespace realmtap_server {
 
 class SqliteConnection;
+class SqliteWriter;
 
 class SqliteStorage : public Storage {
 public:
@@ -66,8 +68,8 @@ private:
     void Migrate();
 
     std::string path_;
-    std::mutex writerMutex_;
     std::unique_ptr<SqliteConnection> writer_;
+    std::unique_ptr<SqliteWriter> writes_;
     std::mutex readersMutex_;
     std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
 };
