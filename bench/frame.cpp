@@ -2,8 +2,9 @@
 // SDL's software renderer, as a player's machine without a graphics driver would run it. Needs a
 // display; the README runs it under xvfb-run.
 //
-//   BM_FramePlayScene   the real game on a mid-game save (an hour of automatic play), launched as
-//                       the desktop program launches it, tapped four times a second
+//   BM_FramePlayScene   the real game on the mid-game save of MidGameStore.h (stage 60, ten
+//                       companions, every treasure, the auto boost), launched as the desktop
+//                       program launches it, tapped four times a second
 //   BM_FrameBusyScene   a synthetic busy screen: 80 animated sprites, 40 changing labels,
 //                       progress timers and a scrolling list
 //
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "MidGameStore.h"
 #include "app/DesktopHostSetup.h"
 #include "app/GameApplication.h"
 #include "app/HeadlessPlay.h"
@@ -42,6 +44,7 @@
 namespace {
 
 using namespace engine;
+using bench::MidGameStore;
 
 double CpuSeconds() {
     timespec now{};
@@ -113,27 +116,8 @@ bool PlaySceneRunning() {
 }
 
 void BM_FramePlayScene(benchmark::State& state) {
-    const std::string store = std::filesystem::temp_directory_path() / "realmtap-bench-frame";
-    std::filesystem::remove_all(store);
-    std::string error;
-    {
-        SaveTool tool(store);
-        if (!tool.Init(&error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-    }
-    HeadlessPlayOptions play;
-    play.storeDir = store;
-    play.seconds = 3600;
-    play.tapsPerSecond = 4;
-    play.race = RACE_ELF;
-    HeadlessPlayReport report;
-    std::ostringstream dumps;
-    if (!RunHeadlessPlay(play, report, dumps, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    MidGameStore mid;
+    const std::string store = mid.FreshCopy();
     Director::getInstance()->Reset();
     Window();  // the real fonts measure the labels from here on
     UseAssets();
@@ -157,12 +141,14 @@ void BM_FramePlayScene(benchmark::State& state) {
                     {HeadlessPlayOptions::kTapX, HeadlessPlayOptions::kTapY});
             }
         });
-        state.counters["stage"] = report.stageAfter;
+        // REALMTAP_FRAME_CAPTURE=FILE keeps a picture of the measured screen (the README's).
+        if (const char* capture = std::getenv("REALMTAP_FRAME_CAPTURE")) {
+            Window().CaptureDesign(capture);
+        }
         Director::getInstance()->End();
     }
     KeyValueStore::OpenShared("");
     SetCurrentHost(nullptr);
-    std::filesystem::remove_all(store);
 }
 BENCHMARK(BM_FramePlayScene)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
