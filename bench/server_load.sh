@@ -5,13 +5,20 @@
 #
 #   bench/server_load.sh                  # Release build, 10 s per run
 #   DURATION=30s CONNECTIONS="64" bench/server_load.sh
+#   BACKEND=postgresql PROCESSES=3 CONNECTIONS=64 bench/server_load.sh
 #
-# The server runs on a fresh SQLite database in a temporary folder, seeded with 3,000 teams.
+# The server runs on a fresh database seeded with 3,000 teams: SQLite in a temporary folder, or
+# (BACKEND=postgresql) a throw-away PostgreSQL cluster started by tests/helpers/postgres-cluster.
+# PROCESSES=N starts N server processes on that one database, each on its own port, and wrk
+# spreads its threads over them in turn, as a round-robin balancer would (at 64 connections: 16
+# threads of 4 connections, so 24, 20 and 20 connections for three processes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 duration=${DURATION:-10s}
 connections=${CONNECTIONS:-"1 16 64"}
 scenarios=${SCENARIOS:-"opponent mixed clock"}
+backend=${BACKEND:-sqlite}
+processes=${PROCESSES:-1}
 command -v wrk >/dev/null || { echo "bench/server_load.sh: wrk is missing (scripts/setup)" >&2; exit 1; }
 
 cmake --preset release >/dev/null
@@ -20,9 +27,10 @@ server=build/release/server/realmtap-server
 cli=build/release/realmtap-cli
 
 work=$(mktemp -d)
-pid=
+pids=()
 cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  [ "$backend" != postgresql ] || tests/helpers/postgres-cluster stop "$work/postgres" >/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,11 +42,25 @@ server_database = $work/bench.sqlite
 platform_service = realmtap-bench
 platform_pass_phrase = $(cat "$work/pass.txt")
 CONF
-"$server" --config "$work/server.conf" > "$work/out.txt" 2> "$work/log.txt" &
-pid=$!
-for _ in $(seq 100); do grep -q '^listening on' "$work/out.txt" && break; sleep 0.1; done
-url=$(sed -n 's/^listening on //p' "$work/out.txt")
-[ -n "$url" ] || { echo "the server did not start:" >&2; cat "$work/log.txt" >&2; exit 1; }
+case "$backend" in
+  sqlite) ;;
+  postgresql)
+    tests/helpers/postgres-cluster start "$work/postgres" >/dev/null
+    printf 'storage = postgresql\npostgresql_connection = %s\npostgresql_pool_size = 32\n' \
+      "$(cat "$work/postgres/conninfo")" >> "$work/server.conf"
+    ;;
+  *) echo "bench/server_load.sh: BACKEND is sqlite or postgresql" >&2; exit 2 ;;
+esac
+ports=()
+for n in $(seq "$processes"); do
+  "$server" --config "$work/server.conf" > "$work/out$n.txt" 2> "$work/log$n.txt" &
+  pids+=($!)
+  for _ in $(seq 100); do grep -q '^listening on' "$work/out$n.txt" && break; sleep 0.1; done
+  address=$(sed -n 's/^listening on //p' "$work/out$n.txt")
+  [ -n "$address" ] || { echo "server $n did not start:" >&2; cat "$work/log$n.txt" >&2; exit 1; }
+  ports+=("${address##*:}")
+done
+url=$(sed -n 's/^listening on //p' "$work/out1.txt")
 
 # 3,000 players' teams over the three races and levels 1..500.
 python3 - "$url" <<'PY'
@@ -67,11 +89,12 @@ sealed=$(printf '{}' | "$cli" seal --pass-file "$work/pass.txt" | tr -d '\n' |
          sed -e 's/+/%2b/g' -e 's/=/%3d/g')
 printf 'serviceName=realmtap-bench&function=getCurrentTime&data=%s&length=2' "$sealed" > "$work/clock.body"
 
-export BENCH_DIR="$PWD/bench" BENCH_BODY_FILE="$work/clock.body"
+export BENCH_DIR="$PWD/bench" BENCH_BODY_FILE="$work/clock.body" BENCH_PORTS="${ports[*]}"
+echo "backend $backend, $processes process(es) on port(s) ${ports[*]}"
 printf '%-9s %11s %12s %9s %9s %7s\n' scenario connections requests/s p50_ms p99_ms errors
 for scenario in $scenarios; do
   for c in $connections; do
-    threads=$(( c < 4 ? c : 4 ))
+    if [ "$processes" -gt 1 ]; then threads=$(( c < 16 ? c : 16 )); else threads=$(( c < 4 ? c : 4 )); fi
     line=$(wrk -t "$threads" -c "$c" -d "$duration" -s "bench/server_$scenario.lua" "$url" | grep '^RESULT')
     read -r rps p50 p99 errors <<<"$(sed -E 's/RESULT requests_per_s=([0-9.]+) p50_ms=([0-9.]+) p99_ms=([0-9.]+) errors=([0-9]+)/\1 \2 \3 \4/' <<<"$line")"
     printf '%-9s %11s %12s %9s %9s %7s\n' "$scenario" "$c" "$rps" "$p50" "$p99" "$errors"
