@@ -10,6 +10,7 @@
 #include "logic/SkillManager.h"
 #include "net/ServerHelper.h"
 #include "scene/GameSupport.h"
+#include "scene/TopLayer.h"
 #include "store/records/SkillData.h"
 
 using namespace game_scene;
@@ -86,8 +87,7 @@ void Game::Init() {
     playPort_ = Ports::Play().Install(*this);
 
     // 5. The top layer with the one-second heartbeat.
-    // TOP LAYER: `TopLayer` is added here at z 7000 once it exists:
-    //     AddChild(TopLayer::create(), kZTopLayer, kTagTopLayer);
+    AddChild(TopLayer::create(), kZTopLayer, kTagTopLayer);
 
     // 6. The first wave, with the race's greeting at the start of a race block.
     CreateEnemy();
