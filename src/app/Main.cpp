@@ -120,7 +120,9 @@ std::string Main::CleanTypedName(const std::string& typed) {
 }
 
 float Main::RaceX(int race) {
-    return ScreenWidth() * static_cast<float>(race) / 4.0f;
+    // Side by side around the middle, a picture's width and a small gap apart.
+    constexpr float kRaceSpacing = 120;
+    return ScreenWidth() / 2 + kRaceSpacing * static_cast<float>(race - RACE_ELF);
 }
 
 Main::~Main() {
@@ -336,6 +338,8 @@ void Main::ShowNameScreen() {
     GameHelper::getInstance()->GetUserIdFromOS();
     RemoveChildByTag(kTagOkMenu);
     storyBg_->RemoveChildByTag(kTagStoryText);
+    // The cover only framed the scrolling story; it would hide the name screen's top.
+    storyBg_->RemoveChildByTag(kTagStoryCover);
     storyBg_->RemoveChildByTag(kTagNameScreen);
 
     engine::Ref<engine::Node> holder = engine::Node::Create();
@@ -456,6 +460,7 @@ void Main::ShowCateScreen() {
         }
     }
     storyBg_->RemoveChildByTag(kTagStoryText);
+    storyBg_->RemoveChildByTag(kTagStoryCover);
     storyBg_->RemoveChildByTag(kTagNameScreen);
     storyBg_->RemoveChildByTag(kTagCateScreen);
 
@@ -499,12 +504,15 @@ void Main::ShowCateScreen() {
             buttons->AddItem(button);
         }
         engine::Ref<engine::Label> name = MakeLabel(Text(race.nameKey, race.nameFallback), 17);
-        name->SetPosition(at.x, at.y - pictureHeight / 2 - 12);
+        // The name above its picture: the description panel starts right below the row.
+        name->SetPosition(at.x, at.y + pictureHeight / 2 + 14);
         holder->AddChild(name);
     }
 
     engine::Ref<engine::Sprite> panel = QuillCommon::GetSprite("Racetab.png");
-    panel->SetPosition(ScreenWidth() / 2, 265);
+    // Its top edge at y 265, under the pictures, so that neither hides the other.
+    panel->SetAnchorPoint({0.5f, 1.0f});
+    panel->SetPosition(ScreenWidth() / 2, kRacePanelTop);
     holder->AddChild(panel);
     const engine::Size panelSize = panel->ContentSize();
     const Race& picked = kRaces[(chosen >= RACE_HUMAN && chosen <= RACE_DEMON) ? chosen - 1 : 0];

@@ -43,8 +43,9 @@ public:
 
     // The y of the OK button.
     static constexpr float kOkButtonY = 98;
-    // The y of the race pictures.
+    // The y of the race pictures, and the top of the race description panel below them.
     static constexpr float kRaceRowY = 330;
+    static constexpr float kRacePanelTop = 265;
 
     static constexpr int kMaxNameBytes = 20;
 
@@ -54,7 +55,7 @@ public:
 
     // `typed` with every decimal digit and every ASCII punctuation character made a space.
     static std::string CleanTypedName(const std::string& typed);
-    // The x of race 1..3 in the race row.
+    // The x of race 1..3 in the race row (human left, elf in the middle, demon right).
     static float RaceX(int race);
 
     Main() = default;
