@@ -46,6 +46,8 @@ TEST_F(TitleTest, AReturningPlayerSeesTheTitleForTwoAndAHalfSecondsThenPlays) {
     ShowTitle();
     EXPECT_NE(FindImage("title_text.png"), nullptr) << Dump();
     EXPECT_TRUE(Ports::Title().IsInstalled());
+    // The top bar, whose heartbeat runs on the title as on the play scene.
+    EXPECT_NE(Find("TopLayer", Main::kTagTopLayer), nullptr) << Dump();
     EXPECT_FALSE(GameHelper::getInstance()->bOfflineRewardCheck) << "time away credited once";
 
     Advance(2.45);
