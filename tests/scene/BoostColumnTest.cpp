@@ -167,4 +167,30 @@ TEST_F(BoostColumnTest, ARestartedSceneKeepsTheBoostsCounting) {
     EXPECT_EQ(OpacityOf(BOOST_ATTACK), 127);
 }
 
+// A dungeon builds its HP button through the same port on a holder of its own: dimmed while it
+// cools down, counted down in red by the heartbeat, and back at full opacity when available.
+TEST_F(BoostColumnTest, TheDungeonHPButtonCoolsDownOnItsHolder) {
+    Start();
+    Stage()->bEnableDungeonHP = false;
+    Stage()->nDungeonHpCoolTime = 177;
+    Logic()->battleMode = true;
+    Logic()->dungeonActive = true;
+    engine::Ref<engine::Node> holder = engine::Node::Create();
+    Game()->AddChild(holder);
+    Logic()->ShowDungeonHPBtn(holder.get());
+    engine::MenuItemImage* button = Button(BOOST_DUNGEON_HP);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->Parent()->Parent(), holder.get());
+    EXPECT_FLOAT_EQ(button->WorldBoundingBox().MinY(), 390);
+    EXPECT_EQ(OpacityOf(BOOST_DUNGEON_HP), 127);
+
+    Advance(2);
+    EXPECT_EQ(LabelOf(BOOST_DUNGEON_HP), "00:00:01");
+    EXPECT_EQ(ColourOf(BOOST_DUNGEON_HP), (engine::Color3{250, 10, 10}));
+    Advance(1);
+    EXPECT_TRUE(Stage()->bEnableDungeonHP);
+    EXPECT_EQ(OpacityOf(BOOST_DUNGEON_HP), 255);
+    EXPECT_EQ(LabelOf(BOOST_DUNGEON_HP), "HP 10% UP");
+}
+
 }  // namespace
