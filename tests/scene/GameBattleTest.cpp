@@ -61,7 +61,7 @@ TEST_F(GameBattle, TheGreetingIsTheRacesAndOnlyAtTheStartOfARaceBlock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.race) + " " + std::to_string(c.enemyId) + " " +
                      std::to_string(c.step));
-        engine::SetCurrentAudio(nullptr);
+        ClearEffects();
         Settings()->nChrType = c.race;
         Stage()->nNowEnemyId = c.enemyId;
         Stage()->nStateStep = c.step;

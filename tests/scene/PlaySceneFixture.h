@@ -1,8 +1,9 @@
 #pragma once
 
-// The play scene on the headless engine: fresh records for every manager, a FakeHost whose text
-// lookups answer "<key>!" (so a test sees which text was asked for), recording audio, scripted
-// rolls, virtual time at the desktop's 60 ticks a second, and taps in design points.
+// The play scene on the headless engine, on the shared fresh game (helpers/GameFixture.h): the
+// records of a new install, a FakeHost whose text lookups answer "<key>!" (so a test sees which
+// text was asked for), recording audio, scripted combat rolls, virtual time at the desktop's 60
+// ticks a second, and taps in design points.
 //
 //   Rolls({50})    -> the next combat roll (1..1000) is 50; an unscripted roll is 1000, which
 //                     triggers nothing (no critical, no dodge, no bonus, no revival)
@@ -29,7 +30,7 @@
 #include "engine/Random.h"
 #include "engine/Sprite.h"
 #include "engine/TreeDump.h"
-#include "helpers/TempStore.h"
+#include "helpers/GameFixture.h"
 #include "host/FakeHost.h"
 #include "logic/CoolTimeManager.h"
 #include "logic/GameHelper.h"
@@ -61,17 +62,15 @@ struct RecordingPlatform : AppObject, ServerClient {
     void SetDataToLumen(bool) override { ++uploads; }
 };
 
-class PlaySceneTest : public ::testing::Test {
+class PlaySceneTest : public GameTest {
 protected:
     static constexpr double kTick = 1.0 / 60.0;
 
     void SetUp() override {
-        auto host = std::make_unique<FakeHost>();
-        host_ = host.get();
-        host_->AnswerWith("getStringFromKey",
+        GameTest::SetUp();
+        host_ = &Host();
+        Host().AnswerWith("getStringFromKey",
                           [](const std::vector<std::string>& args) { return args.at(0) + "!"; });
-        SetCurrentHost(std::move(host));
-        engine::SetCurrentAudio(nullptr);
         engine::Director::getInstance()->Reset();
         // Images the tests tap need a size; everything else may stay missing (drawn blank).
         engine::ImageCatalog::Reset();
@@ -86,33 +85,20 @@ protected:
         engine::ImageCatalog::Register("popup.png", {260, 180});
         engine::ImageCatalog::Register("popup_2.png", {300, 340});
         engine::ImageCatalog::Register("Black_blank.png", {394, 700});
-        // Cosmetic draws (positions, jolts, enemy ids behind the first) take their lowest value.
-        engine::SetProcessRandom(std::make_unique<engine::ScriptedBits>(std::vector<uint32_t>{}));
-
-        GameHelper::getInstance()->ReplaceData(std::make_unique<GameHelperData>());
-        GameHelper::getInstance()->ResetTransient();
-        CoolTimeManager::getInstance()->ReplaceData(std::make_unique<CoolTimeData>());
         AdManager::getInstance()->ReplaceData(std::make_unique<AdData>());
         AdManager::getInstance()->ResetTransient();
-        QuestManager::getInstance()->ReplaceData(std::make_unique<QuestData>());
-        StatManager::getInstance()->ReplaceData(std::make_unique<StatData>());
-        StatManager::getInstance()->ResetTransient();
-        auto treasures = std::make_unique<TreasureData>();
-        treasures->arTreasureList = TreasureData::MakeTreasureList();
-        TreasureManager::getInstance()->ReplaceData(std::move(treasures));
-        auto companions = std::make_unique<SkillData>();
-        companions->bPatch = true;
-        SkillManager::getInstance()->ReplaceData(std::move(companions));
-        SkillManager::getInstance()->ResetTransient();
-        ShopManager::getInstance()->ReplaceData(std::make_unique<ShopData>());
-        GameLogicManager::getInstance()->ReplaceData(std::make_unique<GameLogicData>());
-        GameLogicManager::getInstance()->ResetTransient();
 
         // The platform client installs itself as the server port when first used; the recorder
         // installed after it is the one the scene reaches.
         ServerHelper::getInstance();
         serverPort_ = Ports::Server().Install(platform_);
 
+        // A scene draws hundreds of values in a minute of play (combat rolls, voices, positions),
+        // so instead of the world's exact scripts: combat rolls come from Rolls() here and are
+        // 1000 when unscripted, which triggers nothing (no critical, no dodge, no bonus, no
+        // revival); cosmetic draws (positions, jolts, enemy ids behind the first) take their
+        // lowest value.
+        engine::SetProcessRandom(std::make_unique<engine::ScriptedBits>(std::vector<uint32_t>{}));
         engine::SetFreshRandomFactory([this] {
             int roll = 1000;
             if (!rolls_.empty()) {
@@ -127,13 +113,7 @@ protected:
     void TearDown() override {
         engine::Director::getInstance()->Reset();
         engine::ImageCatalog::Reset();
-        GameLogicManager::getInstance()->ResetTransient();
-        GameHelper::getInstance()->ResetTransient();
-        engine::SetFreshRandomFactory({});
-        engine::SetProcessRandom(nullptr);
-        engine::WallClock::Reset();
-        engine::SetCurrentAudio(nullptr);
-        SetCurrentHost(nullptr);
+        GameTest::TearDown();
     }
 
     // The play scene, built and running, with its first enemy ready to be hit.
@@ -227,24 +207,19 @@ protected:
         return toast != nullptr && engine::FindText(*toast, text) != nullptr;
     }
 
-    static std::vector<std::string> EffectsPlayed() {
-        return dynamic_cast<engine::HeadlessAudio&>(engine::CurrentAudio()).EffectsPlayed();
-    }
-    static int Played(const std::string& effect) {
-        const auto effects = EffectsPlayed();
+    int Played(const std::string& effect) const {
+        const auto effects = Effects();
         return static_cast<int>(std::count(effects.begin(), effects.end(), effect));
     }
 
     static GameLogicManager* Logic() { return GameLogicManager::getInstance(); }
-    static GameLogicData* Stage() { return GameLogicManager::getInstance()->GetData(); }
     static StatManager* Stats() { return StatManager::getInstance(); }
     static StatData* Player() { return StatManager::getInstance()->GetData(); }
     static GameHelperData* Settings() { return GameHelper::getInstance()->GetData(); }
     static GameHelper* Helper() { return GameHelper::getInstance(); }
     static double EnemyHP() { return GameLogicManager::getInstance()->GetNowEnemyHPNow(); }
 
-    FakeHost* host_ = nullptr;
-    TempStore store_;
+    FakeHost* host_ = nullptr;  // the world's host
     RecordingPlatform platform_;
     PortGuard<AppObject> appPort_ = Ports::App().Install(platform_);
     PortGuard<ServerClient> serverPort_;
