@@ -104,6 +104,19 @@ TEST_F(GameCompanions, TheAutoBoostRunsTheSceneAutoAttackAndItsEndStopsIt) {
     EXPECT_FALSE(Game()->IsScheduled("AutoTouch"));
 }
 
+TEST_F(GameCompanions, UnderTheHeartbeatTheAutoBoostBuysSilverLevelUpsAndRunsOut) {
+    Start();
+    Logic()->StartGameAuto();
+    Player()->nSilver = 100;
+    Advance(1.0);
+    EXPECT_EQ(Player()->nChrLevel, 2);
+    EXPECT_EQ(Player()->nSilver, 0);
+    // 300 s of play later the boost has ended and the scene's auto attack with it.
+    Advance(300);
+    EXPECT_FALSE(Stage()->bGameAuto);
+    EXPECT_FALSE(Game()->IsScheduled("AutoTouch"));
+}
+
 TEST_F(GameCompanions, TheSpeedBoostHalvesTheWalkToTheNextWave) {
     Stage()->bGameDouble = true;
     Player()->nAttack = 100;
