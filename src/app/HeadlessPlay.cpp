@@ -17,8 +17,10 @@
 #include "engine/Assets.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
+#include "engine/Http.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/TreeDump.h"
@@ -309,6 +311,9 @@ bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& rep
         }
     };
 
+    Settings& settings = Settings::getInstance();
+    const bool servers =
+        !settings.Get("game_server_url").empty() || !settings.Get("platform_url").empty();
     for (std::uint64_t tick = 0; tick < ticks; ++tick) {
         deliverDue(tick);
         if (!app.InBackground()) {
@@ -319,6 +324,11 @@ bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& rep
         }
         if (report.newPlayer && PlayLayer() != nullptr) {
             report.tookWayIn = true;
+        }
+        // A server's reply takes no game time: the tick after a request delivers its reply, so
+        // the network's pace never decides how far the game gets (nor in which order).
+        if (servers) {
+            engine::HttpClient::getInstance().WaitIdle();
         }
         // In the background the platform stops the frame loop; game time still passes.
         if (director->IsAnimating()) {
@@ -331,6 +341,12 @@ bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& rep
     deliverDue(ticks);
     // The player closes the game.
     input.Background();
+    // What the game sent on its way out (the summary upload) reaches the servers before the run
+    // ends, as it would from a phone that keeps running; without servers nothing was sent.
+    if (servers) {
+        engine::HttpClient::getInstance().WaitIdle();
+        engine::DrainMainThreadQueue();
+    }
     report.ticks = ticks;
     report.gameSeconds = static_cast<double>(ticks) * dt;
     report.wallSeconds =

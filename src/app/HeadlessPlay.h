@@ -19,8 +19,9 @@
 // Determinism: the wall clock starts at the script's clock, else at the moment the store's game
 // was last left ("nLastPrevTime"), else at kDefaultClock, and moves with game time; every random
 // draw comes from the seed. The same store, seed and options give the same store, byte for byte.
-// The run ends as a player closing the game does: the application goes to the background, which
-// saves every record.
+// With a game server or platform service configured, a request's reply is delivered on the tick
+// after it was sent (the run waits for it), so a reply takes no game time. The run ends as a
+// player closing the game does: the application goes to the background, which saves every record.
 struct HeadlessPlayOptions {
     static constexpr std::time_t kDefaultClock = 1767225600;  // 2026-01-01 00:00 UTC
     static constexpr double kTickSeconds = 1.0 / 60.0;

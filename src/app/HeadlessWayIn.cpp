@@ -1,5 +1,6 @@
 #include "app/HeadlessWayIn.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/Intro.h"
@@ -44,6 +45,13 @@ engine::Node* FirstItem(engine::Node* menu) {
 
 }  // namespace
 
+std::string HeadlessWayIn::NameForAttempt(int attempt) {
+    if (attempt <= 0) {
+        return kName;
+    }
+    return std::string(kName) + static_cast<char>('A' + std::min(attempt, 25));
+}
+
 void HeadlessWayIn::Step(std::uint64_t tick, engine::InputRecorder& input) {
     if (tick < nextAction_) {
         return;
@@ -66,9 +74,14 @@ void HeadlessWayIn::Step(std::uint64_t tick, engine::InputRecorder& input) {
     if (title == nullptr || !title->IsRunning()) {
         return;
     }
-    // A notice (a refused name): read, then closed with the back key.
+    // A notice (a refused name): read, then closed with the back key; the next try types
+    // another name.
     if (title->GetChildByTag(POPUP_TAG_POPUP) != nullptr) {
         input.Back();
+        if (typed_) {
+            typed_ = false;
+            ++attempt_;
+        }
         nextAction_ = tick + kReactionTicks;
         return;
     }
@@ -96,7 +109,10 @@ void HeadlessWayIn::Step(std::uint64_t tick, engine::InputRecorder& input) {
         if (box != nullptr && !typed_) {
             input.Tap(Middle(*box));
             if (engine::EditBox::Focused() == box) {
-                input.Type(kName);
+                for (size_t i = box->Text().size(); i > 0; --i) {
+                    input.DeleteBackward();
+                }
+                input.Type(NameForAttempt(attempt_));
                 input.Return();
             }
             typed_ = true;
