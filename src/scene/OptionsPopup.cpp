@@ -246,7 +246,9 @@ void OptionsPopup::ShowOption() {
     std::unique_ptr<engine::RandomBits> fresh = engine::FreshRandom();
     if (engine::UniformInt(*fresh, 1, 1000) <= kFullAdChance) {
         // Shown when the options close (CloseOptionR).
-        AdManager::getInstance()->bFullAdForGame = true;
+        AdManager* ads = AdManager::getInstance();
+        ads->SetFullAdForGame(true);
+        ads->RefreshFullAd();
     }
     couponCode_.clear();
     OpenPopup(&OptionsPopup::ShowOptionReal);
@@ -433,8 +435,9 @@ void OptionsPopup::CloseOptionR() {
         layer_->RemoveChildrenByTag(POPUP_TAG_OPTIONS);
     }
     ResumeAndClear();
-    // The full-screen ad armed on opening is spent here (shown by the ad layer once it has one).
-    AdManager::getInstance()->bFullAdForGame = false;
+    AdManager* ads = AdManager::getInstance();
+    ads->ShowFullAdForAfterGame();
+    ads->SetFullAdForGame(false);
 }
 
 void OptionsPopup::GoDataSave() {

@@ -104,3 +104,28 @@ void AdManager::HideMiddleAd() {
         HostCall("HideMiddleAd", {}, "");
     }
 }
+
+void AdManager::RefreshFullAd() {
+    if (bFullAdForGame) {
+        RefreshAd(1);
+    }
+}
+
+void AdManager::RefreshAd(int placement) {
+    if (AdsShown()) {
+        HostCall("RefreshAd", {std::to_string(placement)}, "");
+    }
+}
+
+void AdManager::ShowFullAd(int placement) {
+    if (AdsShown()) {
+        HostCall("ShowFullAd", {std::to_string(placement)}, "");
+    }
+}
+
+void AdManager::ShowFullAdForAfterGame() {
+    if (bFullAdForGame) {
+        ShowFullAd(2);
+        bFullAdForGame = false;
+    }
+}

@@ -39,6 +39,18 @@ public:
     void ShowMiddleAd(int placement) override;
     void HideMiddleAd() override;
 
+    // The full-screen advertisement a screen may arm when it opens and shows when it closes
+    // (the options, the achievements, a dungeon, some battle endings).
+    void SetFullAdForGame(bool armed) { bFullAdForGame = armed; }
+    bool IsShowFullAdForGame() const { return bFullAdForGame; }
+    // While armed, lets the host prepare it (RefreshAd 1).
+    void RefreshFullAd();
+    // Host "RefreshAd" / "ShowFullAd" with the placement, only while ads are shown.
+    void RefreshAd(int placement);
+    void ShowFullAd(int placement);
+    // While armed: ShowFullAd 2, then disarmed.
+    void ShowFullAdForAfterGame();
+
     // Rewarded videos. Every caller checks HasVideoAd first and shows "ad_error" without one.
     bool HasVideoAd() override;  // the host has a video ready ("HasVideoAd" answers "1")
     // Starts a rewarded video at `placement`. Placement 0 is skipped once ads were removed

@@ -242,4 +242,23 @@ TEST_F(OptionsPopupTest, RankingButtonShowsTheLeaderboardUnlessAPopupIsOpen) {
     EXPECT_EQ(host_->CallsOf("ShowLeaderboard").size(), 1u);
 }
 
+// A roll of at most 300 when the options open arms the full-screen ad, prepared at once and
+// shown when they close; a higher roll arms nothing.
+TEST_F(OptionsPopupTest, ALowRollArmsTheFullScreenAdShownOnClosing) {
+    Start();
+    for (const auto& [roll, shown] : {std::pair{300, true}, std::pair{301, false}}) {
+        host_->ClearCalls();
+        Rolls({roll});
+        OpenOptions();
+        EXPECT_EQ(host_->CallsOf("RefreshAd").size(), shown ? 1u : 0u) << roll;
+        TapOn(OptionButton(OptionsPopup::kTagOk));
+        const auto full = host_->CallsOf("ShowFullAd");
+        ASSERT_EQ(full.size(), shown ? 1u : 0u) << roll;
+        if (shown) {
+            EXPECT_EQ(full[0].args, std::vector<std::string>{"2"});
+        }
+        EXPECT_FALSE(AdManager::getInstance()->IsShowFullAdForGame());
+    }
+}
+
 }  // namespace
