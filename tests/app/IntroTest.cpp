@@ -151,3 +151,21 @@ TEST(ConsentRegion, HoldsTheEuropeanCountriesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IntroTest, AReturningPlayerGoesFromLaunchThroughIntroAndTitleIntoPlay) {
+    MakeReturningPlayer();
+    Launch();
+    // Video (0.1 s + the placeholder), logos (2 s), title pictures (2 s), then the title (2.5 s).
+    Advance(0.1 + engine::VideoPlayer::kPlaceholderSeconds + 4.1);
+    ASSERT_NE(Main::Current(), nullptr) << Dump();
+    Advance(2.5);
+    EXPECT_EQ(Main::Current(), nullptr);
+    ASSERT_NE(Root(), nullptr);
+    ASSERT_FALSE(Root()->Children().empty());
+    EXPECT_STREQ(Root()->Children().front()->Kind(), "Game") << Dump();
+    EXPECT_TRUE(Ports::Play().IsInstalled());
+}
+
+}  // namespace
