@@ -98,3 +98,23 @@ TEST_F(ProgramTest, HelpVersionAndBadOptions) {
     EXPECT_EQ(config.status, 1);
     EXPECT_NE(config.output.find("none.conf"), std::string::npos) << config.output;
 }
+
+TEST_F(ProgramTest, WithoutAStoreOptionTheGameIsSavedInTheXdgDataFolder) {
+    struct Case {
+        std::string env;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME=" + dir_ + "/xdg", dir_ + "/xdg/realmtap/store.kv"},
+        {"env -u XDG_DATA_HOME HOME=" + dir_ + "/home",
+         dir_ + "/home/.local/share/realmtap/store.kv"},
+        // A relative XDG_DATA_HOME is not a valid one: the home fallback applies.
+        {"XDG_DATA_HOME=relative HOME=" + dir_ + "/rel",
+         dir_ + "/rel/.local/share/realmtap/store.kv"},
+    };
+    for (const Case& c : cases) {
+        Result run = RunProgram("--screenshot " + dir_ + "/shot.png --after 0.2", c.env);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(std::filesystem::is_regular_file(c.expected)) << c.env;
+    }
+}

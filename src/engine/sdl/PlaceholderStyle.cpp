@@ -164,11 +164,12 @@ PlaceholderStyle StyleOfArt(const std::string& name) {
         style.border = Darker(style.fill, 55);
     } else {
         style.kind = ArtKind::Icon;
-        style.fill = race != 0                   ? RaceColour(race)
-                     : HasAny(lower, {"gem"})    ? Rgba{80, 200, 230, 255}
-                     : HasAny(lower, {"gold"})   ? Rgba{240, 190, 30, 255}
-                     : HasAny(lower, {"silver"}) ? Rgba{190, 195, 205, 255}
-                                                 : Rgba{160, 110, 190, 255};
+        style.fill = HasAny(lower, {"title", "logo"}) ? Rgba{215, 165, 60, 255}
+                     : race != 0                      ? RaceColour(race)
+                     : HasAny(lower, {"gem"})         ? Rgba{80, 200, 230, 255}
+                     : HasAny(lower, {"gold"})        ? Rgba{240, 190, 30, 255}
+                     : HasAny(lower, {"silver"})      ? Rgba{190, 195, 205, 255}
+                                                      : Rgba{160, 110, 190, 255};
         style.border = Darker(style.fill, 55);
     }
     if (style.pressed && style.fill.a != 0) {

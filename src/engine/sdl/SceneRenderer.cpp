@@ -7,6 +7,7 @@
 
 #include "engine/Assets.h"
 #include "engine/ClippingNode.h"
+#include "engine/EditBox.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/ProgressTimer.h"
@@ -131,6 +132,10 @@ void SceneRenderer::DrawNode(const Node& node, const DrawState& state) {
         DrawProgress(*timer, state);
     } else if (auto* video = dynamic_cast<const VideoPlayer*>(&node)) {
         DrawVideoStandIn(*video, state);
+    } else if (auto* box = dynamic_cast<const EditBox*>(&node)) {
+        if (box->IsEditing()) {
+            DrawCaret(*box, state);
+        }
     }
 }
 
@@ -291,6 +296,36 @@ void SceneRenderer::DrawVideoStandIn(const VideoPlayer& video, const DrawState& 
         DrawRect(screen, state, {0, 0, size.width, size.height}, {0, 0, 1, 1}, kWhite,
                  state.opacity);
     }
+}
+
+void SceneRenderer::DrawCaret(const EditBox& box, const DrawState& state) {
+    // The box is drawn before its text (the label is a child in front of it), so the caret is
+    // placed from the label's layout: after the typed text, or at its start while it is empty.
+    // It blinks twice a second.
+    if ((SDL_GetTicks() / 500) % 2 != 0) {
+        return;
+    }
+    const Label* label = nullptr;
+    for (const auto& child : box.Children()) {
+        if (auto* found = dynamic_cast<const Label*>(child.get())) {
+            label = found;
+        }
+    }
+    if (label == nullptr) {
+        return;
+    }
+    const Size content = label->ContentSize();
+    const float typed = box.Text().empty() ? 0 : label->TextSize().width;
+    float x = typed;
+    if (label->HorizontalAlignment() == TextHAlign::Center) {
+        x = (content.width + typed) / 2;
+    } else if (label->HorizontalAlignment() == TextHAlign::Right) {
+        x = content.width;
+    }
+    const float height = std::min(content.height, box.FontSize() * 1.2f);
+    DrawState at = label->DrawStateUnder(state.world, state.opacity);
+    DrawRect(textures_.White(), at, {x + 1, (content.height - height) / 2, 1.5f, height},
+             {0, 0, 1, 1}, box.FontColor(), state.opacity);
 }
 
 void SceneRenderer::DrawRect(const Texture* texture, const DrawState& state, Rect local, Rect uv,

@@ -9,6 +9,7 @@
 struct SDL_Renderer;
 
 namespace engine {
+class EditBox;
 class Label;
 class ProgressTimer;
 class Sprite;
@@ -58,6 +59,7 @@ private:
     void DrawLabel(const Label& label, const DrawState& state);
     void DrawProgress(const ProgressTimer& timer, const DrawState& state);
     void DrawVideoStandIn(const VideoPlayer& video, const DrawState& state);
+    void DrawCaret(const EditBox& box, const DrawState& state);
     void DrawRect(const Texture* texture, const DrawState& state, Rect local, Rect uv, Color3 color,
                   std::uint8_t alpha);
     void DrawFan(const Texture* texture, const DrawState& state, const std::vector<Corner>& fan,

@@ -42,6 +42,9 @@ TextureCache::TextureCache(SDL_Renderer* renderer, FontLibrary& fonts)
     : renderer_(renderer), fonts_(fonts) {}
 
 TextureCache::~TextureCache() {
+    if (white_.texture != nullptr) {
+        SDL_DestroyTexture(white_.texture);
+    }
     for (auto& [name, texture] : images_) {
         if (texture.texture != nullptr) {
             SDL_DestroyTexture(texture.texture);
@@ -120,6 +123,18 @@ const Texture* TextureCache::Text(const std::string& line, const std::string& fo
     return found->second.texture.texture != nullptr ? &found->second.texture : nullptr;
 }
 
+const Texture* TextureCache::White() {
+    if (white_.texture == nullptr) {
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (surface != nullptr) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 255, 255, 255));
+        }
+        white_ = Upload(surface);
+    }
+    return white_.texture != nullptr ? &white_ : nullptr;
+}
+
 void TextureCache::EndFrame() {
     ++frame_;
     if (frame_ % 60 != 0) {
@@ -156,11 +171,11 @@ SDL_Surface* TextureCache::MakePlaceholder(const std::string& name, Size size,
     const int border =
         std::max(1, std::min({static_cast<int>(std::lround(2 * pixelsPerPoint)), w / 8, h / 8}));
     if (style.kind == ArtKind::Cover) {
-        // Open in the middle: only the top eighth and the bottom fifth are covered.
+        // Open in the middle: only the top sixteenth and the bottom fifth are covered.
         FillRect(surface, 0, 0, w, h, {0, 0, 0, 0});
-        FillRect(surface, 0, 0, w, h / 8, style.fill);
+        FillRect(surface, 0, 0, w, h / 16, style.fill);
         FillRect(surface, 0, h - h / 5, w, h / 5, style.fill);
-        FillRect(surface, 0, h / 8 - border, w, border, style.border);
+        FillRect(surface, 0, h / 16 - border, w, border, style.border);
         FillRect(surface, 0, h - h / 5, w, border, style.border);
         return surface;
     }
@@ -181,7 +196,11 @@ SDL_Surface* TextureCache::MakePlaceholder(const std::string& name, Size size,
             label.resize(label.size() - 4);
         }
         // Small, and smaller still until it fits the picture.
-        int pixels = std::max(8, static_cast<int>(std::lround(9 * pixelsPerPoint)));
+        const bool corner = style.kind == ArtKind::Board || style.kind == ArtKind::Button ||
+                            style.kind == ArtKind::Background;
+        // Centred names grow with the picture, up to 16 points for a title banner.
+        const float points = corner ? 7.0f : std::clamp(size.height / 4, 9.0f, 16.0f);
+        int pixels = std::max(8, static_cast<int>(std::lround(points * pixelsPerPoint)));
         while (pixels > 6 && fonts_.LineWidth(label, "", pixels) > w - 2 * border) {
             pixels -= 2;
         }
@@ -191,7 +210,14 @@ SDL_Surface* TextureCache::MakePlaceholder(const std::string& name, Size size,
             Uint8 shade = light ? 30 : 255;
             SDL_SetSurfaceColorMod(text, shade, shade, shade);
             SDL_SetSurfaceBlendMode(text, SDL_BLENDMODE_BLEND);
+            // Pictures that carry texts of their own (boards, buttons, backgrounds) keep their
+            // name faint in the lower left corner, out of the way; the others show it centred.
             SDL_Rect at{(w - text->w) / 2, (h - text->h) / 2, text->w, text->h};
+            if (corner) {
+                SDL_SetSurfaceAlphaMod(text, 150);
+                at.x = border + 1;
+                at.y = h - border - text->h;
+            }
             SDL_BlitSurface(text, nullptr, surface, &at);
             SDL_FreeSurface(text);
         }

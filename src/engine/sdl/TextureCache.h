@@ -38,6 +38,8 @@ public:
     // A label line in white (the caller tints it); nullptr for an empty line.
     const Texture* Text(const std::string& line, const std::string& font, int pixelSize,
                         int outline);
+    // Plain white, for shapes the renderer tints (the text caret).
+    const Texture* White();
     // Called once per presented frame: forgets text lines unused for a while.
     void EndFrame();
 
@@ -59,6 +61,7 @@ private:
     SDL_Renderer* renderer_;
     FontLibrary& fonts_;
     std::map<std::string, Texture> images_;
+    Texture white_;
     std::map<std::string, TextEntry> texts_;
     std::uint64_t frame_ = 0;
     int filesLoaded_ = 0;
