@@ -32,6 +32,7 @@
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
+#include "engine/Paths.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Scene.h"
 #include "engine/ScrollView.h"
@@ -124,6 +125,8 @@ void BM_FramePlayScene(benchmark::State& state) {
     Settings::getInstance().Set("assets_dir", REALMTAP_SOURCE_DIR "/assets");
     InstallDesktopHost();
     KeyValueStore::OpenShared(SaveTool::StoreFile(store));
+    // The game's own captures (a share) go to the store folder, not the current one.
+    SetWritablePath(store);
     {
         GameApplication app;
         app.Launch();
@@ -148,6 +151,7 @@ void BM_FramePlayScene(benchmark::State& state) {
         Director::getInstance()->End();
     }
     KeyValueStore::OpenShared("");
+    SetWritablePath("");
     SetCurrentHost(nullptr);
 }
 BENCHMARK(BM_FramePlayScene)->Iterations(1200)->Unit(benchmark::kMillisecond);
