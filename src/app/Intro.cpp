@@ -162,9 +162,13 @@ void Intro::MakeGDPRPopup() {
 
     auto agree = engine::MenuItemImage::Create("Agree_Btn.png", "Agree_Btn.png",
                                                [this](engine::MenuItem*) { Agree(); });
+    // Both buttons are placed by their bottom left corner: the privacy notice is the board's
+    // lower band, the agree button sits above it with the check mark's place on it.
+    agree->SetAnchorPoint({0, 0});
     agree->SetPosition(16.5f, 123.5f);
     auto notice = engine::MenuItemImage::Create("lumen_btn.png", "lumen_btn.png",
                                                 [this](engine::MenuItem*) { GoLumen(); });
+    notice->SetAnchorPoint({0, 0});
     notice->SetPosition(0, 0);
     engine::Ref<engine::Menu> menu = engine::Menu::Create({agree, notice});
     menu->SetPosition(0, 0);
