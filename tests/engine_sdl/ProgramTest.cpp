@@ -118,3 +118,27 @@ TEST_F(ProgramTest, WithoutAStoreOptionTheGameIsSavedInTheXdgDataFolder) {
         EXPECT_TRUE(std::filesystem::is_regular_file(c.expected)) << c.env;
     }
 }
+
+TEST_F(ProgramTest, AQuitRequestSavesAndEndsTheGame) {
+    // SDL turns SIGTERM into the same quit event as closing the window. The store file's time
+    // is taken while the game runs and after it ended: the quit saved the game once more.
+    const std::string store = dir_ + "/store";
+    const std::string kv = store + "/store.kv";
+    const std::string out = dir_ + "/out.txt";
+    std::string command = std::string(REALMTAP_APP) + " --store " + store + " >" + out +
+                          " 2>&1 & pid=$!; sleep 4; stat -c %.9Y " + kv + " >" + dir_ +
+                          "/before; kill -TERM $pid; wait $pid; status=$?; stat -c %.9Y " + kv +
+                          " >" + dir_ + "/after; exit $status";
+    int raw = std::system(command.c_str());
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    ASSERT_TRUE(WIFEXITED(raw)) << read(out);
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << read(out);
+    const std::string before = read(dir_ + "/before"), after = read(dir_ + "/after");
+    ASSERT_FALSE(before.empty()) << read(out);
+    EXPECT_GT(std::stod(after), std::stod(before)) << "saved on the way out";
+}

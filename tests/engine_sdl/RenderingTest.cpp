@@ -225,3 +225,45 @@ TEST_F(RenderingTest, ProgressTimersFillTheirShare) {
     EXPECT_EQ(Brightness(Pixel(225, 175)), 0);    // top left
     EXPECT_EQ(Brightness(Pixel(275, 125)), 0);    // bottom right
 }
+
+TEST_F(RenderingTest, FlipsMirrorTheImageAndOutlinesRingTheText) {
+    // Left half red, right half green.
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 0, 255, 0, 255));
+    SDL_Rect left{0, 0, 50, 100};
+    SDL_FillRect(surface, &left, SDL_MapRGBA(surface->format, 255, 0, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(surface, (root_ + "/hd/halves.png").c_str()), 0);
+    SDL_FreeSurface(surface);
+
+    auto plain = Sprite::Create("halves.png");
+    plain->SetAnchorPoint({0, 0});
+    plain->SetPosition(20, 20);
+    auto mirrored = Sprite::Create("halves.png");
+    mirrored->SetAnchorPoint({0, 0});
+    mirrored->SetPosition(200, 20);
+    mirrored->SetFlippedX(true);
+    scene_->AddChild(plain);
+    scene_->AddChild(mirrored);
+
+    auto label = Label::Create("OUTLINE", "Thonburi", 28);
+    label->SetPosition(197, 500);
+    label->EnableOutline({0, 0, 255}, 3);
+    scene_->AddChild(label);
+    Capture();
+    EXPECT_EQ(Pixel(30, 70).r, 255);
+    EXPECT_EQ(Pixel(110, 70).g, 255);
+    EXPECT_EQ(Pixel(210, 70).g, 255) << "mirrored: green on the left";
+    EXPECT_EQ(Pixel(290, 70).r, 255);
+
+    int white = 0, blue = 0;
+    for (int y = 450; y < 550; ++y) {
+        for (int x = 0; x < 394; ++x) {
+            SDL_Color c = Pixel(x, y);
+            white += c.r > 200 && c.g > 200 && c.b > 200;
+            blue += c.b > 200 && c.r < 60 && c.g < 60;
+        }
+    }
+    EXPECT_GT(white, 200) << "the glyphs";
+    EXPECT_GT(blue, 200) << "the outline around them";
+}

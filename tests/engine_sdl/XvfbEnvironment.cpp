@@ -3,6 +3,7 @@
 // at the end; with a display set, that display is used.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ public:
         pid_ = ::fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
+            // The server goes with the test program, even when a test crashes it.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             // -displayfd picks a free display number and writes it to the pipe once listening.
