@@ -68,6 +68,8 @@ const char* ArtKindName(ArtKind kind) {
             return "dimmer";
         case ArtKind::Background:
             return "background";
+        case ArtKind::Cover:
+            return "cover";
         case ArtKind::Enemy:
             return "enemy";
         case ArtKind::Button:
