@@ -1,0 +1,138 @@
+// What only the SQLite backend has: its schema version, and writes that commit in groups.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "storage/sqlite/SqliteStorage.h"
+
+namespace server_tests {
+namespace {
+
+using namespace realmtap_server;
+
+class SqliteStorageTest : public ::testing::Test {
+protected:
+    SqliteStorageTest()
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("realmtap-sqlite-test-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(std::random_device{}()))) {
+        std::filesystem::create_directories(folder_);
+    }
+    ~SqliteStorageTest() override { std::filesystem::remove_all(folder_); }
+
+    std::string Path() const { return (folder_ / "server.sqlite").string(); }
+
+    // Runs fixed SQL on the file from a connection of its own, as another process would.
+    void Execute(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Path().c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    static Team MakeTeam(const std::string& id) {
+        Team team;
+        team.userId = id;
+        team.name = "N " + id;
+        team.race = 1;
+        team.level = 1;
+        team.statData = team.skillData = "{}";
+        return team;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(SqliteStorageTest, ADatabaseOfANewerSchemaIsRefused) {
+    { SqliteStorage storage(Path()); }
+    Execute("PRAGMA user_version = " + std::to_string(SqliteStorage::CurrentSchemaVersion() + 1));
+    try {
+        SqliteStorage storage(Path());
+        FAIL() << "a newer schema opened";
+    } catch (const StorageError& error) {
+        EXPECT_NE(std::string(error.what()).find("newer than this server"), std::string::npos);
+    }
+}
+
+TEST_F(SqliteStorageTest, AFailingWriteChangesNothingAndTheOthersOfItsBatchLand) {
+    SqliteStorage storage(Path());
+    // A statement refused in the middle of a batch: only its own operation fails.
+    Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON players WHEN NEW.user_id LIKE 'refused%' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 10; ++k) {
+                std::string id =
+                    (k == 5 ? "refused-" : "kept-") + std::to_string(t) + "-" + std::to_string(k);
+                try {
+                    storage.SaveTeam(MakeTeam(id));
+                } catch (const StorageError&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 16);
+    EXPECT_EQ(storage.CountPlayers(), 16 * 9);
+    EXPECT_FALSE(storage.LoadTeam("refused-3-5"));
+}
+
+TEST_F(SqliteStorageTest, AWriteThatLosesItsWholeBatchSaysSoAndEveryAnswerIsTheTruth) {
+    SqliteStorage storage(Path());
+    // RAISE(ROLLBACK) undoes the whole shared transaction, as a full disk would: every
+    // operation of that batch must fail, and every one that returned must have landed.
+    Execute(
+        "CREATE TRIGGER lose BEFORE INSERT ON players WHEN NEW.user_id LIKE 'lose%' "
+        "BEGIN SELECT RAISE(ROLLBACK, 'lost'); END");
+    std::mutex mutex;
+    std::set<std::string> acknowledged, failed;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 10; ++k) {
+                std::string id = (k == 7 && t % 4 == 0 ? "lose-" : "w-") + std::to_string(t) + "-" +
+                                 std::to_string(k);
+                bool ok = true;
+                try {
+                    storage.SaveTeam(MakeTeam(id));
+                } catch (const StorageError&) {
+                    ok = false;
+                }
+                std::lock_guard lock(mutex);
+                (ok ? acknowledged : failed).insert(id);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_GE(failed.size(), 4u);
+    for (const std::string& id : acknowledged) {
+        EXPECT_TRUE(storage.LoadTeam(id)) << id << " was acknowledged";
+    }
+    for (const std::string& id : failed) {
+        EXPECT_FALSE(storage.LoadTeam(id)) << id << " was reported failed";
+    }
+    storage.SaveTeam(MakeTeam("after"));
+    EXPECT_TRUE(storage.LoadTeam("after")) << "the writer recovers";
+}
+
+}  // namespace
+}  // namespace server_tests
