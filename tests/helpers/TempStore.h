@@ -1,6 +1,7 @@
 #pragma once
 
-// Temporary folders for tests. Header-only; tests in parallel processes never share a folder.
+// Temporary folders for tests (TempDir, helpers/TempDir.h) and a store in one. Header-only;
+// tests in parallel processes never share a folder.
 //
 //     TempDir dir;                      // a new empty folder under the system's temporary folder
 //     dir / "config"                    // a path inside it
@@ -13,37 +14,10 @@
 // A folder that cannot be made throws (the test fails at once, never on some other folder), and
 // only the folder this object made is ever removed.
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 
 #include "engine/KeyValueStore.h"
-
-class TempDir {
-public:
-    explicit TempDir(const std::string& prefix = "realmtap-test") {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) {
-            throw std::runtime_error("TempDir: mkdtemp failed for " + pattern);
-        }
-        dir_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return dir_; }
-    std::string operator/(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
+#include "helpers/TempDir.h"
 
 // A fresh, empty key/value store in a unique temporary folder, installed as the application's
 // shared store for the life of the object. The destructor puts an in-memory shared store back and
