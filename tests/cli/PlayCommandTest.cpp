@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CliRun.h"
+#include "helpers/TempDir.h"
 
 namespace {
 
@@ -15,14 +16,10 @@ using CliRun = cli_test::CliResult;
 class PlayCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/realmtap-play-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         Write("config", std::string("assets_dir = ") + REALMTAP_SOURCE_DIR +
                             "/assets\ndevice_language = en\ndevice_country = DE\n");
         ASSERT_EQ(Cli("save init --store " + Path("store")).code, 0);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     void Write(const std::string& name, const std::string& content) {
@@ -50,7 +47,8 @@ protected:
         return at == std::string::npos ? -1 : std::stoi(out.substr(at + label.size() + 2));
     }
 
-    std::string dir_;
+    TempDir folder_{"realmtap-play"};
+    std::string dir_ = folder_.Path();
 };
 
 TEST_F(PlayCommandTest, ANewPlayerTakesTheWayInAndPlaysOnASaveInitStore) {

@@ -9,15 +9,13 @@
 
 #include "CliRun.h"
 #include "helpers/RealmtapServerProcess.h"
+#include "helpers/TempDir.h"
 
 namespace {
 
 class PlayServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/realmtap-play-server-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         std::ofstream(dir_ + "/config")
             << "assets_dir = " << REALMTAP_SOURCE_DIR << "/assets\ndevice_language = en\n"
             << "device_country = US\ngame_server_url = " << server_.GameUrl() << "\n"
@@ -25,7 +23,6 @@ protected:
             << "platform_service = " << server_.ServiceName() << "\n"
             << "platform_pass_phrase = " << server_.PassPhrase() << "\n";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     cli_test::CliResult Cli(const std::string& arguments) {
         return cli_test::RunCli(cli_test::Words("--config " + dir_ + "/config " + arguments));
@@ -33,7 +30,8 @@ protected:
     std::string Store(const std::string& name) const { return dir_ + "/" + name; }
 
     testing_helpers::RealmtapServerProcess server_;
-    std::string dir_;
+    TempDir folder_{"realmtap-play-server"};
+    std::string dir_ = folder_.Path();
 };
 
 TEST_F(PlayServerTest, ASecondNewPlayerIsRefusedTheTakenNameAndChoosesAnother) {

@@ -21,23 +21,16 @@
 
 #include "engine/Clock.h"
 #include "engine/Log.h"
+#include "helpers/TempDir.h"
 
 namespace {
 
 class KeyValueStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/realmtap-kv-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/store.kv";
-    }
     void TearDown() override {
         engine::SetLogSink(nullptr, nullptr);
         engine::WallClock::Reset();
-        ::chmod(dir_.c_str(), 0700);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        ::chmod(dir_.c_str(), 0700);  // a test may have taken the rights away; the folder goes next
     }
 
     std::vector<std::string> Files() const {
@@ -68,8 +61,9 @@ protected:
         return buffer.str();
     }
 
-    std::string dir_;
-    std::string path_;
+    TempDir folder_{"realmtap-kv"};
+    std::string dir_ = folder_.Path();
+    std::string path_ = dir_ + "/store.kv";
 };
 
 TEST_F(KeyValueStoreTest, ValuesSurviveAReopenByteForByte) {

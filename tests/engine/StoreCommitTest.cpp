@@ -18,6 +18,7 @@
 
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "helpers/TempDir.h"
 
 namespace {
 
@@ -27,17 +28,10 @@ using engine::StoreCommit;
 class StoreCommitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/realmtap-commit-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         path_ = dir_ + "/store.kv";
         engine::SetLogSink([](const std::string&, void*) {}, nullptr);
     }
-    void TearDown() override {
-        engine::SetLogSink(nullptr, nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    void TearDown() override { engine::SetLogSink(nullptr, nullptr); }
 
     // What a new process would read.
     std::map<std::string, std::string> OnDisk() const {
@@ -49,7 +43,8 @@ protected:
         return ::stat(path_.c_str(), &info) == 0 ? info.st_ino : 0;
     }
 
-    std::string dir_;
+    TempDir folder_{"realmtap-commit"};
+    std::string dir_ = folder_.Path();
     std::string path_;
 };
 
