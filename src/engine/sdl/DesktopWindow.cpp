@@ -22,6 +22,26 @@ namespace {
 // The window this process shows, for the seams installed into the engine.
 DesktopWindow* current = nullptr;
 
+// True when the renderer draws through an OpenGL that runs on the processor.
+bool IsSoftwareOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::string(info.name).rfind("opengl", 0) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != std::string::npos ||
+           text.find("softpipe") != std::string::npos ||
+           text.find("Software Rasterizer") != std::string::npos;
+}
+
 bool IsBackKey(SDL_Keycode key) {
     return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
 }
@@ -73,19 +93,39 @@ bool DesktopWindow::Open(const WindowOptions& options, std::string* error) {
             height = static_cast<int>(height * shrink);
         }
     }
-    window_ =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ == nullptr) {
+    auto makeWindow = [&] {
+        window_ =
+            SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (window_ != nullptr) {
+            SDL_SetWindowMinimumSize(window_, 120, 160);
+        }
+        return window_ != nullptr;
+    };
+    if (!makeWindow()) {
         *error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 120, 160);
+    const bool driverChosen =
+        !options.renderDriver.empty() || SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
     if (!options.renderDriver.empty()) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderDriver.c_str());
     }
     Uint32 flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, flags | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ != nullptr && !driverChosen && IsSoftwareOpenGl(renderer_)) {
+        // OpenGL drawn by the processor (Mesa's llvmpipe, as on a machine without a graphics
+        // driver or under Xvfb) costs more than twice what SDL's own software renderer does for
+        // this game's 2D frames: start again with that one.
+        Log("DesktopWindow: OpenGL is drawn in software here; using SDL's software renderer");
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        SDL_DestroyWindow(window_);
+        if (!makeWindow()) {
+            *error = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+    }
     if (renderer_ == nullptr) {
         renderer_ =
             SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
