@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "logic/CollectionRulesFixture.h"
+#include "logic/ScreenPorts.h"
+#include "store/records/ShopData.h"
 
 namespace {
 
@@ -101,6 +103,57 @@ TEST_F(ShopInboxTest, PostedEntriesSurviveASaveAndALaunch) {
     EXPECT_EQ(Shop()->arNotGameRewardList[0]->nRewardType, MONEY_GOLD);
     EXPECT_EQ(Shop()->GiftRewardId, 2);
     EXPECT_EQ(Shop()->NotGameRewardId, 2);
+}
+
+// ---- the reward-video ladder's timer ----
+
+struct RecordingShopTab : ShopTab {
+    std::vector<std::string> calls;
+    void SetRewardTimerLabel(const std::string& text) override { calls.push_back("label " + text); }
+    void RedrawRewardRow() override { calls.push_back("row"); }
+};
+
+TEST_F(ShopInboxTest, TheLadderCountsWhileStartedAndTheShownTabStopsItAtZero) {
+    Shop()->nNowVRID = 2;  // 20 seconds to wait, none counted yet
+    VideoRewardItem* step = shop->GetNowRewardVideoItem(2);
+    ASSERT_NE(step, nullptr);
+
+    // The tab is not shown: the count goes on past the need and the step keeps counting.
+    for (int i = 0; i < 25; ++i) {
+        shop->UpdateTimerForReward();
+    }
+    EXPECT_EQ(step->nPastTime, 25);
+    EXPECT_TRUE(Shop()->bRewardStart);
+
+    // Shown: the next second finds nothing left and stops the step.
+    RecordingShopTab tab;
+    PortGuard<ShopTab> shown = Ports::Shop().Install(tab);
+    shop->UpdateTimerForReward();
+    EXPECT_EQ(tab.calls, (std::vector<std::string>{"label Enable", "row"}));
+    EXPECT_FALSE(Shop()->bRewardStart);
+    shop->UpdateTimerForReward();  // stopped: nothing counts or redraws
+    EXPECT_EQ(step->nPastTime, 26);
+    EXPECT_EQ(tab.calls.size(), 2u);
+
+    // The next step, shown from its start, shows the time left each second.
+    Shop()->nNowVRID = 3;  // 30 seconds
+    Shop()->bRewardStart = true;
+    tab.calls.clear();
+    shop->UpdateTimerForReward();
+    shop->UpdateTimerForReward();
+    EXPECT_EQ(tab.calls, (std::vector<std::string>{"label 00:00:29", "label 00:00:28"}));
+}
+
+TEST_F(ShopInboxTest, TheLadderTimerIgnoresAStepThatDoesNotExistAndACountAtItsLimit) {
+    Shop()->nNowVRID = 99;
+    shop->UpdateTimerForReward();
+    EXPECT_EQ(shop->GetNowRewardVideoItem(99), nullptr);
+
+    Shop()->nNowVRID = 8;
+    VideoRewardItem* last = shop->GetNowRewardVideoItem(8);
+    last->nPastTime = std::numeric_limits<int>::max();
+    shop->UpdateTimerForReward();
+    EXPECT_EQ(last->nPastTime, std::numeric_limits<int>::max());
 }
 
 }  // namespace
