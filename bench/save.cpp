@@ -1,12 +1,17 @@
 // SaveDataAll and InitSetting on a mid-game save: 10 companions, 17 treasures and 20 entries in
-// each inbox list, on a real store file (each record save is flushed durably: temporary file,
-// fsync, rename, folder fsync) with the desktop host's base64 encoding.
+// each inbox list, on a real store file with the desktop host's base64 encoding. SaveDataAll is
+// one atomic commit of the store (temporary file, fsync, rename, folder fsync); BM_CommitFloor
+// measures that bare commit alone, for a file of the same size in the same folder, so that the
+// two figures of one run say what the save costs on top of the disk.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/GameApplication.h"
@@ -36,7 +41,12 @@ public:
     MidGameSave() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "realmtap-bench-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data()) ? pattern : "/tmp";
+        // Without a folder of its own the benchmark stops: it removes its folder at the end, and
+        // must never remove one it did not make.
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a scratch folder from " + pattern);
+        }
+        dir_ = pattern;
         SetCurrentHost(std::make_unique<DesktopHost>(DesktopHost::Options{}));
         engine::KeyValueStore::OpenShared(dir_ + "/store.kv");
         app_.InitSetting();
@@ -82,6 +92,7 @@ public:
         std::filesystem::remove_all(dir_, ignored);
     }
     GameApplication& App() { return app_; }
+    const std::string& Dir() const { return dir_; }
     std::string StoreFile() const { return dir_ + "/store.kv"; }
 
 private:
@@ -92,12 +103,34 @@ private:
 void BM_SaveDataAll(benchmark::State& state) {
     MidGameSave save;
     for (auto _ : state) {
-        save.App().SaveDataAll();
+        if (!save.App().SaveDataAll()) {
+            state.SkipWithError("SaveDataAll could not write the store");
+            break;
+        }
     }
     state.counters["store_bytes"] =
         static_cast<double>(std::filesystem::file_size(save.StoreFile()));
 }
 BENCHMARK(BM_SaveDataAll)->Unit(benchmark::kMillisecond);
+
+// The floor under SaveDataAll: one atomic commit of the same stored bytes, in the same folder,
+// with nothing else to do.
+void BM_CommitFloor(benchmark::State& state) {
+    MidGameSave save;
+    engine::KeyValueStore floor(save.Dir() + "/floor.kv");
+    for (const auto& [key, value] : engine::KeyValueStore::Shared().Values()) {
+        floor.SetString(key, value);
+    }
+    for (auto _ : state) {
+        if (!floor.Flush()) {
+            state.SkipWithError("the commit could not be written");
+            break;
+        }
+    }
+    state.counters["store_bytes"] =
+        static_cast<double>(std::filesystem::file_size(save.Dir() + "/floor.kv"));
+}
+BENCHMARK(BM_CommitFloor)->Unit(benchmark::kMillisecond);
 
 void BM_InitSetting(benchmark::State& state) {
     MidGameSave save;

@@ -2,20 +2,41 @@
 
 #include "engine/Log.h"
 
+Dictionary::Dictionary(const Dictionary& other) : entries_(other.entries_) {
+    index_.reserve(entries_.size());
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        index_.emplace(it->first, it);
+    }
+}
+
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+    if (this != &other) {
+        Dictionary copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
 const Value* Dictionary::Find(const std::string& key) const {
     auto found = index_.find(key);
-    return found == index_.end() ? nullptr : &entries_[found->second].second;
+    return found == index_.end() ? nullptr : &found->second->second;
 }
 
 Value* Dictionary::Find(const std::string& key) {
     auto found = index_.find(key);
-    return found == index_.end() ? nullptr : &entries_[found->second].second;
+    return found == index_.end() ? nullptr : &found->second->second;
 }
 
 void Dictionary::Set(const std::string& key, Value value) {
-    Remove(key);
-    index_.emplace(key, entries_.size());
+    auto found = index_.find(key);
+    if (found != index_.end()) {
+        // The entry of that name becomes the last one, with the new value.
+        entries_.splice(entries_.end(), entries_, found->second);
+        found->second->second = std::move(value);
+        return;
+    }
     entries_.emplace_back(key, std::move(value));
+    index_.emplace(key, std::prev(entries_.end()));
 }
 
 bool Dictionary::Remove(const std::string& key) {
@@ -23,22 +44,18 @@ bool Dictionary::Remove(const std::string& key) {
     if (found == index_.end()) {
         return false;
     }
-    const std::size_t position = found->second;
+    entries_.erase(found->second);
     index_.erase(found);
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
-    for (std::size_t i = position; i < entries_.size(); ++i) {
-        index_[entries_[i].first] = i;
-    }
     return true;
 }
 
 std::shared_ptr<Dictionary> Dictionary::Clone() const {
     auto copy = std::make_shared<Dictionary>();
-    copy->entries_.reserve(entries_.size());
+    copy->index_.reserve(entries_.size());
     for (const Entry& entry : entries_) {
         copy->entries_.emplace_back(entry.first, entry.second.Clone());
+        copy->index_.emplace(entry.first, std::prev(copy->entries_.end()));
     }
-    copy->index_ = index_;
     return copy;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,12 @@ public:
     using Entry = std::pair<std::string, Value>;
 
     Dictionary() = default;
+    // Copies the entries as they are (the values themselves are shared as a copy of a Value
+    // shares them); Clone() copies deeply.
+    Dictionary(const Dictionary& other);
+    Dictionary& operator=(const Dictionary& other);
+    Dictionary(Dictionary&&) noexcept = default;
+    Dictionary& operator=(Dictionary&&) noexcept = default;
 
     // The entry of `key`, or null when there is none.
     const Value* Find(const std::string& key) const;
@@ -34,15 +41,17 @@ public:
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+    std::list<Entry>::const_iterator begin() const { return entries_.begin(); }
+    std::list<Entry>::const_iterator end() const { return entries_.end(); }
 
     // Deep copy.
     std::shared_ptr<Dictionary> Clone() const;
 
 private:
-    std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t> index_;  // key -> position in entries_
+    // A list, so that moving a member to the end (every save rewrites every member) costs the
+    // same whatever the record's size.
+    std::list<Entry> entries_;
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
 
 // Typed accessors of the records. A null dictionary or a missing member gives the absent value:

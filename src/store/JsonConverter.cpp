@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,42 +14,115 @@ struct JsonDeleter {
 };
 using JsonTree = std::unique_ptr<cJSON, JsonDeleter>;
 
-cJSON* ToJson(const Value& value);
+// The library's unformatted printer, written straight from the values: building the library's
+// tree first cost more than the rest of a save together. The text is the same byte for byte:
+// members in order with "," between and no spaces, texts escaped as the library escapes them
+// (\" \\ \b \f \n \r \t, other control characters as \u00xx, every other byte as it is) and
+// cut at a U+0000 as the library's C strings are, numbers in the fixed form of NumberText.
+void AppendValue(std::string& out, const Value& value);
 
-cJSON* ToJson(const Dictionary& dic) {
-    cJSON* object = cJSON_CreateObject();
+void AppendText(std::string& out, const std::string& text) {
+    out += '"';
+    const char* run = text.data();  // start of the bytes not yet written
+    for (const char* at = text.data(); at != text.data() + text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c >= 32 && c != '"' && c != '\\') {
+            continue;
+        }
+        out.append(run, at);
+        run = at + 1;
+        switch (c) {
+            case 0:
+                out += '"';
+                return;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default: {
+                static const char kHex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+        }
+    }
+    out.append(run, text.data() + text.size());
+    out += '"';
+}
+
+void AppendDictionary(std::string& out, const Dictionary& dic) {
+    out += '{';
+    bool first = true;
     for (const auto& [key, member] : dic) {
-        cJSON_AddItemToObject(object, key.c_str(), ToJson(member));
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        AppendText(out, key);
+        out += ':';
+        AppendValue(out, member);
     }
-    return object;
+    out += '}';
 }
 
-cJSON* ToJson(const ValueArray& array) {
-    cJSON* list = cJSON_CreateArray();
+void AppendArray(std::string& out, const ValueArray& array) {
+    out += '[';
+    bool first = true;
     for (const Value& element : array) {
-        cJSON_AddItemToArray(list, ToJson(element));
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        AppendValue(out, element);
     }
-    return list;
+    out += ']';
 }
 
-cJSON* ToJson(const Value& value) {
+void AppendValue(std::string& out, const Value& value) {
     switch (value.kind()) {
         case Value::Kind::Number:
-            // A raw item is printed verbatim, so the number keeps the fixed form of NumberText
-            // rather than the library's own printer.
-            return cJSON_CreateRaw(JsonConverter::NumberText(value.DoubleView()).c_str());
+            out += JsonConverter::NumberText(value.DoubleView());
+            return;
         case Value::Kind::Bool:
-            return cJSON_CreateBool(value.BoolView());
+            out += value.BoolView() ? "true" : "false";
+            return;
         case Value::Kind::Text:
-            return cJSON_CreateString(value.TextView().c_str());
+            AppendText(out, value.TextView());
+            return;
         case Value::Kind::Array:
-            return ToJson(*value.ArrayView());
+            if (value.ArrayView()) {
+                AppendArray(out, *value.ArrayView());
+                return;
+            }
+            break;
         case Value::Kind::Dictionary:
-            return ToJson(*value.DictionaryView());
+            if (value.DictionaryView()) {
+                AppendDictionary(out, *value.DictionaryView());
+                return;
+            }
+            break;
         case Value::Kind::Null:
             break;
     }
-    return cJSON_CreateNull();
+    out += "null";
 }
 
 Value FromJson(const cJSON* item);
@@ -86,13 +160,6 @@ Value FromJson(const cJSON* item) {
         return Value::Dic(DictionaryFromJson(item));
     }
     return Value();
-}
-
-std::string Print(cJSON* tree) {
-    char* printed = cJSON_PrintUnformatted(tree);
-    std::string text = printed ? printed : "";
-    cJSON_free(printed);
-    return text;
 }
 
 // True when a string of the JSON text holds the character U+0000, written as the escape \u0000
@@ -145,21 +212,24 @@ std::string JsonConverter::strFrom(const Dictionary* dic) {
     if (!dic) {
         return "null";
     }
-    JsonTree tree(ToJson(*dic));
-    return Print(tree.get());
+    std::string out;
+    AppendDictionary(out, *dic);
+    return out;
 }
 
 std::string JsonConverter::strFrom(const ValueArray* array) {
     if (!array) {
         return "null";
     }
-    JsonTree tree(ToJson(*array));
-    return Print(tree.get());
+    std::string out;
+    AppendArray(out, *array);
+    return out;
 }
 
 std::string JsonConverter::strFrom(const Value& value) {
-    JsonTree tree(ToJson(value));
-    return Print(tree.get());
+    std::string out;
+    AppendValue(out, value);
+    return out;
 }
 
 std::shared_ptr<Dictionary> JsonConverter::dictionaryFrom(const std::string& text) {
@@ -185,18 +255,22 @@ std::string JsonConverter::NumberText(double value) {
     if (std::isinf(value)) {
         return value > 0 ? "1e999" : "-1e999";
     }
-    char text[400];
     if (value == 0) {
         return "0";
     }
+    // std::to_chars writes what printf writes with the same conversion, without its cost.
+    char text[400];
+    std::to_chars_result end{};
     if (value == static_cast<double>(TruncateToInt32(value))) {
-        std::snprintf(text, sizeof text, "%d", TruncateToInt32(value));
+        end = std::to_chars(text, text + sizeof text, TruncateToInt32(value));  // "%d"
     } else if (std::floor(value) == value && std::fabs(value) < 1.0e60) {
-        std::snprintf(text, sizeof text, "%.0f", value);
+        end =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0);  // "%.0f"
     } else if (std::fabs(value) < 1.0e-6 || std::fabs(value) > 1.0e9) {
-        std::snprintf(text, sizeof text, "%e", value);
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific,
+                            6);  // "%e"
     } else {
-        std::snprintf(text, sizeof text, "%f", value);
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);  // "%f"
     }
-    return text;
+    return std::string(text, end.ptr);
 }

@@ -62,6 +62,24 @@ TEST(Dictionary, SettingAMemberReplacesItAtTheEnd) {
     SetIntForDictionary("ignored", 1, nullptr);  // a null dictionary is ignored
 }
 
+TEST(Dictionary, ACopyKeepsTheOrderAndChangesApart) {
+    Dictionary original;
+    for (const char* key : {"a", "b", "c"}) {
+        SetIntForDictionary(key, 1, &original);
+    }
+    Dictionary copy(original);
+    SetIntForDictionary("a", 2, &copy);  // moves to the end of the copy only
+    copy.Remove("b");
+    Dictionary assigned;
+    assigned = copy;
+    SetIntForDictionary("d", 4, &assigned);
+    EXPECT_EQ(JsonConverter::getInstance()->strFrom(&original), R"({"a":1,"b":1,"c":1})");
+    EXPECT_EQ(JsonConverter::getInstance()->strFrom(&copy), R"({"c":1,"a":2})");
+    EXPECT_EQ(JsonConverter::getInstance()->strFrom(&assigned), R"({"c":1,"a":2,"d":4})");
+    EXPECT_EQ(GetIntFromDictionary("a", &assigned), 2);
+    EXPECT_FALSE(assigned.Has("b"));
+}
+
 TEST(Dictionary, CloneIsDeep) {
     auto dic = JsonConverter::getInstance()->dictionaryFrom(R"({"ar":[1],"o":{"k":1}})");
     auto copy = dic->Clone();

@@ -1,9 +1,13 @@
 #include "store/JsonConverter.h"
 
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -133,6 +137,78 @@ TEST(JsonConverter, ExtremeNumbersStayValidJsonAndReadBack) {
     EXPECT_TRUE(back->Find("nan")->IsNull());
     EXPECT_EQ(GetDoubleFromDictionary("wide", back.get()), -9.99e59);
     EXPECT_EQ(GetDoubleFromDictionary("max", back.get()), 1.797693e308);
+}
+
+}  // namespace
+
+namespace {
+
+// The printer writes the text straight from the values; it must keep the library's exact output
+// (saved records and the backup payload are compared and parsed by others).
+TEST(JsonConverter, PrintsTextsExactlyAsTheLibraryDoes) {
+    std::string every;
+    for (int c = 1; c < 256; ++c) {
+        every += static_cast<char>(c);
+    }
+    const std::string texts[] = {every,
+                                 "",
+                                 "plain",
+                                 "tab\there",
+                                 "\x01\x1f\x7f",
+                                 "caf\xc3\xa9",
+                                 std::string("cut\0here", 8)};
+    for (const std::string& text : texts) {
+        cJSON* object = cJSON_CreateObject();
+        cJSON_AddItemToObject(object, text.c_str(), cJSON_CreateString(text.c_str()));
+        cJSON* list = cJSON_CreateArray();
+        cJSON_AddItemToArray(list, cJSON_CreateString(text.c_str()));
+        cJSON_AddItemToArray(list, cJSON_CreateObject());
+        cJSON_AddItemToArray(list, cJSON_CreateArray());
+        cJSON_AddItemToObject(object, "list", list);
+        char* printed = cJSON_PrintUnformatted(object);
+        const std::string expected = printed;
+        cJSON_free(printed);
+        cJSON_Delete(object);
+
+        Dictionary dic;
+        SetStringForDictionary(text, text, &dic);
+        auto array = std::make_shared<ValueArray>();
+        array->Add(Value::Text(text));
+        array->Add(Value::Dic(std::make_shared<Dictionary>()));
+        array->Add(Value::Array(std::make_shared<ValueArray>()));
+        SetArrayForDictionary("list", array, &dic);
+        EXPECT_EQ(Json().strFrom(&dic), expected);
+    }
+}
+
+TEST(JsonNumberText, MatchesPrintfForEveryForm) {
+    std::mt19937_64 random(20261224);
+    std::uniform_int_distribution<uint64_t> bits;
+    for (int i = 0; i < 20000; ++i) {
+        // Random bit patterns cover every magnitude; scaled integers and fractions the usual ones.
+        uint64_t raw = bits(random);
+        double value = 0;
+        std::memcpy(&value, &raw, sizeof value);
+        if (i % 3 == 1) {
+            value = std::ldexp(static_cast<double>(raw >> 11), static_cast<int>(raw % 200) - 60);
+        } else if (i % 3 == 2) {
+            value = static_cast<double>(static_cast<int64_t>(raw) >> (raw % 64)) / 1000.0;
+        }
+        if (!std::isfinite(value) || value == 0) {
+            continue;
+        }
+        char expected[400];
+        if (value == static_cast<double>(TruncateToInt32(value))) {
+            std::snprintf(expected, sizeof expected, "%d", TruncateToInt32(value));
+        } else if (std::floor(value) == value && std::fabs(value) < 1.0e60) {
+            std::snprintf(expected, sizeof expected, "%.0f", value);
+        } else if (std::fabs(value) < 1.0e-6 || std::fabs(value) > 1.0e9) {
+            std::snprintf(expected, sizeof expected, "%e", value);
+        } else {
+            std::snprintf(expected, sizeof expected, "%f", value);
+        }
+        ASSERT_EQ(JsonConverter::NumberText(value), expected) << std::hexfloat << value;
+    }
 }
 
 }  // namespace
