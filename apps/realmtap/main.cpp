@@ -69,6 +69,17 @@ int main(int argc, char** argv) {
     if (code) {
         return Fail("cannot create the save folder " + store + ": " + code.message());
     }
+    // One process plays on a save at a time: with another realmtap or a realmtap-cli writing it,
+    // the game would play on and save nothing, so it does not start.
+    if (std::string why; !engine::KeyValueStore::OpenShared(
+            SaveTool::StoreFile(store), engine::KeyValueStore::Access::kWriter,
+            engine::KeyValueStore::Damaged::kKeepAside, &why)) {
+        const bool inUse =
+            engine::KeyValueStore::Shared().OpenStatus() == engine::KeyValueStore::Status::kInUse;
+        engine::KeyValueStore::OpenShared("");
+        return Fail("cannot play on the saved game: " + why +
+                    (inUse ? "; close the other realmtap or realmtap-cli first" : ""));
+    }
     std::string screenshot;
     if (!options.screenshotPath.empty()) {
         screenshot = std::filesystem::absolute(options.screenshotPath, code).string();
@@ -84,7 +95,6 @@ int main(int argc, char** argv) {
     }
 
     engine::SetWritablePath(store);
-    engine::KeyValueStore::OpenShared(SaveTool::StoreFile(store));
     engine::ImageCatalog::SetRoot(assets);
     engine::ImageCatalog::LoadSizeTable(assets + "/art_sizes.txt");
     engine::SetCurrentAudio(std::make_unique<engine::sdl::MixerAudio>());

@@ -18,9 +18,11 @@ struct HeldLock {
     pid_t owner = 0;  // a forked child inherits the table but not the right to remove the file
 };
 
+// Never destroyed: a store still open when the process ends lets go of its lock from a static
+// destructor, which may run after this table's would have.
 std::map<std::string, HeldLock>& HeldLocks() {
-    static std::map<std::string, HeldLock> locks;
-    return locks;
+    static auto* locks = new std::map<std::string, HeldLock>();
+    return *locks;
 }
 
 // What the holder wrote into the lock file, for the message of the process refused.

@@ -1,8 +1,11 @@
 // The desktop program run as a player (or a bug report) would run it.
 #include <SDL_image.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -74,6 +77,24 @@ TEST_F(ProgramTest, WithoutADisplayItFailsWithAClearMessage) {
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("realmtap: cannot open a display"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("needs a graphical display"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ASaveThatAnotherProcessWritesIsRefused) {
+    // Another program writing the save holds the lock beside it (as realmtap-cli away does).
+    const std::string store = dir_ + "/store";
+    std::filesystem::create_directories(store);
+    const int lock = ::open((store + "/store.kv.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    ASSERT_EQ(::write(lock, pid.data(), pid.size()), static_cast<ssize_t>(pid.size()));
+    Result run = RunProgram("--store " + store + " --screenshot " + dir_ + "/shot.png");
+    ::close(lock);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("in use by process " + std::to_string(::getpid())), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("close the other realmtap"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(store + "/store.kv"));
 }
 
 TEST_F(ProgramTest, HelpVersionAndBadOptions) {
