@@ -563,14 +563,17 @@ void Game::ShowStatusInfo() {
     const float h = size.height > 0 ? size.height : 180;
     engine::Ref<engine::Node> image = MakeChrImage(
         GetRaceItem(Settings()->nChrType, player->nImgId), player->nGrade, player->nStep);
-    image->SetPosition(50, h - 40);
+    image->SetScale(0.5f);
+    image->SetPosition(50, h - 30);
     panel->AddChild(image);
     engine::Ref<engine::Label> step = TextLabel(
         QuillCommon::FormatOne(Text("now_step", "now_step"), std::to_string(player->nStep)), 14);
+    step->SetTextColor(engine::kBlack);
     step->SetAnchorPoint({0, 0.5f});
-    step->SetPosition(110, h - 40);
+    step->SetPosition(100, h - 30);
     panel->AddChild(step);
 
+    // Three rows, each on a strip of the stat box art: the name left, the amount right.
     const struct {
         const char* key;
         double value;
@@ -579,20 +582,27 @@ void Game::ShowStatusInfo() {
         {"buff_at", stats->BuffAttack()},
         {"total_attack", stats->GetAttack()},
     };
-    float y = h - 90;
+    constexpr float kRowHeight = 30;
+    constexpr float kRowWidth = 220;
+    float y = h - 75;
     for (const auto& row : rows) {
-        engine::Ref<engine::Sprite> box = QuillCommon::GetSprite("mystat_uibox.png");
-        box->SetPosition(w / 2, y);
+        engine::Ref<engine::Sprite> strip = QuillCommon::GetSprite("mystat_uibox.png");
+        const engine::Size art = strip->ContentSize();
+        if (art.width > 0 && art.height > 0) {
+            strip->SetScaleX(kRowWidth / art.width);
+            strip->SetScaleY((kRowHeight - 4) / art.height);
+        }
+        strip->SetPosition(w / 2, y);
+        panel->AddChild(strip);
         engine::Ref<engine::Label> name = TextLabel(Text(row.key, row.key), 12);
         name->SetAnchorPoint({0, 0.5f});
-        name->SetPosition(10, box->ContentSize().height / 2);
-        box->AddChild(name);
+        name->SetPosition(w / 2 - kRowWidth / 2 + 10, y);
+        panel->AddChild(name, 1);
         engine::Ref<engine::Label> value = NumberLabel(Notation(row.value), 12);
         value->SetAnchorPoint({1, 0.5f});
-        value->SetPosition(box->ContentSize().width - 10, box->ContentSize().height / 2);
-        box->AddChild(value);
-        panel->AddChild(box);
-        y -= 30;
+        value->SetPosition(w / 2 + kRowWidth / 2 - 10, y);
+        panel->AddChild(value, 1);
+        y -= kRowHeight;
     }
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
     engine::Ref<engine::MenuItemImage> ok =
