@@ -35,7 +35,11 @@ void SqliteWriter::NoticeLostBatch() {
 
 void SqliteWriter::EndBatchIfIdle() {
     NoticeLostBatch();
-    if (!open_ || waiting_.load() > 0) {
+    if (!open_) {
+        return;
+    }
+    if (waiting_.load() > 0 && batchOperations_ < kMaxBatchOperations &&
+        std::chrono::steady_clock::now() - batchOpened_ < kMaxBatchAge) {
         return;  // a waiting operation joins this batch and commits it (or passes it on)
     }
     bool durable =
@@ -55,7 +59,10 @@ SqliteWriter::Operation::Operation(SqliteWriter& writer) : writer_(writer) {
         if (!writer_.open_) {
             writer_.connection_.ExecuteFixed("BEGIN IMMEDIATE");
             writer_.open_ = true;
+            writer_.batchOperations_ = 0;
+            writer_.batchOpened_ = std::chrono::steady_clock::now();
         }
+        ++writer_.batchOperations_;
         writer_.connection_.ExecuteFixed("SAVEPOINT operation");
         inSavepoint_ = true;
     } catch (...) {
