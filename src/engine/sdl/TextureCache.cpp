@@ -45,7 +45,12 @@ TextureCache::~TextureCache() {
     if (white_.texture != nullptr) {
         SDL_DestroyTexture(white_.texture);
     }
-    for (auto& [name, texture] : images_) {
+    for (auto& [name, texture] : files_) {
+        if (texture.texture != nullptr) {
+            SDL_DestroyTexture(texture.texture);
+        }
+    }
+    for (auto& [name, texture] : placeholders_) {
         if (texture.texture != nullptr) {
             SDL_DestroyTexture(texture.texture);
         }
@@ -73,14 +78,9 @@ Texture TextureCache::Upload(SDL_Surface* surface) {
 }
 
 const Texture* TextureCache::Image(const std::string& name, Size size, float pixelsPerPoint) {
-    // Placeholders are made at quarter steps of the scale, so a window being resized does not
-    // make one for every pixel of its size.
-    pixelsPerPoint = std::clamp(std::round(pixelsPerPoint * 4) / 4, 0.25f, 8.0f);
-    char sizeText[64];
-    std::snprintf(sizeText, sizeof sizeText, "|%gx%g@%g", size.width, size.height, pixelsPerPoint);
-    const std::string key = name + sizeText;
-    auto found = images_.find(key);
-    if (found == images_.end()) {
+    // A file is read once, whatever size or scale it is drawn at.
+    auto file = files_.find(name);
+    if (file == files_.end()) {
         Texture texture;
         const std::string path = ImageCatalog::PathOf(name);
         if (name.find("..") == std::string::npos && IsFile(path)) {
@@ -93,14 +93,24 @@ const Texture* TextureCache::Image(const std::string& name, Size size, float pix
                 texture = Upload(surface);
             }
         }
-        if (texture.texture == nullptr) {
-            SDL_Surface* placeholder = MakePlaceholder(name, size, pixelsPerPoint);
-            if (placeholder != nullptr) {
-                ++placeholdersMade_;
-            }
-            texture = Upload(placeholder);
+        file = files_.emplace(name, texture).first;
+    }
+    if (file->second.texture != nullptr) {
+        return &file->second;
+    }
+    // Placeholders are made at quarter steps of the scale, so a window being resized does not
+    // make one for every pixel of its size.
+    pixelsPerPoint = std::clamp(std::round(pixelsPerPoint * 4) / 4, 0.25f, 8.0f);
+    char sizeText[64];
+    std::snprintf(sizeText, sizeof sizeText, "|%gx%g@%g", size.width, size.height, pixelsPerPoint);
+    const std::string key = name + sizeText;
+    auto found = placeholders_.find(key);
+    if (found == placeholders_.end()) {
+        SDL_Surface* placeholder = MakePlaceholder(name, size, pixelsPerPoint);
+        if (placeholder != nullptr) {
+            ++placeholdersMade_;
         }
-        found = images_.emplace(key, texture).first;
+        found = placeholders_.emplace(key, Upload(placeholder)).first;
     }
     return found->second.texture != nullptr ? &found->second : nullptr;
 }

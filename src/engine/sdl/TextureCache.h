@@ -60,7 +60,8 @@ private:
 
     SDL_Renderer* renderer_;
     FontLibrary& fonts_;
-    std::map<std::string, Texture> images_;
+    std::map<std::string, Texture> files_;         // by name; no texture: no readable file
+    std::map<std::string, Texture> placeholders_;  // by name, size and scale
     Texture white_;
     std::map<std::string, TextEntry> texts_;
     std::uint64_t frame_ = 0;
