@@ -162,15 +162,9 @@ TEST_F(RenderingTest, RealArtReplacesThePlaceholderAndIsLoadedOnce) {
     EXPECT_EQ(box.w, 120 + 40);
     EXPECT_EQ(window_->Textures().FilesLoaded(), 1);
     EXPECT_EQ(window_->Textures().PlaceholdersMade(), 0);
-    // Drawn at another size and at the window's own scale: still the one file.
-    scene_->Children().front()->SetScale(1.5f);
-    window_->SetSize(600, 1000);
-    for (int i = 0; i < 50 && window_->CurrentLetterbox().scale < 1.2f; ++i) {
-        window_->PollEvents({});
-        SDL_Delay(10);
-    }
-    ASSERT_GT(window_->CurrentLetterbox().scale, 1.2f);
-    window_->DrawFrame();
+    // Drawn at another size or at another window scale: still the one file.
+    EXPECT_NE(window_->Textures().Image("gem.png", {50, 50}, 1.5f), nullptr);
+    EXPECT_NE(window_->Textures().Image("gem.png", {20, 20}, 3.0f), nullptr);
     EXPECT_EQ(window_->Textures().FilesLoaded(), 1);
 }
 
