@@ -1,6 +1,7 @@
 // Real input reaching the scene: mouse clicks sent to the X server (xdotool) arrive as taps at the
 // right design point through the letterbox, keys as the back key, window events as the lifecycle.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@ namespace {
 
 struct Seen {
     std::vector<Vec2> began;
+    std::vector<Vec2> moved;
     std::vector<Vec2> ended;
 };
 
@@ -35,6 +37,7 @@ protected:
             seen_.began.push_back(t.location);
             return true;
         };
+        listener->onMoved = [this](const Touch& t) { seen_.moved.push_back(t.location); };
         listener->onEnded = [this](const Touch& t) { seen_.ended.push_back(t.location); };
         scene_->AddTouchListener(listener);
     }
@@ -89,6 +92,39 @@ TEST_F(InputTest, AMouseClickIsATapAtTheDesignPointAtEveryWindowSize) {
         EXPECT_NEAR(seen_.began[0].y, c.design.y, tolerance) << c.width << "x" << c.height;
         EXPECT_NEAR(seen_.ended[0].x, c.design.x, tolerance);
     }
+}
+
+TEST_F(InputTest, ADragMovesTheTouchAndALeaveOfTheDesignAreaStaysOnItsEdge) {
+    OpenWindow(600, 500);
+    engine::sdl::Letterbox box = window_->CurrentLetterbox();
+    Vec2 from = box.DesignToPixel({200, 300});
+    Vec2 to = box.DesignToPixel({200, 500});
+    unsigned long id = X11Window(window_->Window());
+    ASSERT_NE(id, 0u);
+    Pump(20);
+    char command[256];
+    // Down at design (200, 300), up through (200, 500), then released out on the right bar.
+    std::snprintf(command, sizeof command,
+                  "xdotool mousemove --sync --window %lu %d %d mousedown 1 "
+                  "mousemove --sync --window %lu %d %d mousemove --sync --window %lu %d %d "
+                  "mouseup 1",
+                  id, int(from.x), int(from.y), id, int(to.x), int(to.y), id, 590, int(to.y));
+    ASSERT_EQ(std::system(command), 0);
+    for (int i = 0; i < 200 && seen_.ended.empty(); ++i) {
+        Pump(1);
+    }
+    ASSERT_EQ(seen_.began.size(), 1u);
+    ASSERT_FALSE(seen_.moved.empty());
+    ASSERT_EQ(seen_.ended.size(), 1u);
+    const float tolerance = 1.0f / box.scale + 0.01f;
+    EXPECT_NEAR(seen_.began[0].y, 300, tolerance);
+    bool passed = false;
+    for (Vec2 point : seen_.moved) {
+        passed = passed || std::abs(point.y - 500) <= tolerance;
+    }
+    EXPECT_TRUE(passed) << "a move went through (200, 500)";
+    EXPECT_NEAR(seen_.ended[0].x, 394, 0.01) << "released on the bar: the design area's edge";
+    EXPECT_NEAR(seen_.ended[0].y, 500, tolerance);
 }
 
 TEST_F(InputTest, APressOnTheBlackBarsIsNoTouch) {
