@@ -75,6 +75,10 @@ bool ServerHelper::GameServerOpen() {
     return !IsBanned() && isInternetConnected();
 }
 
+GameHelperData* ServerHelper::SettingsToSend() {
+    return GameServerOpen() ? GameHelper::getInstance()->GetData() : nullptr;
+}
+
 std::string ServerHelper::UserId() {
     GameHelperData* data = GameHelper::getInstance()->GetData();
     if (data == nullptr) {
@@ -172,14 +176,11 @@ void ServerHelper::GetRaceWarTimeAndDestroy() {
 }
 
 void ServerHelper::InsertRaceWarResult(int race, int destroy) {
-    if (!GameServerOpen()) {
-        return;
-    }
-    const std::string userId = FixedUserId();
-    GameHelperData* settings = GameHelper::getInstance()->GetData();
+    GameHelperData* settings = SettingsToSend();
     if (settings == nullptr) {
         return;
     }
+    const std::string userId = FixedUserId();
     FormBody body;
     body.Add("userid", userId)
         .Add("name", settings->strUserName)
@@ -191,14 +192,11 @@ void ServerHelper::InsertRaceWarResult(int race, int destroy) {
 }
 
 void ServerHelper::GetRewardFromRaceWar(int warId) {
-    if (!GameServerOpen()) {
-        return;
-    }
-    const std::string userId = FixedUserId();
-    GameHelperData* settings = GameHelper::getInstance()->GetData();
+    GameHelperData* settings = SettingsToSend();
     if (settings == nullptr) {
         return;
     }
+    const std::string userId = FixedUserId();
     FormBody body;
     body.Add("userid", userId)
         .Add("race", settings->nChrType)
@@ -207,44 +205,27 @@ void ServerHelper::GetRewardFromRaceWar(int warId) {
     RequestServer(GameServerUrl() + "GetReward.php", body.Text(), "GET_REWARD");
 }
 
-namespace {
-
-std::string ResultBody(const std::string& userId, const GameHelperData& settings, int warId) {
-    FormBody body;
-    body.Add("userid", userId)
-        .Add("name", settings.strUserName)
-        .Add("race", settings.nChrType)
-        .Add("warid", warId)
-        .Add("temp", Now());
-    return body.Text();
-}
-
-}  // namespace
-
 void ServerHelper::GetResultFromRaceWar(int warId) {
-    if (!GameServerOpen()) {
-        return;
-    }
-    const std::string userId = FixedUserId();
-    GameHelperData* settings = GameHelper::getInstance()->GetData();
-    if (settings == nullptr) {
-        return;
-    }
-    RequestServer(GameServerUrl() + "GetResult.php", ResultBody(userId, *settings, warId),
-                  "GET_RESULT");
+    RequestWarResult(warId, "GET_RESULT");
 }
 
 void ServerHelper::GetResultFromRaceWar2(int warId) {
-    if (!GameServerOpen()) {
-        return;
-    }
-    const std::string userId = FixedUserId();
-    GameHelperData* settings = GameHelper::getInstance()->GetData();
+    RequestWarResult(warId, "GET_RESULT2");
+}
+
+void ServerHelper::RequestWarResult(int warId, const std::string& tag) {
+    GameHelperData* settings = SettingsToSend();
     if (settings == nullptr) {
         return;
     }
-    RequestServer(GameServerUrl() + "GetResult.php", ResultBody(userId, *settings, warId),
-                  "GET_RESULT2");
+    const std::string userId = FixedUserId();
+    FormBody body;
+    body.Add("userid", userId)
+        .Add("name", settings->strUserName)
+        .Add("race", settings->nChrType)
+        .Add("warid", warId)
+        .Add("temp", Now());
+    RequestServer(GameServerUrl() + "GetResult.php", body.Text(), tag);
 }
 
 void ServerHelper::DeleteTempIdData(const std::string& tempId) {

@@ -6,6 +6,8 @@
 #include "engine/Http.h"
 #include "engine/Object.h"
 
+class GameHelperData;
+
 // The game's two server clients in one singleton: the requests to the game server (plain form
 // posts under the base address of the setting "game_server_url", replies routed by their text
 // tag) and the functions of the platform service (sealed JSON through Lumen::MadLumenRest, each
@@ -97,11 +99,16 @@ private:
     // The gates in front of every request.
     bool IsBanned();
     bool GameServerOpen();
+    // The settings record a request carries, or null when it must not go: the game server is
+    // closed (banned, offline) or nothing is loaded yet.
+    GameHelperData* SettingsToSend();
     // The user id, fixed first through GameHelper::GetUserIdFromOS while "bIdFix" is unset.
     std::string FixedUserId();
     std::string UserId();
     std::string GameServerUrl();
     void DeliverLocalFailure(const std::string& tag);
+    // "GetResult.php" of one war, answered under `tag`.
+    void RequestWarResult(int warId, const std::string& tag);
 
     void SendPlatform(const std::string& function, const std::string& data,
                       void (ServerHelper::*callback)(bool, const std::string&));
