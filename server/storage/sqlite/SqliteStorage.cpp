@@ -61,6 +61,44 @@ std::array<std::int64_t, 3> RaceKills(SqliteConnection& db, std::int64_t warId) 
     return kills;
 }
 
+// A new war from `now`, planned to last lengthMs.
+War InsertWar(SqliteConnection& db, std::int64_t now, std::int64_t lengthMs) {
+    SqliteStatement insert = db.Prepare(
+        "INSERT INTO wars (started_at, ends_at) VALUES (?1, ?2) "
+        "RETURNING id, started_at, ends_at, ended_at");
+    insert.Bind(1, now).Bind(2, now + lengthMs);
+    if (!insert.Step()) {
+        db.Fail("start war");
+    }
+    War war = ReadWar(insert, 0);
+    while (insert.Step()) {
+    }
+    return war;
+}
+
+// Binds values to ?1, ?2, ... in order.
+template <class... Values>
+SqliteStatement& BindAll(SqliteStatement& statement, const Values&... values) {
+    int index = 0;
+    (statement.Bind(++index, values), ...);
+    return statement;
+}
+
+// One statement as a write operation of its own: returns once it is durable, with the number of
+// rows it changed.
+template <class... Values>
+int WriteAlone(SqliteWriter& writes, SqliteConnection& writer, const char* sql,
+               const Values&... values) {
+    SqliteWriter::Operation operation(writes);
+    int changed = 0;
+    {
+        SqliteStatement statement = writer.Prepare(sql);
+        changed = BindAll(statement, values...).Run();
+    }
+    operation.Commit();
+    return changed;
+}
+
 // A war whose time ran out is ended at its planned end.
 void EndExpiredWars(SqliteConnection& db, std::int64_t now) {
     db.Prepare("UPDATE wars SET ended_at = ends_at WHERE ended_at IS NULL AND ends_at <= ?1")
@@ -365,16 +403,7 @@ WarState SqliteStorage::CurrentWar(std::int64_t now, const WarSchedule& schedule
     WarState state;
     state.running = RunningWar(*writer_, now);
     if (!state.running && schedule.automatic) {
-        SqliteStatement insert = writer_->Prepare(
-            "INSERT INTO wars (started_at, ends_at) VALUES (?1, ?2) "
-            "RETURNING id, started_at, ends_at, ended_at");
-        insert.Bind(1, now).Bind(2, now + schedule.lengthMs);
-        if (!insert.Step()) {
-            writer_->Fail("start war");
-        }
-        state.running = ReadWar(insert, 0);
-        while (insert.Step()) {
-        }
+        state.running = InsertWar(*writer_, now, schedule.lengthMs);
     }
     state.last = state.running ? state.running : LastWar(*writer_);
     if (state.last) {
@@ -388,16 +417,7 @@ War SqliteStorage::StartWar(std::int64_t now, std::int64_t lengthMs) {
     SqliteWriter::Operation operation(*writes_);
     EndExpiredWars(*writer_, now);
     writer_->Prepare("UPDATE wars SET ended_at = ?1 WHERE ended_at IS NULL").Bind(1, now).Run();
-    SqliteStatement insert = writer_->Prepare(
-        "INSERT INTO wars (started_at, ends_at) VALUES (?1, ?2) "
-        "RETURNING id, started_at, ends_at, ended_at");
-    insert.Bind(1, now).Bind(2, now + lengthMs);
-    if (!insert.Step()) {
-        writer_->Fail("start war");
-    }
-    War war = ReadWar(insert, 0);
-    while (insert.Step()) {
-    }
+    War war = InsertWar(*writer_, now, lengthMs);
     operation.Commit();
     return war;
 }
@@ -522,35 +542,19 @@ std::optional<WarStanding> SqliteStorage::StandingOf(std::int64_t warId,
 
 bool SqliteStorage::PayWarReward(std::int64_t warId, const std::string& userId, std::int64_t gems,
                                  std::int64_t now) {
-    SqliteWriter::Operation operation(*writes_);
-    int changed = writer_
-                      ->Prepare(
-                          "INSERT INTO war_rewards (war_id, user_id, gems, paid_at) "
-                          "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (war_id, user_id) DO NOTHING")
-                      .Bind(1, warId)
-                      .Bind(2, userId)
-                      .Bind(3, gems)
-                      .Bind(4, now)
-                      .Run();
-    operation.Commit();
-    return changed == 1;
+    return WriteAlone(*writes_, *writer_,
+                      "INSERT INTO war_rewards (war_id, user_id, gems, paid_at) "
+                      "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (war_id, user_id) DO NOTHING",
+                      warId, userId, gems, now) == 1;
 }
 
 // ---- Coupons ----
 
 bool SqliteStorage::AddCoupon(const Coupon& coupon, std::int64_t now) {
-    SqliteWriter::Operation operation(*writes_);
-    int changed = writer_
-                      ->Prepare(
-                          "INSERT INTO coupons (code, item, uses_max, uses, created_at) "
-                          "VALUES (?1, ?2, ?3, 0, ?4) ON CONFLICT (code) DO NOTHING")
-                      .Bind(1, coupon.code)
-                      .Bind(2, coupon.item)
-                      .Bind(3, coupon.usesMax)
-                      .Bind(4, now)
-                      .Run();
-    operation.Commit();
-    return changed == 1;
+    return WriteAlone(*writes_, *writer_,
+                      "INSERT INTO coupons (code, item, uses_max, uses, created_at) "
+                      "VALUES (?1, ?2, ?3, 0, ?4) ON CONFLICT (code) DO NOTHING",
+                      coupon.code, coupon.item, coupon.usesMax, now) == 1;
 }
 
 CouponRedemption SqliteStorage::RedeemCoupon(const std::string& code, const std::string& userId,
@@ -596,19 +600,10 @@ CouponRedemption SqliteStorage::RedeemCoupon(const std::string& code, const std:
 
 std::string SqliteStorage::SendMail(const Mail& mail) {
     std::string mailId = NewMailId();
-    SqliteWriter::Operation operation(*writes_);
-    writer_
-        ->Prepare(
-            "INSERT INTO mail (mail_id, user_id, sender_name, message, item, sent_at) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-        .Bind(1, mailId)
-        .Bind(2, mail.userId)
-        .Bind(3, mail.senderName)
-        .Bind(4, mail.message)
-        .Bind(5, mail.item)
-        .Bind(6, mail.sentAt)
-        .Run();
-    operation.Commit();
+    WriteAlone(*writes_, *writer_,
+               "INSERT INTO mail (mail_id, user_id, sender_name, message, item, sent_at) "
+               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+               mailId, mail.userId, mail.senderName, mail.message, mail.item, mail.sentAt);
     return mailId;
 }
 
@@ -633,32 +628,20 @@ std::vector<Mail> SqliteStorage::ListMail(const std::string& userId, int limit) 
 }
 
 bool SqliteStorage::DeleteMail(const std::string& mailId, std::int64_t now) {
-    SqliteWriter::Operation operation(*writes_);
     // Kept as a deleted row rather than removed: who was granted what stays on record.
-    int changed =
-        writer_
-            ->Prepare("UPDATE mail SET deleted_at = ?2 WHERE mail_id = ?1 AND deleted_at IS NULL")
-            .Bind(1, mailId)
-            .Bind(2, now)
-            .Run();
-    operation.Commit();
-    return changed == 1;
+    return WriteAlone(*writes_, *writer_,
+                      "UPDATE mail SET deleted_at = ?2 WHERE mail_id = ?1 AND deleted_at IS NULL",
+                      mailId, now) == 1;
 }
 
 // ---- Cloud backups ----
 
 void SqliteStorage::SaveBackup(const Backup& backup) {
-    SqliteWriter::Operation operation(*writes_);
-    writer_
-        ->Prepare(
-            "INSERT INTO backups (user_id, data, saved_at) VALUES (?1, ?2, ?3) "
-            "ON CONFLICT (user_id) DO UPDATE SET data = excluded.data, saved_at = "
-            "excluded.saved_at")
-        .Bind(1, backup.userId)
-        .Bind(2, backup.data)
-        .Bind(3, backup.savedAt)
-        .Run();
-    operation.Commit();
+    WriteAlone(*writes_, *writer_,
+               "INSERT INTO backups (user_id, data, saved_at) VALUES (?1, ?2, ?3) "
+               "ON CONFLICT (user_id) DO UPDATE SET data = excluded.data, saved_at = "
+               "excluded.saved_at",
+               backup.userId, backup.data, backup.savedAt);
 }
 
 std::optional<Backup> SqliteStorage::LoadBackup(const std::string& userId) {
@@ -675,17 +658,12 @@ std::optional<Backup> SqliteStorage::LoadBackup(const std::string& userId) {
 // ---- Bans ----
 
 bool SqliteStorage::SetBanned(const std::string& userId, bool banned, std::int64_t now) {
-    SqliteWriter::Operation operation(*writes_);
     int changed =
-        banned ? writer_
-                     ->Prepare(
-                         "INSERT INTO bans (user_id, banned_at) VALUES (?1, ?2) "
-                         "ON CONFLICT (user_id) DO NOTHING")
-                     .Bind(1, userId)
-                     .Bind(2, now)
-                     .Run()
-               : writer_->Prepare("DELETE FROM bans WHERE user_id = ?1").Bind(1, userId).Run();
-    operation.Commit();
+        banned ? WriteAlone(*writes_, *writer_,
+                            "INSERT INTO bans (user_id, banned_at) VALUES (?1, ?2) "
+                            "ON CONFLICT (user_id) DO NOTHING",
+                            userId, now)
+               : WriteAlone(*writes_, *writer_, "DELETE FROM bans WHERE user_id = ?1", userId);
     return changed == 1;
 }
 
