@@ -22,6 +22,7 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "helpers/GameFixture.h"
+#include "helpers/PopupStage.h"
 #include "host/FakeHost.h"
 #include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
@@ -60,8 +61,8 @@ struct RecordingPorts : PlayScreen, TitleScreen, ServerClient, AppObject, AdDisp
 
 class PopupTest : public GameTest {
 protected:
-    static constexpr engine::Size kBoard{260, 180};
-    static constexpr engine::Size kButton{100, 40};
+    static constexpr engine::Size kBoard = popup_stage::kBoard;
+    static constexpr engine::Size kButton = popup_stage::kButton;
     static constexpr engine::Size kToastBoard{330, 100};
 
     void SetUp() override {
@@ -69,19 +70,9 @@ protected:
         host_->AnswerWith("getStringFromKey",
                           [](const std::vector<std::string>& args) { return args.at(0) + "!"; });
 
-        engine::ImageCatalog::Reset();
-        engine::ImageCatalog::Register("Black_blank.png", {394, 700});
-        engine::ImageCatalog::Register("popup.png", kBoard);
-        engine::ImageCatalog::Register("button3_off.png", kButton);
-        engine::ImageCatalog::Register("button3_off_t.png", kButton);
+        popup_stage::RegisterPopupImages();
         engine::ImageCatalog::Register("Warning_bg.png", kToastBoard);
-
-        engine::Director* director = engine::Director::getInstance();
-        director->Reset();
-        scene_ = engine::Scene::Create();
-        layer_ = engine::Layer::Create();
-        scene_->AddChild(layer_);
-        director->RunWithScene(scene_);
+        layer_ = popup_stage::RunSceneWithLayer(&scene_);
 
         ports_.layer = layer_.get();
         playPort_ = Ports::Play().Install(ports_);
@@ -142,7 +133,7 @@ protected:
     // Every text the player sees under `node`, in drawing order.
     static std::vector<std::string> VisibleTexts(const engine::Node* node) {
         std::vector<std::string> out;
-        Collect(node, out);
+        popup_stage::CollectLabelTexts(node, out, /*visibleOnly=*/true);
         return out;
     }
 
@@ -166,17 +157,4 @@ protected:
     PortGuard<AdDisplay> adsPort_;
     engine::Ref<engine::Scene> scene_;
     engine::Ref<engine::Layer> layer_;
-
-private:
-    static void Collect(const engine::Node* node, std::vector<std::string>& out) {
-        if (!node->IsVisible() || node->Opacity() == 0) {
-            return;
-        }
-        if (auto* label = dynamic_cast<const engine::Label*>(node)) {
-            out.push_back(label->String());
-        }
-        for (const auto& child : node->Children()) {
-            Collect(child.get(), out);
-        }
-    }
 };

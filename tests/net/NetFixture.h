@@ -23,6 +23,7 @@
 #include "engine/MainThreadQueue.h"
 #include "engine/MessageBox.h"
 #include "engine/Scene.h"
+#include "helpers/PopupStage.h"
 #include "helpers/TempStore.h"
 #include "host/FakeHost.h"
 #include "logic/CoolTimeManager.h"
@@ -107,17 +108,8 @@ protected:
         engine::SetCurrentAudio(nullptr);
         engine::ClearMessageBoxesShown();
 
-        engine::ImageCatalog::Reset();
-        engine::ImageCatalog::Register("Black_blank.png", {394, 700});
-        engine::ImageCatalog::Register("popup.png", {260, 180});
-        engine::ImageCatalog::Register("button3_off.png", {100, 40});
-        engine::ImageCatalog::Register("button3_off_t.png", {100, 40});
-        engine::Director* director = engine::Director::getInstance();
-        director->Reset();
-        scene_ = engine::Scene::Create();
-        layer_ = engine::Layer::Create();
-        scene_->AddChild(layer_);
-        director->RunWithScene(scene_);
+        popup_stage::RegisterPopupImages();
+        layer_ = popup_stage::RunSceneWithLayer(&scene_);
         ports_.layer = layer_.get();
 
         LoadFreshRecords();
@@ -207,7 +199,7 @@ protected:
         std::vector<std::string> out;
         engine::Node* backdrop = layer_->GetChildByTag(POPUP_TAG_POPUP);
         if (backdrop != nullptr) {
-            Collect(backdrop, out);
+            popup_stage::CollectLabelTexts(backdrop, out, /*visibleOnly=*/false);
         }
         return out;
     }
@@ -225,15 +217,6 @@ protected:
     std::vector<std::string> log_;
 
 private:
-    static void Collect(const engine::Node* node, std::vector<std::string>& out) {
-        if (auto* label = dynamic_cast<const engine::Label*>(node)) {
-            out.push_back(label->String());
-        }
-        for (const auto& child : node->Children()) {
-            Collect(child.get(), out);
-        }
-    }
-
     std::vector<std::pair<std::string, std::string>> saved_;
     PortGuard<PlayScreen> playPort_;
     PortGuard<TitleScreen> titlePort_;
