@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/GameApplication.h"
@@ -27,6 +28,7 @@
 
 namespace bench {
 
+// Keeps the game's log quiet from before the application object is built until after it goes.
 struct QuietLog {
     QuietLog() {
         engine::SetLogSink([](const std::string&, void*) {}, nullptr);
@@ -34,12 +36,55 @@ struct QuietLog {
     ~QuietLog() { engine::SetLogSink(nullptr, nullptr); }
 };
 
+// A new scratch folder under the temporary folder, named from `prefix`. Without one the benchmark
+// stops: it removes its folder at the end, and must never remove one it did not make.
+inline std::string MakeScratchFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a scratch folder from " + pattern);
+    }
+    return pattern;
+}
+
+// Ten bought companions of the three races, the first three in the battle deck; the i-th strikes
+// for attackStep * (i + 1) and cost `price` silver.
+inline void GiveTenCompanions(double attackStep, double price) {
+    SkillData* skills = SkillManager::getInstance()->GetData();
+    skills->arFriendList.clear();
+    for (int i = 0; i < 10; ++i) {
+        auto item = std::make_shared<FriendItem>();
+        item->nItemId = 1000 + i;
+        item->nRaceType = 1 + i % 3;
+        item->nChrLevel = 5 + i;
+        item->nGrade = 1 + i % 7;
+        item->nName = "Companion " + std::to_string(i);
+        item->nAttack = attackStep * (i + 1);
+        item->bBuy = true;
+        item->bAttackMode = i < 3;
+        item->nPriceType = MONEY_SILVER;
+        item->nPrice = price;
+        item->nCooltime = 2.5;
+        skills->arFriendList.push_back(item);
+    }
+}
+
+// Every treasure picked and raised to `level`.
+inline void OwnEveryTreasure(int level) {
+    TreasureData* treasures = TreasureManager::getInstance()->GetData();
+    treasures->arTreasureBuyList.clear();
+    for (auto& treasure : treasures->arTreasureList) {
+        treasure->nNowLevel = level;
+        auto bought = std::make_shared<TreasureBuyItem>();
+        bought->nTreasure_id = treasure->nTreasure_id;
+        bought->bPickDone = true;
+        treasures->arTreasureBuyList.push_back(bought);
+    }
+}
+
 class MidGameStore : QuietLog {
 public:
     MidGameStore() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "realmtap-bench-play-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data()) ? pattern : "/tmp/realmtap-bench-play";
+        dir_ = MakeScratchFolder("realmtap-bench-play");
         std::string error;
         SaveTool(Base()).Init(&error);
 
@@ -67,32 +112,8 @@ public:
         stage->bGameAuto = true;
         stage->nAutoTime = 0;
 
-        SkillData* skills = SkillManager::getInstance()->GetData();
-        skills->arFriendList.clear();
-        for (int i = 0; i < 10; ++i) {
-            auto item = std::make_shared<FriendItem>();
-            item->nItemId = 1000 + i;
-            item->nRaceType = 1 + i % 3;
-            item->nChrLevel = 5 + i;
-            item->nGrade = 1 + i % 7;
-            item->nName = "Companion " + std::to_string(i);
-            item->nAttack = 20.0 * (i + 1);
-            item->bBuy = true;
-            item->bAttackMode = i < 3;
-            item->nPriceType = MONEY_SILVER;
-            item->nPrice = 3.2e6;
-            item->nCooltime = 2.5;
-            skills->arFriendList.push_back(item);
-        }
-        TreasureData* treasures = TreasureManager::getInstance()->GetData();
-        treasures->arTreasureBuyList.clear();
-        for (auto& treasure : treasures->arTreasureList) {
-            treasure->nNowLevel = 5;
-            auto bought = std::make_shared<TreasureBuyItem>();
-            bought->nTreasure_id = treasure->nTreasure_id;
-            bought->bPickDone = true;
-            treasures->arTreasureBuyList.push_back(bought);
-        }
+        GiveTenCompanions(20.0, 3.2e6);
+        OwnEveryTreasure(5);
         app.SaveDataAll();
         engine::KeyValueStore::OpenShared("");
     }

@@ -5,15 +5,12 @@
 // two figures of one run say what the save costs on top of the disk.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "MidGameStore.h"
 #include "app/GameApplication.h"
 #include "common/Enums.h"
 #include "engine/Audio.h"
@@ -21,62 +18,22 @@
 #include "engine/Log.h"
 #include "host/DesktopHost.h"
 #include "logic/ShopManager.h"
-#include "logic/SkillManager.h"
-#include "logic/TreasureManager.h"
 #include "store/records/ShopData.h"
-#include "store/records/SkillData.h"
-#include "store/records/TreasureData.h"
 
 namespace {
 
-// Keeps the game's log quiet from before the application object is built.
-struct QuietLog {
-    QuietLog() {
-        engine::SetLogSink([](const std::string&, void*) {}, nullptr);
-    }
-};
+using bench::QuietLog;
 
 class MidGameSave : QuietLog {
 public:
     MidGameSave() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "realmtap-bench-XXXXXX").string();
-        // Without a folder of its own the benchmark stops: it removes its folder at the end, and
-        // must never remove one it did not make.
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a scratch folder from " + pattern);
-        }
-        dir_ = pattern;
+        dir_ = bench::MakeScratchFolder("realmtap-bench");
         SetCurrentHost(std::make_unique<DesktopHost>(DesktopHost::Options{}));
         engine::KeyValueStore::OpenShared(dir_ + "/store.kv");
         app_.InitSetting();
 
-        SkillData* skills = SkillManager::getInstance()->GetData();
-        skills->arFriendList.clear();
-        for (int i = 0; i < 10; ++i) {
-            auto item = std::make_shared<FriendItem>();
-            item->nItemId = 1000 + i;
-            item->nRaceType = 1 + i % 3;
-            item->nChrLevel = 5 + i;
-            item->nGrade = 1 + i % 7;
-            item->nName = "Companion " + std::to_string(i);
-            item->nAttack = 1.5e12 * (i + 1);
-            item->bBuy = true;
-            item->bAttackMode = i < 3;
-            item->nPriceType = MONEY_SILVER;
-            item->nPrice = 3.2e9;
-            item->nCooltime = 2.5;
-            skills->arFriendList.push_back(item);
-        }
-        TreasureData* treasures = TreasureManager::getInstance()->GetData();
-        treasures->arTreasureBuyList.clear();
-        for (auto& treasure : treasures->arTreasureList) {
-            treasure->nNowLevel = 7;
-            auto bought = std::make_shared<TreasureBuyItem>();
-            bought->nTreasure_id = treasure->nTreasure_id;
-            bought->bPickDone = true;
-            treasures->arTreasureBuyList.push_back(bought);
-        }
+        bench::GiveTenCompanions(1.5e12, 3.2e9);
+        bench::OwnEveryTreasure(7);
         for (int i = 0; i < 20; ++i) {
             ShopManager::getInstance()->InsertRewardList(GIFT_NOT_GAME, MONEY_GOLD, 120.0 + i,
                                                          "Income while away");
@@ -87,7 +44,6 @@ public:
     ~MidGameSave() {
         engine::KeyValueStore::OpenShared("");
         SetCurrentHost(nullptr);
-        engine::SetLogSink(nullptr, nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
