@@ -62,9 +62,9 @@ const char* ProgramUsage() {
            "  --record FILE        write every input with its game time, the clock and the\n"
            "                       seed as an input script (realmtap-cli replay FILE --store DIR)\n"
            "\n"
-           "Mouse: tap and drag. Escape or Backspace: the back key. Closing the window saves and\n"
-           "quits; leaving the window (focus lost, minimised) pauses and saves like a phone going\n"
-           "to the background.\n";
+           "Mouse: tap and drag; the wheel scrolls lists. Escape or Backspace: the back key.\n"
+           "Closing the window saves and quits; leaving the window (focus lost, minimised)\n"
+           "pauses and saves like a phone going to the background.\n";
 }
 
 bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options,

@@ -9,6 +9,7 @@
 #include "WindowFixture.h"
 #include "engine/EditBox.h"
 #include "engine/Node.h"
+#include "engine/ScrollView.h"
 #include "engine/TouchListener.h"
 #include "engine/sdl/Letterbox.h"
 
@@ -184,4 +185,36 @@ TEST_F(InputTest, WindowEventsAreTheLifecycle) {
     }
     EXPECT_EQ(heard, (std::vector<std::string>{"background", "foreground", "background",
                                                "foreground", "quit"}));
+}
+
+TEST_F(InputTest, TheWheelScrollsTheListUnderThePointer) {
+    auto list = ScrollView::Create({200, 100});
+    list->SetPosition(50, 300);
+    list->SetScrollContentSize({200, 400});
+    list->SetContentOffset(list->MinContentOffset());  // showing the top
+    scene_->AddChild(list);
+    auto other = ScrollView::Create({200, 100});
+    other->SetPosition(50, 100);
+    other->SetScrollContentSize({200, 400});
+    scene_->AddChild(other);
+    engine::sdl::Letterbox box = window_->CurrentLetterbox();
+    auto wheel = [&](Vec2 at, int notches) {
+        Vec2 pixel = box.DesignToPixel(at);
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = notches;
+        event.wheel.mouseX = static_cast<Sint32>(pixel.x);
+        event.wheel.mouseY = static_cast<Sint32>(pixel.y);
+        window_->HandleEvent(event, {});
+    };
+    const float top = list->MinContentOffset().y;
+    wheel({100, 350}, -1);  // down a notch: the content moves up
+    EXPECT_EQ(list->ContentOffset().y, top + 40);
+    wheel({100, 350}, -100);
+    EXPECT_EQ(list->ContentOffset().y, 0) << "no further than the bottom";
+    wheel({100, 350}, 2);
+    EXPECT_EQ(list->ContentOffset().y, -80);
+    EXPECT_EQ(other->ContentOffset().y, 0) << "only the list under the pointer";
+    wheel({300, 600}, -1);  // over no list
+    EXPECT_EQ(list->ContentOffset().y, -80);
 }

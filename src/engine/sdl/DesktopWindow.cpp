@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/Director.h"
 #include "engine/EditBox.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
+#include "engine/Scene.h"
 #include "engine/ScreenCapture.h"
+#include "engine/ScrollView.h"
 #include "engine/sdl/FontLibrary.h"
 #include "engine/sdl/SceneRenderer.h"
 #include "engine/sdl/TextureCache.h"
@@ -259,6 +262,9 @@ void DesktopWindow::HandleEvent(const SDL_Event& event, const WindowEvents& even
         case SDL_MOUSEMOTION:
             HandleMouse(event);
             break;
+        case SDL_MOUSEWHEEL:
+            HandleWheel(event);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             HandleKey(event);
@@ -295,6 +301,49 @@ void DesktopWindow::HandleMouse(const SDL_Event& event) {
         input_->TouchEnded(
             box.ClampedPixelToDesign(WindowToOutput(event.button.x, event.button.y)));
     }
+}
+
+void DesktopWindow::HandleWheel(const SDL_Event& event) {
+    // The wheel scrolls the front-most list under the pointer, as a drag on it would, by a
+    // steady step per notch (up shows what lies above).
+    constexpr float kPointsPerNotch = 40;
+    const Letterbox box = CurrentLetterbox();
+    const Vec2 pixel = WindowToOutput(event.wheel.mouseX, event.wheel.mouseY);
+    engine::Scene* running = Director::getInstance()->RunningScene();
+    if (running == nullptr || !box.ContainsPixel(pixel)) {
+        return;
+    }
+    const Vec2 point = box.PixelToDesign(pixel);
+    ScrollView* front = nullptr;
+    std::function<void(Node&)> visit = [&](Node& node) {
+        if (!node.IsVisible()) {
+            return;
+        }
+        if (auto* view = dynamic_cast<ScrollView*>(&node)) {
+            Vec2 local = view->ConvertToNodeSpace(point);
+            Size size = view->ViewSize();
+            if (Rect(0, 0, size.width, size.height).Contains(local)) {
+                front = view;
+            }
+        }
+        for (const auto& child : node.Children()) {
+            visit(*child);
+        }
+    };
+    visit(*running);
+    if (front == nullptr) {
+        return;
+    }
+    float notches =
+        event.wheel.preciseY != 0 ? event.wheel.preciseY : static_cast<float>(event.wheel.y);
+    if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        notches = -notches;
+    }
+    Vec2 delta{0, -notches * kPointsPerNotch};
+    if (front->GetDirection() == ScrollView::Direction::Horizontal) {
+        delta = {notches * kPointsPerNotch, 0};
+    }
+    front->SetContentOffset(front->ContentOffset() + delta);
 }
 
 void DesktopWindow::HandleKey(const SDL_Event& event) {

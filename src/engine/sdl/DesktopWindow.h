@@ -39,7 +39,8 @@ struct WindowEvents {
 
 // The desktop window of the engine: opens SDL's window and renderer, installs the engine's seams
 // that draw, measure text, capture the screen and show message boxes, turns the mouse into the one
-// touch (in design points, through the letterbox), Escape and Backspace into the back key and
+// touch (in design points, through the letterbox), the wheel into scrolling the list under the
+// pointer, Escape and Backspace into the back key and
 // typed text into the focused edit box, and draws the Director's running scene.
 //
 // One window per process; main thread only.
@@ -83,6 +84,7 @@ public:
 
 private:
     void HandleMouse(const SDL_Event& event);
+    void HandleWheel(const SDL_Event& event);
     void HandleKey(const SDL_Event& event);
     void UpdateTextInput();
     Vec2 WindowToOutput(int x, int y) const;
