@@ -64,10 +64,10 @@ void OneSecond() {
     if (stage == nullptr) {
         return;  // before the first InitSetting there is nothing to advance
     }
-    SideModes& modes = Ports::Modes().Get();
+    BattleModes& modes = Ports::BattleRules().Get();
     AdDisplay& ads = Ports::Ads().Get();
 
-    if (helper->bShareWait && Ports::Modes().IsInstalled()) {
+    if (helper->bShareWait && Ports::BattleRules().IsInstalled()) {
         modes.ShareResult(QuillCommon::getInstance()->GetShareResult());
     }
     ads.CheckVideoReward();

@@ -5,7 +5,7 @@
 // The rules (this folder) never include a scene, a battle screen, the network clients or the
 // application object. Where a rule must redraw, open or ask something of one of them, it calls a
 // small port declared here, grouped by screen (the play scene, its boost column, the deck tabs,
-// the battle screen, the title scene), by upper layer (the side modes) or by platform service
+// the battle screen, the title scene), by upper layer (the battle modes) or by platform service
 // (the application, the server clients, the ads).
 //
 // Contract:
@@ -239,17 +239,6 @@ public:
     virtual void UpdateMyHP() {}
 };
 
-// The side modes' own rules (friend battle, race war, dungeons), which live above the rules;
-// installed by the battle layer.
-class SideModes {
-public:
-    virtual ~SideModes() = default;
-    // The host's answer to a share that was awaited (`GameLogicManager::ShareResult`).
-    virtual void ShareResult(int /*result*/) {}
-    // One second of the race-war entry wait (`GameLogicManager::RaceWarEnterCoolTimeUpdate`).
-    virtual void RaceWarEnterCoolTimeUpdate() {}
-};
-
 // The title scene `Main`.
 class TitleScreen {
 public:
@@ -260,11 +249,16 @@ public:
     virtual void GetResultChkName(const std::string& /*body*/) {}
 };
 
-// The side modes' rules that take the game server's replies (friend battle, race war and its
-// result board). Uninstalled until those modes exist: a reply then changes nothing.
+// The side modes' own rules (friend battle, race war and its result board, dungeons), which live
+// above the rules: the game server's replies for them and their once-a-second steps. Installed by
+// the battle layer; uninstalled, a reply changes nothing and the steps are skipped.
 class BattleModes {
 public:
     virtual ~BattleModes() = default;
+    // The host's answer to a share that was awaited (`GameLogicManager::ShareResult`).
+    virtual void ShareResult(int /*result*/) {}
+    // One second of the race-war entry wait (`GameLogicManager::RaceWarEnterCoolTimeUpdate`).
+    virtual void RaceWarEnterCoolTimeUpdate() {}
     // An opponent team text ("AI" or six fields separated by "|") for the friend battle.
     virtual void MakeBattleEnemyFromServer(const std::string& /*text*/) {}
     // Ends a side mode and goes back to normal play.
@@ -356,7 +350,6 @@ PortSlot<TreasureTab>& Treasures();
 PortSlot<AchievementScreen>& Achievements();
 PortSlot<ShopTab>& Shop();
 PortSlot<BattleScreen>& Battle();
-PortSlot<SideModes>& Modes();
 PortSlot<TitleScreen>& Title();
 PortSlot<BattleModes>& BattleRules();
 PortSlot<AppObject>& App();

@@ -13,7 +13,7 @@ namespace {
 
 // Every port the heartbeat reaches, writing into one log so that the order shows. The cool-time
 // and play-time counters are written beside the calls that must come before or after them.
-struct HeartbeatLog : PlayScreen, BoostColumn, ShopTab, SideModes, AdDisplay {
+struct HeartbeatLog : PlayScreen, BoostColumn, ShopTab, BattleModes, AdDisplay {
     std::vector<std::string> log;
     // Two screens whose refresh has the same name.
     struct Companions : CompanionTab {
@@ -94,7 +94,7 @@ protected:
         companions_ = Ports::Companions().Install(ports_.companions);
         achievements_ = Ports::Achievements().Install(ports_.quests);
         shop_ = Ports::Shop().Install(ports_);
-        modes_ = Ports::Modes().Install(ports_);
+        modes_ = Ports::BattleRules().Install(ports_);
         ads_ = Ports::Ads().Install(ports_);
     }
 
@@ -104,7 +104,7 @@ protected:
     PortGuard<CompanionTab> companions_;
     PortGuard<AchievementScreen> achievements_;
     PortGuard<ShopTab> shop_;
-    PortGuard<SideModes> modes_;
+    PortGuard<BattleModes> modes_;
     PortGuard<AdDisplay> ads_;
 };
 
