@@ -37,8 +37,11 @@ void MadLumenRest::init() {
     }
 }
 
-std::string MadLumenRest::qURLencode(const char* text, int length) {
-    engine::Log("url encode length: %d", 3 * length + 1);
+namespace {
+
+// Percent-encodes every byte but letters, digits and "-./:@\\_", in lower-case hex, up to
+// `length` bytes or the first zero byte.
+std::string PercentEncode(const char* text, int length) {
     static const char kHex[] = "0123456789abcdef";
     std::string encoded;
     encoded.reserve(static_cast<std::size_t>(length > 0 ? length : 0) * 3);
@@ -55,6 +58,18 @@ std::string MadLumenRest::qURLencode(const char* text, int length) {
             encoded.push_back(kHex[byte & 0x0f]);
         }
     }
+    return encoded;
+}
+
+std::string PercentEncode(const std::string& text) {
+    return PercentEncode(text.c_str(), static_cast<int>(text.size()));
+}
+
+}  // namespace
+
+std::string MadLumenRest::qURLencode(const char* text, int length) {
+    engine::Log("url encode length: %d", 3 * length + 1);
+    std::string encoded = PercentEncode(text, length);
     engine::Log("encode size:%d", static_cast<int>(encoded.size()));
     return encoded;
 }
@@ -71,7 +86,10 @@ std::optional<engine::HttpRequest> MadLumenRest::getHttpRequest(const std::strin
     engine::HttpRequest request;
     request.url = LUMEN_REQUEST_URL;
     request.method = engine::HttpMethod::Post;
-    request.body = "serviceName=" + LUMEN_SERVICE_NAME + "&function=" + function +
+    // The service name is a setting and may hold any byte: it is form-encoded like the data, so
+    // an "&", "=" or "%" in it cannot split the body or reach the service changed.
+    request.body = "serviceName=" + PercentEncode(LUMEN_SERVICE_NAME) +
+                   "&function=" + PercentEncode(function) +
                    "&data=" + qURLencode(sealed.c_str(), static_cast<int>(sealed.size())) +
                    "&length=" + std::to_string(data.size());
     return request;

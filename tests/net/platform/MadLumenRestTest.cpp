@@ -138,6 +138,21 @@ TEST_F(MadLumenRestTest, BodyHoldsTheFieldsInOrderAndTheReplyComesOnTheMainThrea
     }
 }
 
+TEST_F(MadLumenRestTest, AServiceNameWithFormCharactersReachesTheServiceUnchanged) {
+    const std::string service = "realm&tap=1%x";
+    Settings::getInstance().Set("platform_service", service);
+    MadLumenRest::ResetForTesting();
+    MadLumenRest::getInstance()->requestToFunction("getCurrentTime", "{}", Record());
+    Finish();
+    auto requests = platform_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_THAT(requests[0].rawBody, ::testing::StartsWith("serviceName=realm%26tap%3d1%25x&"));
+    ASSERT_EQ(requests[0].fields.size(), 4u);
+    EXPECT_EQ(requests[0].serviceName, service);
+    EXPECT_EQ(requests[0].function, "getCurrentTime");
+    EXPECT_EQ(requests[0].data, "{}");
+}
+
 TEST_F(MadLumenRestTest, LengthFieldCountsTheBytesOfTheDataBeforeSealing) {
     auto* rest = MadLumenRest::getInstance();
     rest->requestToFunction("a", "0123456789", Record());
