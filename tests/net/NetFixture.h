@@ -23,6 +23,7 @@
 #include "engine/MainThreadQueue.h"
 #include "engine/MessageBox.h"
 #include "engine/Scene.h"
+#include "helpers/GameFixture.h"
 #include "helpers/PopupStage.h"
 #include "helpers/TempStore.h"
 #include "host/FakeHost.h"
@@ -112,9 +113,8 @@ protected:
         layer_ = popup_stage::RunSceneWithLayer(&scene_);
         ports_.layer = layer_.get();
 
-        LoadFreshRecords();
-        GameHelper::getInstance()->ResetTransient();
-        GameLogicManager::getInstance()->ResetTransient();
+        // Every record as a new install builds it, each manager's run-time state reset.
+        GameTest::LoadAllRecords();
         ServerHelper::getInstance()->ResetForTesting();
         Lumen::MadLumenRest::ResetForTesting();
 
@@ -146,30 +146,6 @@ protected:
         for (const auto& [key, value] : saved_) {
             Settings::getInstance().Set(key, value);
         }
-    }
-
-    static void LoadFreshRecords() {
-        auto settings = std::make_unique<GameHelperData>();
-        settings->LoadData();
-        GameHelper::getInstance()->ReplaceData(std::move(settings));
-        auto stats = std::make_unique<StatData>();
-        stats->LoadData();
-        StatManager::getInstance()->ReplaceData(std::move(stats));
-        auto skills = std::make_unique<SkillData>();
-        skills->LoadData();
-        SkillManager::getInstance()->ReplaceData(std::move(skills));
-        auto treasures = std::make_unique<TreasureData>();
-        treasures->LoadData();
-        TreasureManager::getInstance()->ReplaceData(std::move(treasures));
-        auto shop = std::make_unique<ShopData>();
-        shop->LoadData();
-        ShopManager::getInstance()->ReplaceData(std::move(shop));
-        auto cool = std::make_unique<CoolTimeData>();
-        cool->LoadData();
-        CoolTimeManager::getInstance()->ReplaceData(std::move(cool));
-        auto logic = std::make_unique<GameLogicData>();
-        logic->LoadData();
-        GameLogicManager::getInstance()->ReplaceData(std::move(logic));
     }
 
     // Runs the network until nothing is left in flight: each round waits for the HTTP client and
