@@ -76,12 +76,14 @@ War InsertWar(SqliteConnection& db, std::int64_t now, std::int64_t lengthMs) {
     return war;
 }
 
-// Binds values to ?1, ?2, ... in order.
+// Runs one statement that gives no rows, its values bound to ?1, ?2, ... in order: the number
+// of rows it changed. The statement is reset before this returns.
 template <class... Values>
-SqliteStatement& BindAll(SqliteStatement& statement, const Values&... values) {
+int RunWith(SqliteConnection& db, const char* sql, const Values&... values) {
+    SqliteStatement statement = db.Prepare(sql);
     int index = 0;
     (statement.Bind(++index, values), ...);
-    return statement;
+    return statement.Run();
 }
 
 // One statement as a write operation of its own: returns once it is durable, with the number of
@@ -90,20 +92,14 @@ template <class... Values>
 int WriteAlone(SqliteWriter& writes, SqliteConnection& writer, const char* sql,
                const Values&... values) {
     SqliteWriter::Operation operation(writes);
-    int changed = 0;
-    {
-        SqliteStatement statement = writer.Prepare(sql);
-        changed = BindAll(statement, values...).Run();
-    }
+    const int changed = RunWith(writer, sql, values...);
     operation.Commit();
     return changed;
 }
 
 // A war whose time ran out is ended at its planned end.
 void EndExpiredWars(SqliteConnection& db, std::int64_t now) {
-    db.Prepare("UPDATE wars SET ended_at = ends_at WHERE ended_at IS NULL AND ends_at <= ?1")
-        .Bind(1, now)
-        .Run();
+    RunWith(db, "UPDATE wars SET ended_at = ends_at WHERE ended_at IS NULL AND ends_at <= ?1", now);
 }
 
 }  // namespace
@@ -203,35 +199,21 @@ int SqliteStorage::SchemaVersion() {
 
 void SqliteStorage::SaveTeam(const Team& team) {
     SqliteWriter::Operation operation(*writes_);
-    writer_
-        ->Prepare(
+    RunWith(*writer_,
             "INSERT INTO players (user_id, name, race, level, stat_data, skill_data, buff_text, "
             "fighters, client_time, saved_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
             "ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, race = excluded.race, "
             "level = excluded.level, stat_data = excluded.stat_data, "
             "skill_data = excluded.skill_data, buff_text = excluded.buff_text, "
             "fighters = excluded.fighters, client_time = excluded.client_time, "
-            "saved_at = excluded.saved_at")
-        .Bind(1, team.userId)
-        .Bind(2, team.name)
-        .Bind(3, team.race)
-        .Bind(4, team.level)
-        .Bind(5, team.statData)
-        .Bind(6, team.skillData)
-        .Bind(7, team.buffText)
-        .Bind(8, team.fighters)
-        .Bind(9, team.clientTime)
-        .Bind(10, team.savedAt)
-        .Run();
-    writer_
-        ->Prepare(
+            "saved_at = excluded.saved_at",
+            team.userId, team.name, team.race, team.level, team.statData, team.skillData,
+            team.buffText, team.fighters, team.clientTime, team.savedAt);
+    RunWith(*writer_,
             "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, ?2, ?3) "
             "ON CONFLICT (name) DO UPDATE SET user_id = excluded.user_id "
-            "WHERE names.user_id IS NULL")
-        .Bind(1, team.name)
-        .Bind(2, team.userId)
-        .Bind(3, team.savedAt)
-        .Run();
+            "WHERE names.user_id IS NULL",
+            team.name, team.userId, team.savedAt);
     operation.Commit();
 }
 
@@ -287,11 +269,9 @@ std::vector<OpponentCandidate> SqliteStorage::FindOpponents(const OpponentQuery&
 
 void SqliteStorage::DeletePlayer(const std::string& userId, std::int64_t now) {
     SqliteWriter::Operation operation(*writes_);
-    writer_->Prepare("DELETE FROM players WHERE user_id = ?1").Bind(1, userId).Run();
-    writer_->Prepare("UPDATE names SET user_id = NULL, reserved_at = ?2 WHERE user_id = ?1")
-        .Bind(1, userId)
-        .Bind(2, now)
-        .Run();
+    RunWith(*writer_, "DELETE FROM players WHERE user_id = ?1", userId);
+    RunWith(*writer_, "UPDATE names SET user_id = NULL, reserved_at = ?2 WHERE user_id = ?1",
+            userId, now);
     operation.Commit();
 }
 
@@ -339,13 +319,10 @@ NameCheckResult SqliteStorage::CheckName(const NameCheckRequest& request) {
         operation.Commit();
         return result;
     }
-    writer_
-        ->Prepare(
+    RunWith(*writer_,
             "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, NULL, ?2) "
-            "ON CONFLICT (name) DO UPDATE SET reserved_at = excluded.reserved_at")
-        .Bind(1, request.name)
-        .Bind(2, request.now)
-        .Run();
+            "ON CONFLICT (name) DO UPDATE SET reserved_at = excluded.reserved_at",
+            request.name, request.now);
     if (!request.supporterName.empty()) {
         std::string supporterId;
         {
@@ -369,12 +346,9 @@ NameCheckResult SqliteStorage::CheckName(const NameCheckRequest& request) {
             if (count >= request.supportersMax) {
                 result.supporter = NameCheckResult::Supporter::Full;
             } else {
-                writer_
-                    ->Prepare("INSERT INTO supports (supporter_id, name, at) VALUES (?1, ?2, ?3)")
-                    .Bind(1, supporterId)
-                    .Bind(2, request.name)
-                    .Bind(3, request.now)
-                    .Run();
+                RunWith(*writer_,
+                        "INSERT INTO supports (supporter_id, name, at) VALUES (?1, ?2, ?3)",
+                        supporterId, request.name, request.now);
                 result.supporter = NameCheckResult::Supporter::Counted;
                 result.supporterId = supporterId;
             }
@@ -416,7 +390,7 @@ WarState SqliteStorage::CurrentWar(std::int64_t now, const WarSchedule& schedule
 War SqliteStorage::StartWar(std::int64_t now, std::int64_t lengthMs) {
     SqliteWriter::Operation operation(*writes_);
     EndExpiredWars(*writer_, now);
-    writer_->Prepare("UPDATE wars SET ended_at = ?1 WHERE ended_at IS NULL").Bind(1, now).Run();
+    RunWith(*writer_, "UPDATE wars SET ended_at = ?1 WHERE ended_at IS NULL", now);
     War war = InsertWar(*writer_, now, lengthMs);
     operation.Commit();
     return war;
@@ -427,10 +401,7 @@ std::optional<War> SqliteStorage::EndWar(std::int64_t now) {
     EndExpiredWars(*writer_, now);
     std::optional<War> running = RunningWar(*writer_, now);
     if (running) {
-        writer_->Prepare("UPDATE wars SET ended_at = ?2 WHERE id = ?1")
-            .Bind(1, running->id)
-            .Bind(2, now)
-            .Run();
+        RunWith(*writer_, "UPDATE wars SET ended_at = ?2 WHERE id = ?1", running->id, now);
         running->endedAt = now;
     }
     operation.Commit();
@@ -459,29 +430,16 @@ bool SqliteStorage::AddKills(std::int64_t warId, const KillReport& report) {
             return false;
         }
     }
-    writer_
-        ->Prepare(
+    RunWith(*writer_,
             "INSERT INTO war_kills (war_id, user_id, god_race, kills, at) "
-            "VALUES (?1, ?2, ?3, ?4, ?5)")
-        .Bind(1, warId)
-        .Bind(2, report.userId)
-        .Bind(3, report.godRace)
-        .Bind(4, report.kills)
-        .Bind(5, report.at)
-        .Run();
-    writer_
-        ->Prepare(
+            "VALUES (?1, ?2, ?3, ?4, ?5)",
+            warId, report.userId, report.godRace, report.kills, report.at);
+    RunWith(*writer_,
             "INSERT INTO war_scores (war_id, user_id, name, race, kills, updated_at) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (war_id, user_id) DO UPDATE SET "
             "name = excluded.name, race = excluded.race, kills = kills + excluded.kills, "
-            "updated_at = excluded.updated_at")
-        .Bind(1, warId)
-        .Bind(2, report.userId)
-        .Bind(3, report.name)
-        .Bind(4, report.playerRace)
-        .Bind(5, report.kills)
-        .Bind(6, report.at)
-        .Run();
+            "updated_at = excluded.updated_at",
+            warId, report.userId, report.name, report.playerRace, report.kills, report.at);
     operation.Commit();
     return true;
 }
@@ -585,12 +543,9 @@ CouponRedemption SqliteStorage::RedeemCoupon(const std::string& code, const std:
     if (usesMax > 0 && uses >= usesMax) {
         return {CouponOutcome::Exhausted, {}};
     }
-    writer_->Prepare("INSERT INTO coupon_redemptions (code, user_id, at) VALUES (?1, ?2, ?3)")
-        .Bind(1, code)
-        .Bind(2, userId)
-        .Bind(3, now)
-        .Run();
-    writer_->Prepare("UPDATE coupons SET uses = uses + 1 WHERE code = ?1").Bind(1, code).Run();
+    RunWith(*writer_, "INSERT INTO coupon_redemptions (code, user_id, at) VALUES (?1, ?2, ?3)",
+            code, userId, now);
+    RunWith(*writer_, "UPDATE coupons SET uses = uses + 1 WHERE code = ?1", code);
     operation.Commit();
     redemption.outcome = CouponOutcome::Granted;
     return redemption;
