@@ -139,9 +139,15 @@ void BM_FramePlayScene(benchmark::State& state) {
             return;
         }
         MeasureFrames(state, [](std::uint64_t frame) {
+            Director* director = Director::getInstance();
+            // A player reads a notice (the race war opening, a reward) and closes it with the
+            // back key, so the fight goes on rather than standing paused behind it.
+            if (frame % 30 == 0 && director->IsPaused()) {
+                director->KeyPressed(KeyCode::Back);
+                director->KeyReleased(KeyCode::Back);
+            }
             if (frame % 15 == 0) {
-                Director::getInstance()->Tap(
-                    {HeadlessPlayOptions::kTapX, HeadlessPlayOptions::kTapY});
+                director->Tap({HeadlessPlayOptions::kTapX, HeadlessPlayOptions::kTapY});
             }
         });
         // REALMTAP_FRAME_CAPTURE=FILE keeps a picture of the measured screen (the README's).

@@ -114,6 +114,13 @@ bool DesktopWindow::Open(const WindowOptions& options, std::string* error) {
     if (!options.renderDriver.empty()) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderDriver.c_str());
     }
+    // SDL's software renderer would otherwise hand its finished frames to an OpenGL texture to
+    // show them, which costs more than drawing them where OpenGL itself runs in software; the
+    // display's own shared-memory image is the cheap way.
+    const char* requested = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (requested != nullptr && std::string(requested) == "software") {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     Uint32 flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, flags | SDL_RENDERER_TARGETTEXTURE);
     if (renderer_ != nullptr && !driverChosen && IsSoftwareOpenGl(renderer_)) {
@@ -124,6 +131,7 @@ bool DesktopWindow::Open(const WindowOptions& options, std::string* error) {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
         SDL_DestroyWindow(window_);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!makeWindow()) {
             *error = std::string("cannot open a window: ") + SDL_GetError();
             return false;

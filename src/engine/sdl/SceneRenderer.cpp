@@ -362,6 +362,9 @@ void SceneRenderer::DrawRect(const Texture* texture, const DrawState& state, Rec
         }
         SDL_SetTextureColorMod(texture->texture, color.r, color.g, color.b);
         SDL_SetTextureAlphaMod(texture->texture, alpha);
+        SDL_SetTextureBlendMode(texture->texture, texture->opaque && alpha == 255
+                                                      ? SDL_BLENDMODE_NONE
+                                                      : SDL_BLENDMODE_BLEND);
         SDL_RenderCopyExF(renderer_, texture->texture, &src, &dst, 0, nullptr,
                           static_cast<SDL_RendererFlip>(flip));
         triangles_ += 2;
@@ -393,6 +396,7 @@ void SceneRenderer::DrawTriangles(const Texture* texture, const DrawState& state
     }
     SDL_SetTextureColorMod(texture->texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture->texture, 255);
+    SDL_SetTextureBlendMode(texture->texture, SDL_BLENDMODE_BLEND);
     std::vector<SDL_Vertex> vertices;
     vertices.reserve(corners.size());
     for (const Corner& corner : corners) {

@@ -29,6 +29,35 @@ void FillRect(SDL_Surface* surface, int x, int y, int w, int h, Rgba c) {
     SDL_FillRect(surface, &rect, SDL_MapRGBA(surface->format, c.r, c.g, c.b, c.a));
 }
 
+bool IsOpaque(SDL_Surface* surface) {
+    if (surface->format->Amask == 0) {
+        return true;
+    }
+    SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? surface
+                            : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (argb == nullptr) {
+        return false;
+    }
+    bool opaque = true;
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                          y * argb->pitch);
+        for (int x = 0; x < argb->w; ++x) {
+            if ((row[x] >> 24) != 0xFF) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    SDL_UnlockSurface(argb);
+    if (argb != surface) {
+        SDL_FreeSurface(argb);
+    }
+    return opaque;
+}
+
 Rgba Lighter(Rgba c, int amount) {
     auto f = [amount](std::uint8_t v) {
         return static_cast<std::uint8_t>(std::min(255, v + amount));
@@ -67,6 +96,7 @@ Texture TextureCache::Upload(SDL_Surface* surface) {
     if (surface == nullptr) {
         return texture;
     }
+    texture.opaque = IsOpaque(surface);
     texture.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     texture.width = surface->w;
     texture.height = surface->h;
@@ -162,6 +192,34 @@ void TextureCache::EndFrame() {
     }
 }
 
+// A character sheet ("UnitOn_elf.png") is cut into cells of 121 x 70 points, four to a row, one
+// character id each: its placeholder draws every cell with its own frame, shade and id, so the
+// characters cut from it can be told apart.
+void TextureCache::DrawCharacterSheet(SDL_Surface* surface, const std::string& name,
+                                      float pixelsPerPoint, const PlaceholderStyle& style) {
+    constexpr float kCellWidth = 121, kCellHeight = 70;
+    constexpr int kPerRow = 4, kCells = 11;
+    const std::string race = name.substr(7, name.find('.') - 7);
+    FillRect(surface, 0, 0, surface->w, surface->h, {0, 0, 0, 0});
+    for (int id = 0; id < kCells; ++id) {
+        const int x = static_cast<int>(std::lround(kCellWidth * (id % kPerRow) * pixelsPerPoint));
+        const int y = static_cast<int>(std::lround(kCellHeight * (id / kPerRow) * pixelsPerPoint));
+        const int w = static_cast<int>(std::lround(kCellWidth * pixelsPerPoint));
+        const int h = static_cast<int>(std::lround(kCellHeight * pixelsPerPoint));
+        Rgba shade = Lighter(style.fill, 8 * id);
+        FillRect(surface, x, y, w, h, style.border);
+        const int inset = std::max(1, static_cast<int>(std::lround(2 * pixelsPerPoint)));
+        FillRect(surface, x + inset, y + inset, w - 2 * inset, h - 2 * inset, shade);
+        const int pixels = std::max(8, static_cast<int>(std::lround(12 * pixelsPerPoint)));
+        if (SDL_Surface* text = fonts_.RenderLine(race + " " + std::to_string(id), "", pixels)) {
+            SDL_SetSurfaceBlendMode(text, SDL_BLENDMODE_BLEND);
+            SDL_Rect at{x + (w - text->w) / 2, y + (h - text->h) / 2, text->w, text->h};
+            SDL_BlitSurface(text, nullptr, surface, &at);
+            SDL_FreeSurface(text);
+        }
+    }
+}
+
 SDL_Surface* TextureCache::MakePlaceholder(const std::string& name, Size size,
                                            float pixelsPerPoint) {
     const PlaceholderStyle style = StyleOfArt(name);
@@ -187,6 +245,10 @@ SDL_Surface* TextureCache::MakePlaceholder(const std::string& name, Size size,
         FillRect(surface, 0, h - h / 5, w, h / 5, style.fill);
         FillRect(surface, 0, h / 16 - border, w, border, style.border);
         FillRect(surface, 0, h - h / 5, w, border, style.border);
+        return surface;
+    }
+    if (name.rfind("UnitOn_", 0) == 0) {
+        DrawCharacterSheet(surface, name, pixelsPerPoint, style);
         return surface;
     }
     if (style.kind == ArtKind::Button) {

@@ -13,11 +13,14 @@ struct SDL_Texture;
 namespace engine::sdl {
 
 class FontLibrary;
+struct PlaceholderStyle;
 
 struct Texture {
     SDL_Texture* texture = nullptr;
     int width = 0;  // pixels
     int height = 0;
+    // Every pixel fully opaque: drawn at full opacity it is copied without blending.
+    bool opaque = false;
 };
 
 // Every texture the window draws, each made once: image files from the asset folder (SDL2_image),
@@ -57,6 +60,8 @@ private:
         std::uint64_t lastUsed = 0;
     };
     Texture Upload(SDL_Surface* surface);
+    void DrawCharacterSheet(SDL_Surface* surface, const std::string& name, float pixelsPerPoint,
+                            const PlaceholderStyle& style);
 
     SDL_Renderer* renderer_;
     FontLibrary& fonts_;
