@@ -217,4 +217,12 @@ TEST_F(InputTest, TheWheelScrollsTheListUnderThePointer) {
     EXPECT_EQ(other->ContentOffset().y, 0) << "only the list under the pointer";
     wheel({300, 600}, -1);  // over no list
     EXPECT_EQ(list->ContentOffset().y, -80);
+
+    // Behind a popup's dimmer the list stays put.
+    ImageCatalog::Register("Black_blank.png", {394, 700});
+    auto dimmer = Sprite::Create("Black_blank.png");
+    dimmer->SetPosition(197, 350);
+    scene_->AddChild(dimmer, 100);
+    wheel({100, 350}, 1);
+    EXPECT_EQ(list->ContentOffset().y, -80);
 }

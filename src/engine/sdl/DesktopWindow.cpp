@@ -15,6 +15,7 @@
 #include "engine/Scene.h"
 #include "engine/ScreenCapture.h"
 #include "engine/ScrollView.h"
+#include "engine/Sprite.h"
 #include "engine/sdl/FontLibrary.h"
 #include "engine/sdl/SceneRenderer.h"
 #include "engine/sdl/TextureCache.h"
@@ -332,6 +333,17 @@ void DesktopWindow::HandleWheel(const SDL_Event& event) {
             Size size = view->ViewSize();
             if (Rect(0, 0, size.width, size.height).Contains(local)) {
                 front = view;
+            }
+        } else if (front != nullptr && dynamic_cast<Sprite*>(&node) != nullptr &&
+                   node.DisplayedOpacity() > 0 && node.WorldBoundingBox().Contains(point)) {
+            // A picture drawn over the list (a popup's dimmer) covers it, unless it is one of
+            // the list's own rows.
+            const Node* up = &node;
+            while (up != nullptr && up != front) {
+                up = up->Parent();
+            }
+            if (up == nullptr) {
+                front = nullptr;
             }
         }
         for (const auto& child : node.Children()) {
