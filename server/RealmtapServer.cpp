@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "game/GamePages.h"
 #include "platform/PlatformEndpoint.h"
@@ -47,6 +49,26 @@ bool ReadBody(const httplib::ContentReader& reader, httplib::Response& res, std:
         res.status = 400;  // httplib has set 413 itself for a body over the limit
     }
     return complete;
+}
+
+// A request's path as the log may show it: httplib has decoded it, so a client could write a
+// line break or a terminal escape into the log through "%0A" or "%1B". Control bytes are shown
+// as \xNN instead, and one request stays one log line.
+std::string Printable(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0x0f]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -107,15 +129,17 @@ void RealmtapServer::Route() {
                 what = e.what();
             } catch (...) {
             }
-            std::fprintf(stderr, "internal error on %s: %s\n", req.path.c_str(), what.c_str());
+            std::fprintf(stderr, "internal error on %s: %s\n", Printable(req.path).c_str(),
+                         what.c_str());
             res.status = 500;
             res.set_content("internal error\n", "text/plain; charset=utf-8");
         });
     // Refusals are logged by path and reason only: bodies carry sealed data and saves.
     http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
         if (res.status >= 400) {
-            std::fprintf(stderr, "refused %s %s: %d %s", req.method.c_str(), req.path.c_str(),
-                         res.status, res.body.size() < 200 ? res.body.c_str() : "\n");
+            std::fprintf(stderr, "refused %s %s: %d %s", Printable(req.method).c_str(),
+                         Printable(req.path).c_str(), res.status,
+                         res.body.size() < 200 ? res.body.c_str() : "\n");
         }
     });
 }

@@ -58,6 +58,19 @@ TEST_P(Program, ThePassPhraseIsNeverLogged) {
     EXPECT_EQ(server.StartLines().find(server.PassPhrase()), std::string::npos);
 }
 
+TEST_P(Program, ARequestPathCannotWriteLinesOrEscapesIntoTheLog) {
+    RealmtapServerProcess server(SettingsFor(GetParam()));
+    // The path is decoded before it is logged: %0A is a line break, %1B a terminal escape.
+    EXPECT_EQ(PostRaw(server.port(), "/a%0Arefused%20POST%20/forged%1b[31m", "").status, 404);
+    server.Stop();
+    const std::string log = server.Log();
+    EXPECT_NE(log.find("refused POST /a\\x0arefused POST /forged\\x1b[31m: 404 no such page\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\nrefused POST /forged"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+}
+
 TEST_P(Program, AdminCommandsWorkWhileTheServerRuns) {
     RealmtapServerProcess server(SettingsFor(GetParam()));
     ASSERT_EQ(PostPage(server, "InsertData.php", TeamFields("p-1", "Pia", 2, 33)).status, 200);
