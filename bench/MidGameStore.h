@@ -3,13 +3,11 @@
 // A realistic mid-game store shared by the benchmarks: a player at stage 60 with ten companions
 // (three of them in the battle deck), every treasure owned at level 5, the auto boost running.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "Scratch.h"
 #include "app/GameApplication.h"
 #include "app/SaveTool.h"
 #include "common/Enums.h"
@@ -27,24 +25,6 @@
 #include "store/records/TreasureData.h"
 
 namespace bench {
-
-// Keeps the game's log quiet from before the application object is built until after it goes.
-struct QuietLog {
-    QuietLog() {
-        engine::SetLogSink([](const std::string&, void*) {}, nullptr);
-    }
-    ~QuietLog() { engine::SetLogSink(nullptr, nullptr); }
-};
-
-// A new scratch folder under the temporary folder, named from `prefix`. Without one the benchmark
-// stops: it removes its folder at the end, and must never remove one it did not make.
-inline std::string MakeScratchFolder(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a scratch folder from " + pattern);
-    }
-    return pattern;
-}
 
 // Ten bought companions of the three races, the first three in the battle deck; the i-th strikes
 // for attackStep * (i + 1) and cost `price` silver.

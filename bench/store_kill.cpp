@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +18,9 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <stdexcept>
 #include <string>
 
+#include "Scratch.h"
 #include "app/GameApplication.h"
 #include "engine/Clock.h"
 #include "engine/KeyValueStore.h"
@@ -40,16 +39,10 @@ namespace {
 constexpr std::time_t kStart = 1700000000;
 
 // A fresh game in a scratch folder of its own, removed at the end (only the folder it made).
-class ScratchGame {
+class ScratchGame : bench::QuietLog {
 public:
     ScratchGame() {
-        engine::SetLogSink([](const std::string&, void*) {}, nullptr);
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "realmtap-kill-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a scratch folder from " + pattern);
-        }
-        dir_ = pattern;
+        dir_ = bench::MakeScratchFolder("realmtap-kill");
         SetCurrentHost(std::make_unique<DesktopHost>(DesktopHost::Options{}));
         engine::WallClock::Set(kStart);
         engine::KeyValueStore::OpenShared(StoreFile());
@@ -62,7 +55,6 @@ public:
         engine::KeyValueStore::OpenShared("");
         SetCurrentHost(nullptr);
         engine::WallClock::Reset();
-        engine::SetLogSink(nullptr, nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
