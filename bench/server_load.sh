@@ -6,6 +6,13 @@
 #   bench/server_load.sh                  # Release build, 10 s per run
 #   DURATION=30s CONNECTIONS="64" bench/server_load.sh
 #   BACKEND=postgresql PROCESSES=3 CONNECTIONS=64 bench/server_load.sh
+#   POOL=64 ...      storage connections per process (PostgreSQL; default 64)
+#
+# On one machine every process shares the same cores, so more server processes cannot show more
+# throughput once the cores are busy. To see how the server scales out, as if each process had a
+# machine of its own, give each its own cores (taskset): SERVER_CPUS lists one core set per process
+# (cycled), DATABASE_CPUS and LOAD_CPUS the cores of PostgreSQL and of wrk, e.g.
+#   SERVER_CPUS="0-1 2-3 4-5" DATABASE_CPUS=6-11 LOAD_CPUS=12-14 BACKEND=postgresql PROCESSES=3 ...
 #
 # The server runs on a fresh database seeded with 3,000 teams: SQLite in a temporary folder, or
 # (BACKEND=postgresql) a throw-away PostgreSQL cluster started by tests/helpers/postgres-cluster.
@@ -26,6 +33,13 @@ cmake --build --preset release --target realmtap-server realmtap-cli >/dev/null
 server=build/release/server/realmtap-server
 cli=build/release/realmtap-cli
 
+# Runs a command on the given cores (taskset -c), or anywhere when none are given.
+pinned() {
+  local cpus=$1
+  shift
+  if [ -n "$cpus" ]; then taskset -c "$cpus" "$@"; else "$@"; fi
+}
+
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -45,15 +59,21 @@ CONF
 case "$backend" in
   sqlite) ;;
   postgresql)
-    tests/helpers/postgres-cluster start "$work/postgres" >/dev/null
-    printf 'storage = postgresql\npostgresql_connection = %s\npostgresql_pool_size = 32\n' \
-      "$(cat "$work/postgres/conninfo")" >> "$work/server.conf"
+    pinned "${DATABASE_CPUS:-}" tests/helpers/postgres-cluster start "$work/postgres" >/dev/null
+    printf 'storage = postgresql\npostgresql_connection = %s\npostgresql_pool_size = %s\n' \
+      "$(cat "$work/postgres/conninfo")" "${POOL:-64}" >> "$work/server.conf"
     ;;
   *) echo "bench/server_load.sh: BACKEND is sqlite or postgresql" >&2; exit 2 ;;
 esac
 ports=()
+read -r -a server_cpus <<<"${SERVER_CPUS:-}"
 for n in $(seq "$processes"); do
-  "$server" --config "$work/server.conf" > "$work/out$n.txt" 2> "$work/log$n.txt" &
+  cpus=
+  [ ${#server_cpus[@]} -eq 0 ] || cpus=${server_cpus[$(( (n - 1) % ${#server_cpus[@]} ))]}
+  # taskset runs the server in its own process, so $! is the server itself.
+  run=("$server" --config "$work/server.conf")
+  [ -z "$cpus" ] || run=(taskset -c "$cpus" "${run[@]}")
+  "${run[@]}" > "$work/out$n.txt" 2> "$work/log$n.txt" &
   pids+=($!)
   for _ in $(seq 100); do grep -q '^listening on' "$work/out$n.txt" && break; sleep 0.1; done
   address=$(sed -n 's/^listening on //p' "$work/out$n.txt")
@@ -91,11 +111,14 @@ printf 'serviceName=realmtap-bench&function=getCurrentTime&data=%s&length=2' "$s
 
 export BENCH_DIR="$PWD/bench" BENCH_BODY_FILE="$work/clock.body" BENCH_PORTS="${ports[*]}"
 echo "backend $backend, $processes process(es) on port(s) ${ports[*]}"
+# A short unreported run first: each server process opens its storage connections and prepares
+# its statements on first use, and the first second of a run would otherwise pay for that.
+pinned "${LOAD_CPUS:-}" wrk -t 16 -c 64 -d "${WARMUP:-3s}" -s bench/server_mixed.lua "$url" >/dev/null
 printf '%-9s %11s %12s %9s %9s %7s\n' scenario connections requests/s p50_ms p99_ms errors
 for scenario in $scenarios; do
   for c in $connections; do
     if [ "$processes" -gt 1 ]; then threads=$(( c < 16 ? c : 16 )); else threads=$(( c < 4 ? c : 4 )); fi
-    line=$(wrk -t "$threads" -c "$c" -d "$duration" -s "bench/server_$scenario.lua" "$url" | grep '^RESULT')
+    line=$(pinned "${LOAD_CPUS:-}" wrk -t "$threads" -c "$c" -d "$duration" -s "bench/server_$scenario.lua" "$url" | grep '^RESULT')
     read -r rps p50 p99 errors <<<"$(sed -E 's/RESULT requests_per_s=([0-9.]+) p50_ms=([0-9.]+) p99_ms=([0-9.]+) errors=([0-9]+)/\1 \2 \3 \4/' <<<"$line")"
     printf '%-9s %11s %12s %9s %9s %7s\n' "$scenario" "$c" "$rps" "$p50" "$p99" "$errors"
   done

@@ -1,6 +1,9 @@
 #include "RealmtapServer.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +22,35 @@ std::int64_t SystemNowMs() {
 }
 
 namespace {
+
+// The HTTP library listens with a backlog of 5 connections, fixed when it was built. When more
+// clients than that connect in the same moment (a load balancer opening its pool, players
+// returning at a hot-time gift) the kernel drops the rest of their SYNs and each waits a second
+// to try again. Calling listen() again on the bound socket raises the backlog; the socket is
+// found among the process's descriptors as the one listening on our port.
+void WidenListenBacklog(int port) {
+    for (int fd = 0; fd < 4096; ++fd) {
+        int listening = 0;
+        socklen_t size = sizeof(listening);
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) {
+            continue;
+        }
+        sockaddr_storage address{};
+        socklen_t length = sizeof(address);
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            continue;
+        }
+        int boundPort = -1;
+        if (address.ss_family == AF_INET) {
+            boundPort = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        } else if (address.ss_family == AF_INET6) {
+            boundPort = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+        }
+        if (boundPort == port) {
+            ::listen(fd, SOMAXCONN);
+        }
+    }
+}
 
 void Send(httplib::Response& res, const PageReply& reply) {
     res.status = reply.status;
@@ -157,6 +189,7 @@ bool RealmtapServer::Bind(std::string& error) {
         error = "cannot listen on " + config.listenHost + ":" + std::to_string(config.listenPort);
         return false;
     }
+    WidenListenBacklog(port_);
     return true;
 }
 

@@ -60,6 +60,10 @@ PgConnection::PgConnection(const std::string& connectionString) {
         throw error;
     }
     Run("SET client_min_messages = warning");
+    // Every statement here is a short indexed lookup or write. Compiling one to machine code
+    // (PostgreSQL's JIT, chosen by cost estimates that are wild before the first ANALYZE of a
+    // fresh table) takes far longer than running it, and it happens again on every connection.
+    Run("SET jit = off");
 }
 
 PgConnection::~PgConnection() {
@@ -115,32 +119,54 @@ PgPool::Lease::~Lease() {
 
 PgPool::Lease PgPool::Acquire() {
     std::unique_lock lock(mutex_);
-    available_.wait(lock, [&] { return !idle_.empty() || unopened_ > 0; });
-    if (!idle_.empty()) {
+    if (waiters_.empty() && !idle_.empty()) {
         std::unique_ptr<PgConnection> connection = std::move(idle_.back());
         idle_.pop_back();
         return Lease(*this, std::move(connection));
     }
-    --unopened_;
+    bool open = waiters_.empty() && unopened_ > 0;
+    if (open) {
+        --unopened_;
+    } else {
+        Waiter waiter;
+        waiters_.push_back(&waiter);
+        waiter.woken.wait(lock, [&] { return waiter.handed != nullptr || waiter.mayOpen; });
+        if (waiter.handed) {
+            return Lease(*this, std::move(waiter.handed));
+        }
+    }
     lock.unlock();
     try {
         return Lease(*this, std::make_unique<PgConnection>(connectionString_));
     } catch (...) {
-        std::lock_guard again(mutex_);
-        ++unopened_;
-        available_.notify_one();
+        HandOver(nullptr);  // the place this lease would have taken goes to the next in line
         throw;
     }
 }
 
 void PgPool::Return(std::unique_ptr<PgConnection> connection) {
-    std::lock_guard lock(mutex_);
     if (connection->Broken()) {
-        ++unopened_;  // opened afresh on the next lease
-    } else {
-        idle_.push_back(std::move(connection));
+        connection.reset();  // a fresh one is opened in its place on the next lease
     }
-    available_.notify_one();
+    HandOver(std::move(connection));
+}
+
+void PgPool::HandOver(std::unique_ptr<PgConnection> connection) {
+    std::lock_guard lock(mutex_);
+    if (!waiters_.empty()) {
+        Waiter* next = waiters_.front();
+        waiters_.pop_front();
+        if (connection) {
+            next->handed = std::move(connection);
+        } else {
+            next->mayOpen = true;
+        }
+        next->woken.notify_one();
+    } else if (connection) {
+        idle_.push_back(std::move(connection));
+    } else {
+        ++unopened_;
+    }
 }
 
 }  // namespace realmtap_server

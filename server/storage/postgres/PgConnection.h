@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,8 +73,8 @@ private:
 };
 
 // A fixed number of connections shared by the threads of one server process. `Lease` hands one
-// out for the length of a request or transaction and returns it afterwards; a connection found
-// broken is replaced by a fresh one on its next lease.
+// out for the length of a request or transaction and returns it afterwards, first come first
+// served; a connection found broken is replaced by a fresh one on its next lease.
 class PgPool {
 public:
     PgPool(std::string connectionString, int size);
@@ -100,9 +101,20 @@ private:
 
     std::string connectionString_;
     std::mutex mutex_;
-    std::condition_variable available_;
+    // A request waiting for a connection. A connection coming back goes straight to the longest
+    // waiter (or its place, when it came back broken: the waiter opens a new one), so with more
+    // request threads than connections no request is passed over again and again, and only the
+    // one thread served wakes up.
+    struct Waiter {
+        std::condition_variable woken;
+        std::unique_ptr<PgConnection> handed;
+        bool mayOpen = false;
+    };
+    void HandOver(std::unique_ptr<PgConnection> connection);
+
     std::vector<std::unique_ptr<PgConnection>> idle_;
     int unopened_ = 0;
+    std::deque<Waiter*> waiters_;
 };
 
 // Runs `work(connection)` inside one transaction and commits it; a transaction that lost a race
