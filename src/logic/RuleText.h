@@ -11,4 +11,9 @@ std::string Local(const std::string& key, const std::string& fallback);
 // `format` with its first conversion replaced by `value` (QuillCommon::FormatOne).
 std::string FormatInt(const std::string& format, int value);
 
+// The grade text shown for a companion or the player: the letter of `grade` (GRADE_F .. GRADE_S,
+// empty outside them), then step / 11 when that is above 0 ("S", "F2"). The rules' notices and
+// the screens' grade labels both print it this way.
+std::string Grade(int grade, int step);
+
 }  // namespace RuleText

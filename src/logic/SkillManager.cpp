@@ -93,16 +93,6 @@ int OtherRace(int playerRace, bool first) {
     }
 }
 
-// The grade text of the play scene: the grade letter, then step / 11 when that is above 0.
-std::string MakeGrade(int grade, int step) {
-    static const char* const kLetters[] = {"F", "E", "D", "C", "B", "A", "S"};
-    std::string text = grade >= 1 && grade <= 7 ? kLetters[grade - 1] : "";
-    if (step / 11 > 0) {
-        text += std::to_string(step / 11);
-    }
-    return text;
-}
-
 bool SpeedBoostOn() {
     GameLogicData* stage = GameLogicManager::getInstance()->GetData();
     return stage && stage->bGameDouble;
@@ -602,11 +592,12 @@ void SkillManager::FriendLevelUp(double itemId) {
         }
         partnerId_ = partner->nItemId;
         if (item->nRaceId == kGod) {
-            const std::string text = QuillCommon::FormatOne(RuleText::Local("restart_m", "%s"),
-                                                            MakeGrade(1, item->nStep + 1)) +
-                                     "\n" +
-                                     QuillCommon::FormatOne(RuleText::Local("restart_m2", "%s"),
-                                                            MakeGrade(1, item->nStep));
+            const std::string text =
+                QuillCommon::FormatOne(RuleText::Local("restart_m", "%s"),
+                                       RuleText::Grade(GRADE_F, item->nStep + 1)) +
+                "\n" +
+                QuillCommon::FormatOne(RuleText::Local("restart_m2", "%s"),
+                                       RuleText::Grade(GRADE_F, item->nStep));
             Ports::Play().Get().ShowRestartPopup(itemId, text);
         } else {
             EvolutionReal(item);
