@@ -53,15 +53,6 @@ public:
     }
 };
 
-// Headless runs keep the game's own log lines out of the output.
-class QuietLog {
-public:
-    QuietLog() {
-        engine::SetLogSink([](const std::string&, void*) {}, nullptr);
-    }
-    ~QuietLog() { engine::SetLogSink(nullptr, nullptr); }
-};
-
 // Puts every global the run changes back as it was.
 class RunEnvironment {
 public:
@@ -241,7 +232,7 @@ std::string Seconds(double value) {
 bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& report,
                      std::ostream& dumps, std::string& error) {
     report = {};
-    QuietLog quiet;
+    engine::QuietLog quiet;
     if (!OpenStore(options.storeDir, error)) {
         return false;
     }

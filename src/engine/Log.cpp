@@ -59,4 +59,12 @@ void SetLogSink(LogSink sink, void* context) {
     logSinkContext = context;
 }
 
+QuietLog::QuietLog() {
+    SetLogSink([](const std::string&, void*) {}, nullptr);
+}
+
+QuietLog::~QuietLog() {
+    SetLogSink(nullptr, nullptr);
+}
+
 }  // namespace engine

@@ -15,4 +15,14 @@ void SetLogFile(const std::string& path);
 using LogSink = void (*)(const std::string& line, void* context);
 void SetLogSink(LogSink sink, void* context);
 
+// While one lives, log lines go nowhere: headless tools print their own messages instead of the
+// game's log. Its end sets no sink again (lines back to stderr).
+class QuietLog {
+public:
+    QuietLog();
+    ~QuietLog();
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+};
+
 }  // namespace engine
