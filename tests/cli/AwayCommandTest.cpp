@@ -15,25 +15,16 @@ namespace {
 
 using CliRun = cli_test::CliResult;
 
-class AwayCommandTest : public ::testing::Test {
+class AwayCommandTest : public ::testing::Test, protected cli_test::CliFolder {
 protected:
+    AwayCommandTest() : CliFolder("realmtap-away") {}
     void SetUp() override {
         Write("config", std::string("assets_dir = ") + REALMTAP_SOURCE_DIR +
                             "/assets\ndevice_language = en\n");
         ASSERT_EQ(Cli("save init --store " + Store()).code, 0);
     }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     std::string Store() const { return Path("store"); }
-
-    void Write(const std::string& name, const std::string& content) {
-        std::ofstream(Path(name), std::ios::binary) << content;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream file(Path(name), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    }
 
     CliRun Cli(const std::string& arguments) {
         return cli_test::RunCli(cli_test::Words("--config " + Path("config") + " " + arguments));
@@ -43,9 +34,6 @@ protected:
     std::string Stored(const std::string& key) {
         return Cli("save show --store " + Store() + " " + key).out;
     }
-
-    TempDir folder_{"realmtap-away"};
-    std::string dir_ = folder_.Path();
 };
 
 TEST_F(AwayCommandTest, TwentyMinutesOfAFreshSaveClearStageOne) {

@@ -36,6 +36,21 @@ struct ScratchDir : TempDir {
     ScratchDir() : TempDir("realmtap-cli") {}
 };
 
+// A test's own folder of files for the tool: paths in it, and files written and read whole.
+class CliFolder {
+public:
+    explicit CliFolder(const std::string& prefix) : folder_(prefix) {}
+
+    std::string Path(const std::string& name) const { return folder_ / name; }
+    void Write(const std::string& name, const std::string& content) const {
+        std::ofstream(Path(name), std::ios::binary) << content;
+    }
+    std::string Read(const std::string& name) const { return ReadWhole(Path(name)); }
+
+private:
+    TempDir folder_;
+};
+
 // `line` split at spaces (the tests' paths have none).
 inline std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;

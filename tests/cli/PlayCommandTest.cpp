@@ -13,23 +13,15 @@ namespace {
 
 using CliRun = cli_test::CliResult;
 
-class PlayCommandTest : public ::testing::Test {
+class PlayCommandTest : public ::testing::Test, protected cli_test::CliFolder {
 protected:
+    PlayCommandTest() : CliFolder("realmtap-play") {}
     void SetUp() override {
         Write("config", std::string("assets_dir = ") + REALMTAP_SOURCE_DIR +
                             "/assets\ndevice_language = en\ndevice_country = DE\n");
         ASSERT_EQ(Cli("save init --store " + Path("store")).code, 0);
     }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-    void Write(const std::string& name, const std::string& content) {
-        std::ofstream(Path(name), std::ios::binary) << content;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream file(Path(name), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    }
     // A copy of the store folder `from` as `to`.
     void Copy(const std::string& from, const std::string& to) {
         std::filesystem::create_directories(Path(to));
@@ -46,9 +38,6 @@ protected:
         const size_t at = out.find(label + ": ");
         return at == std::string::npos ? -1 : std::stoi(out.substr(at + label.size() + 2));
     }
-
-    TempDir folder_{"realmtap-play"};
-    std::string dir_ = folder_.Path();
 };
 
 TEST_F(PlayCommandTest, ANewPlayerTakesTheWayInAndPlaysOnASaveInitStore) {

@@ -14,30 +14,16 @@ namespace {
 
 using cli_test::CliResult;
 
-class SealCommandTest : public ::testing::Test {
+class SealCommandTest : public ::testing::Test, protected cli_test::CliFolder {
 protected:
+    SealCommandTest() : CliFolder("realmtap-seal") {}
     void SetUp() override { Write("pass", "Cli-Pass-1\n"); }
-
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-    void Write(const std::string& name, const std::string& content) {
-        std::ofstream(Path(name), std::ios::binary) << content;
-    }
-
-    std::string Read(const std::string& name) const {
-        std::ifstream file(Path(name), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    }
 
     CliResult Cli(const std::string& arguments, const std::string& input) {
         return cli_test::RunCli(cli_test::Words(arguments), input);
     }
 
     std::string PassArg() const { return "--pass-file " + Path("pass"); }
-
-    TempDir folder_{"realmtap-seal"};
-    std::string dir_ = folder_.Path();
 };
 
 TEST_F(SealCommandTest, SealThenOpenGivesTheTextBack) {
