@@ -18,6 +18,7 @@
 #include "AppFixture.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "helpers/FullDisk.h"
 #include "logic/AwayReturn.h"
 #include "logic/GameHelper.h"
 #include "logic/StatManager.h"
@@ -180,10 +181,7 @@ TEST_F(WholeGameCommitTest, AFullDiskDuringARestoreKeepsTheWholeOldGame) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = fileSize + 4096;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        LimitFileSize(fileSize + 4096);
         std::string error;
         const bool restored = app_->LoadDataByCloud(bigger, &error);
         const bool truthful = error.find("nothing restored") != std::string::npos;

@@ -10,6 +10,7 @@
 
 #include "CliRun.h"
 #include "engine/KeyValueStore.h"
+#include "helpers/FullDisk.h"
 
 namespace {
 
@@ -127,12 +128,7 @@ TEST_F(AwayCommandTest, AReturnThatCannotBeWrittenIsNotKeptAndSaysSo) {
     const uintmax_t room = before.size();
     CliRun run = cli_test::RunCli(cli_test::Words("--config " + Path("config") + " away --store " +
                                                   Store() + " --seconds 1200"),
-                                  "", [room] {
-                                      ::signal(SIGXFSZ, SIG_IGN);
-                                      rlimit limit{};
-                                      limit.rlim_cur = limit.rlim_max = room;
-                                      ::setrlimit(RLIMIT_FSIZE, &limit);
-                                  });
+                                  "", [room] { LimitFileSize(room); });
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("cannot write the store file"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("the return was not kept"), std::string::npos) << run.err;

@@ -6,6 +6,7 @@
 
 #include "CliRun.h"
 #include "engine/KeyValueStore.h"
+#include "helpers/FullDisk.h"
 
 namespace {
 
@@ -146,12 +147,7 @@ TEST_F(SaveCliTest, ADamagedStoreFileIsRefusedAndLeftAsItIs) {
 
 // The tool's files may grow to `bytes` at most: a full disk for every write it makes.
 std::function<void()> FileSizeLimit(uintmax_t bytes) {
-    return [bytes] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    };
+    return [bytes] { LimitFileSize(bytes); };
 }
 
 TEST_F(SaveCliTest, ARestoreThatCannotBeWrittenRestoresNothingAndSaysSo) {

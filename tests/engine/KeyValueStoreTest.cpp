@@ -21,6 +21,7 @@
 
 #include "engine/Clock.h"
 #include "engine/Log.h"
+#include "helpers/FullDisk.h"
 #include "helpers/TempDir.h"
 
 namespace {
@@ -200,10 +201,7 @@ TEST_F(KeyValueStoreTest, ASaveCutShortByAFullDiskLeavesThePreviousFile) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 4096;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        LimitFileSize(4096);
         engine::KeyValueStore store(path_);
         store.SetString("k", std::string(100000, 'x'));
         ::_exit(store.Flush() ? 1 : 0);

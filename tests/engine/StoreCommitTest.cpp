@@ -18,6 +18,7 @@
 
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "helpers/FullDisk.h"
 #include "helpers/TempDir.h"
 
 namespace {
@@ -169,10 +170,7 @@ TEST_F(StoreCommitTest, ACommitCutShortByAFullDiskLeavesTheWholeOldState) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 4096;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        LimitFileSize(4096);
         KeyValueStore store(path_);
         StoreCommit commit(store);
         for (int k = 0; k < 11; ++k) {
