@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "common/QuillCommon.h"
+#include "common/Saturating.h"
 #include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "logic/RuleText.h"
@@ -88,8 +89,9 @@ int GameLogicManager::GetBoostDuration(BOOST_TYPE boost) {
         return 0;
     }
     const TimedBoost& t = kBoosts[boost];
-    return kRunSeconds + TreasureSeconds(t.durationTreasure) +
-           (t.extension != nullptr ? record_.get()->*t.extension : 0);
+    // The extension is a stored number: at the 32-bit limit the run is as long as it can be.
+    return SaturatingAdd(kRunSeconds + TreasureSeconds(t.durationTreasure),
+                         t.extension != nullptr ? record_.get()->*t.extension : 0);
 }
 int GameLogicManager::GetGameDoubleDuration() {
     return GetBoostDuration(BOOST_SPEED);
@@ -263,7 +265,7 @@ void GameLogicManager::CheckBoostTime(BOOST_TYPE boost) {
     if (!(d.*t.active)) {
         return;
     }
-    d.*t.elapsed += 1;
+    d.*t.elapsed = SaturatingAdd(d.*t.elapsed, 1);
     if (d.*t.elapsed >= GetBoostDuration(boost)) {
         d.*t.active = false;
         d.*t.cooling = true;
@@ -283,7 +285,7 @@ void GameLogicManager::CheckBoostCoolTime(BOOST_TYPE boost) {
         if (d.bEnableDungeonHP) {
             return;
         }
-        d.nDungeonHpCoolTime += 1;
+        d.nDungeonHpCoolTime = SaturatingAdd(d.nDungeonHpCoolTime, 1);
         if (d.nDungeonHpCoolTime >= kDungeonHPCoolSeconds) {
             d.bEnableDungeonHP = true;
             Buttons().SetOpacity(BOOST_DUNGEON_HP, kFull);
@@ -294,7 +296,7 @@ void GameLogicManager::CheckBoostCoolTime(BOOST_TYPE boost) {
     if (d.*t.active || !(d.*t.cooling)) {
         return;
     }
-    d.*t.elapsedCool += 1;
+    d.*t.elapsedCool = SaturatingAdd(d.*t.elapsedCool, 1);
     if (d.*t.elapsedCool >= kCoolSeconds) {
         d.*t.cooling = false;
         Buttons().SetOpacity(boost, kFull);
@@ -342,16 +344,16 @@ BoostLabel GameLogicManager::GetBoostLabel(BOOST_TYPE boost) {
         if (d.bEnableDungeonHP) {
             return BoostLabel{"HP 10% UP"};
         }
-        const int left = kDungeonHPCoolSeconds - d.nDungeonHpCoolTime;
+        const int left = SaturatingSubtract(kDungeonHPCoolSeconds, d.nDungeonHpCoolTime);
         return Red(QuillCommon::GetTimeStr(left <= kDungeonHPCoolSeconds ? left : 0));
     }
     const TimedBoost& t = kBoosts[boost];
     if (d.*t.active) {
-        return BoostLabel{
-            QuillCommon::GetTimeStr(std::max(0, GetBoostDuration(boost) - d.*t.elapsed))};
+        return BoostLabel{QuillCommon::GetTimeStr(
+            std::max(0, SaturatingSubtract(GetBoostDuration(boost), d.*t.elapsed)))};
     }
     if (d.*t.cooling) {
-        const int left = kCoolSeconds - d.*t.elapsedCool;
+        const int left = SaturatingSubtract(kCoolSeconds, d.*t.elapsedCool);
         return Red(QuillCommon::GetTimeStr(left <= kCoolSeconds ? left : 0));
     }
     return BoostLabel{RuleText::Local(t.nameKey, t.nameFallback)};

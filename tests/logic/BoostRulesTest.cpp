@@ -1,5 +1,9 @@
 #include "RulesFixture.h"
 
+#include <limits>
+
+#include "common/QuillCommon.h"
+
 namespace {
 
 class BoostRules : public RulesTest {
@@ -228,6 +232,49 @@ TEST_F(BoostRules, DungeonHPButtonNeedsAVideo) {
     Stage()->bEnableDungeonHP = false;
     Logic()->TouchDungeonHP();  // cooling: nothing at all
     EXPECT_EQ(EffectsPlayed().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kMax = std::numeric_limits<int>::max();
+constexpr int kMin = std::numeric_limits<int>::min();
+
+// A stored clock or extension at the ends of the 32-bit range (read so from a damaged or edited
+// save) ends its run or cool-down and shows a time, without a signed overflow on the next second:
+// under UndefinedBehaviorSanitizer a wrap aborts the test.
+TEST_F(BoostRules, ClocksAtTheEndsOfTheirRangeNeitherWrapNorStick) {
+    Stage()->bGameDouble = true;
+    Stage()->nDoubleTime = kMin;
+    EXPECT_EQ(Logic()->GetGameDoubleString(), QuillCommon::GetTimeStr(kMax));
+    Stage()->Speed48 = kMax;
+    Stage()->nDoubleTime = 0;
+    EXPECT_EQ(Logic()->GetGameDoubleDuration(), kMax);
+    Stage()->Speed48 = 0;
+    Stage()->nDoubleTime = kMax;
+    Tick();
+    EXPECT_FALSE(Stage()->bGameDouble);  // the run is over
+    EXPECT_EQ(Stage()->nDoubleTime, kMax);
+
+    Stage()->bGameAuto = false;
+    Stage()->bEnableGameAuto = true;  // cooling down
+    Stage()->nAutoCoolTime = kMin;
+    EXPECT_EQ(Logic()->GetGameAutoString(), QuillCommon::GetTimeStr(0));
+    Stage()->nAutoCoolTime = kMax;
+    Tick();
+    EXPECT_FALSE(Stage()->bEnableGameAuto);  // usable again
+    EXPECT_EQ(Stage()->nAutoCoolTime, kMax);
+
+    Logic()->dungeonActive = true;
+    Logic()->ShowDungeonHPBtn(nullptr);
+    Stage()->bEnableDungeonHP = false;
+    Stage()->nDungeonHpCoolTime = kMin;
+    EXPECT_EQ(Logic()->GetDungeonHPString(), QuillCommon::GetTimeStr(0));
+    Stage()->nDungeonHpCoolTime = kMax;
+    Tick();
+    EXPECT_TRUE(Stage()->bEnableDungeonHP);
+    EXPECT_EQ(Stage()->nDungeonHpCoolTime, kMax);
 }
 
 }  // namespace
