@@ -277,8 +277,9 @@ bool GameLogicManager::InitStageAfterDieN() {
     // streak only sends the player back to step 1, as an ordinary death does.
     if (deathStreak > 3 && d->nNowStage > 1) {
         d->nStateStep = 1;
-        d->nNowEnemyLevel -= 5;
-        d->nTotalStep -= 5;
+        // Stored counters far below zero stay at the bottom of their range.
+        d->nNowEnemyLevel = SaturatingSubtract(d->nNowEnemyLevel, 5);
+        d->nTotalStep = SaturatingSubtract(d->nTotalStep, 5);
         d->nNowStage -= 1;
         deathStreak = 0;
         return true;
@@ -292,8 +293,8 @@ void GameLogicManager::InitStageAfterDie() {
     if (d->nStateStep > 1) {
         const int back = d->nStateStep - 1;
         d->nStateStep = 1;
-        d->nNowEnemyLevel -= back;
-        d->nTotalStep -= back;
+        d->nNowEnemyLevel = SaturatingSubtract(d->nNowEnemyLevel, back);
+        d->nTotalStep = SaturatingSubtract(d->nTotalStep, back);
     }
 }
 

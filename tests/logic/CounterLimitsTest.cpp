@@ -89,4 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { Stats()->EvolutionDo(); }, kMax}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A death sends the enemy level and total step back; stored far below zero they stay at the
+// bottom of the range rather than wrap to the top.
+TEST_F(RulesTest, ADeathWithCountersAtTheBottomOfTheRangeNeitherWrapsNorCrashes) {
+    constexpr int kMin = std::numeric_limits<int>::min();
+    for (const int streak : {0, 4}) {
+        SCOPED_TRACE(streak);
+        Stage()->nNowStage = 3;
+        Stage()->nStateStep = 4;
+        Stage()->nNowEnemyLevel = kMin;
+        Stage()->nTotalStep = kMin;
+        Logic()->deathStreak = streak;
+        Logic()->InitStageAfterDieN();
+        EXPECT_EQ(Stage()->nStateStep, 1);
+        EXPECT_EQ(Stage()->nNowEnemyLevel, kMin);
+        EXPECT_EQ(Stage()->nTotalStep, kMin);
+        EXPECT_EQ(Stage()->nNowStage, streak > 3 ? 2 : 3);
+    }
+}
+
 }  // namespace
