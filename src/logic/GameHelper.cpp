@@ -393,26 +393,29 @@ void GameHelper::RecordScore(const std::string& board, const std::string& score)
 
 // ---------------------------------------------------------------- platform backup
 
-void GameHelper::SaveDataByLumen() {
+namespace {
+
+// The play scene asks before a platform backup or restore: OK goes on with `proceed`, Cancel
+// closes the question. Off the play scene nothing is asked and nothing happens.
+void ConfirmOnPlayScene(GameHelper* helper, const char* guideKey, std::function<void()> proceed) {
     engine::Node* gameScene = Ports::PlayLayer();
     if (gameScene == nullptr) {
         return;
     }
-    PopupButton ok{[this] { SaveDataServer(); }, Text("ok", "OK")};
+    PopupButton ok{std::move(proceed), Text("ok", "OK")};
     ok.tag = kCloseButtonTag;
-    PopupButton cancel{[this] { ClosePopupAfterShowOption(); }, Text("cancel", "Cancel")};
-    SelectPopup(gameScene, Text("cloud_guide", "cloud_guide"), true, ok, cancel);
+    PopupButton cancel{[helper] { helper->ClosePopupAfterShowOption(); }, Text("cancel", "Cancel")};
+    helper->SelectPopup(gameScene, Text(guideKey, guideKey), true, ok, cancel);
+}
+
+}  // namespace
+
+void GameHelper::SaveDataByLumen() {
+    ConfirmOnPlayScene(this, "cloud_guide", [this] { SaveDataServer(); });
 }
 
 void GameHelper::LoadDataByLumen() {
-    engine::Node* gameScene = Ports::PlayLayer();
-    if (gameScene == nullptr) {
-        return;
-    }
-    PopupButton ok{[this] { LoadDataServer(); }, Text("ok", "OK")};
-    ok.tag = kCloseButtonTag;
-    PopupButton cancel{[this] { ClosePopupAfterShowOption(); }, Text("cancel", "Cancel")};
-    SelectPopup(gameScene, Text("cloud_load_guide", "cloud_load_guide"), true, ok, cancel);
+    ConfirmOnPlayScene(this, "cloud_load_guide", [this] { LoadDataServer(); });
 }
 
 void GameHelper::SaveDataServer() {
