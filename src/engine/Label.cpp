@@ -3,29 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/Utf8.h"
+
 namespace engine {
 namespace {
 
 std::unique_ptr<TextMetrics>& MetricsSlot() {
     static std::unique_ptr<TextMetrics> metrics = std::make_unique<PlainTextMetrics>();
     return metrics;
-}
-
-// Decodes one UTF-8 code point at `i` (advancing it); malformed bytes count as one character.
-std::uint32_t NextCodePoint(const std::string& s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    std::uint32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
-    size_t start = i++;
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            i = start + 1;
-            return c;
-        }
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        ++i;
-    }
-    return cp;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
