@@ -5,11 +5,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <set>
-#include <sstream>
 
 #include "engine/Base64.h"
+#include "engine/BoundedRead.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
 
@@ -30,13 +30,19 @@ bool IsPlainLanguageCode(const std::string& code) {
 
 std::map<std::string, std::string> ReadStrings(const std::string& path) {
     std::map<std::string, std::string> strings;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!std::filesystem::exists(path)) {
         return strings;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string content = text.str();
+    // A language's texts are a few hundred kilobytes; the limit stops a wrong file (a device,
+    // a log) from being read without end.
+    constexpr std::size_t kStringsLimit = 8 * 1024 * 1024;
+    std::string error;
+    const std::optional<std::string> read = engine::ReadFileBounded(path, kStringsLimit, error);
+    if (!read) {
+        engine::Log("DesktopHost: texts not read: %s", error.c_str());
+        return strings;
+    }
+    const std::string& content = *read;
     cJSON* root = cJSON_ParseWithLength(content.data(), content.size());
     if (root == nullptr || !cJSON_IsObject(root)) {
         engine::Log("DesktopHost: %s is not a JSON object of texts", path.c_str());

@@ -50,6 +50,14 @@ TEST_F(DesktopHostTest, TextsComeFromTheLanguageFileThenEnglishThenTheFallback) 
     }
 }
 
+// A language file that never ends (here a link to /dev/zero) is read only up to a limit and
+// counts as empty: the texts come from English instead of the game growing without end.
+TEST_F(DesktopHostTest, AnEndlessLanguageFileIsNotReadWithoutEnd) {
+    std::filesystem::create_symlink("/dev/zero", dir_ + "/strings/de.json");
+    DesktopHost host = Make();
+    EXPECT_EQ(host.Call("getStringFromKey", {"ok", "fallback", "de"}), "OK");
+}
+
 TEST_F(DesktopHostTest, SaveEncodingIsReversibleAndRejectsForeignText) {
     DesktopHost host = Make();
     const std::string record = R"({"strUserName":"이름","nSilver":1.5e+70,"TIME_FLAG":0})";
