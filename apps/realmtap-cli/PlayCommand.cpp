@@ -12,8 +12,6 @@ const char* kUsage =
     "usage: play --store DIR --seconds N [--taps-per-second R] [--seed S] "
     "[--race human|elf|demon] [--script FILE] [--start launch|play] [--record FILE]";
 
-// Thirty days of game time: a month of play runs in minutes.
-constexpr double kMaxSeconds = 30.0 * 24 * 3600;
 // One tap a tick at most.
 constexpr double kMaxTapsPerSecond = 60;
 
@@ -41,7 +39,7 @@ int Run(const std::vector<std::string>& input, std::istream&, std::ostream& out,
     }
     if (!seconds.empty()) {
         std::optional<double> value = ParseCliNumber(seconds);
-        if (!value || *value < 0 || *value > kMaxSeconds) {
+        if (!value || *value < 0 || *value > kMaxPlaySeconds) {
             return Refuse(err, "--seconds takes game seconds from 0 to 2592000 (30 days)");
         }
         options.seconds = *value;

@@ -33,5 +33,10 @@ bool ReadPlayScript(const std::string& path, engine::InputScript& script, std::s
         error = path + ": " + why;
         return false;
     }
+    // The events are in time order: the last one is the script's length.
+    if (!script.events.empty() && script.events.back().at > kMaxPlaySeconds) {
+        error = path + ": the script runs past 2592000 s (30 days) of game time";
+        return false;
+    }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -311,6 +312,10 @@ std::uint64_t TickForTime(double at, double tickSeconds) {
     }
     // A time written with six decimals is within 1e-6 s of its tick; 1/1000 of a tick covers it.
     const double ticks = std::ceil(at / tickSeconds - 1e-3);
+    // Past the range of the count (a time of 1e300 s, say) the tick is the last one there is.
+    if (ticks >= 18446744073709551616.0) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
     return ticks > 0 ? static_cast<std::uint64_t>(ticks) : 0;
 }
 

@@ -128,7 +128,9 @@ TEST_F(PlayCommandTest, ABadScriptLineIsRefusedWithItsNumberBeforeAnythingRuns) 
     for (const Case& c :
          {Case{"at 1 tap 10 20\n# fine\nat 2 jump\n", ": line 3: unknown event \"jump\""},
           Case{"at 1 tap 10\n", ": line 1: \"tap\" takes a point"},
-          Case{"at 2 back\nat 1 back\n", ": line 2: the time 1 is before"}}) {
+          Case{"at 2 back\nat 1 back\n", ": line 2: the time 1 is before"},
+          // A script that never ends in practice keeps the tool from running for years.
+          Case{"at 1 back\nat 1e300 dump\n", ": the script runs past 2592000 s"}}) {
         Write("bad.txt", c.script);
         CliRun run =
             Cli("play --store " + Path("store") + " --seconds 5 --script " + Path("bad.txt"));

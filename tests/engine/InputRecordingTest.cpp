@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "engine/Director.h"
@@ -92,6 +93,8 @@ TEST(InputScript, TimesLandOnTheTickThatStartsAtOrAfterThem) {
     EXPECT_EQ(engine::TickForTime(0, tick), 0u);
     EXPECT_EQ(engine::TickForTime(2.5, tick), 150u);
     EXPECT_EQ(engine::TickForTime(0.01, tick), 1u);
+    // Beyond the count's range the tick is its last one, not a wrapped or undefined number.
+    EXPECT_EQ(engine::TickForTime(1e300, tick), std::numeric_limits<std::uint64_t>::max());
     // A recorded time, written with six decimals, comes back to its own tick.
     for (std::uint64_t ticks : {1ull, 59ull, 61ull, 12345ull, 216000ull}) {
         InputEvent event{static_cast<double>(ticks) * tick, Kind::Back, {}, {}};
