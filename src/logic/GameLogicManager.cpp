@@ -34,9 +34,7 @@ constexpr int kSecondsPerExchange = 30;
 // Local notification id of the hot-time reminder.
 constexpr int kHotTimePushId = 90;
 
-const char* RaceWord(int race) {
-    return race == RACE_HUMAN ? "human" : race == RACE_DEMON ? "demon" : "elf";
-}
+using RuleText::RaceWord;
 
 // A combat roll: uniform 1..1000 from a freshly seeded generator.
 int Roll1000() {

@@ -22,4 +22,8 @@ std::string Grade(int grade, int step) {
     return text;
 }
 
+const char* RaceWord(int race) {
+    return race == RACE_HUMAN ? "human" : race == RACE_DEMON ? "demon" : "elf";
+}
+
 }  // namespace RuleText

@@ -16,4 +16,8 @@ std::string FormatInt(const std::string& format, int value);
 // the screens' grade labels both print it this way.
 std::string Grade(int grade, int step);
 
+// The word of a race in image names and text keys ("human1", "demon-3.png"): "human", "demon",
+// and "elf" for every other value.
+const char* RaceWord(int race);
+
 }  // namespace RuleText

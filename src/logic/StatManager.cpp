@@ -228,8 +228,7 @@ double StatManager::GetNextAttack() {
 }
 
 std::string StatManager::GetChrName(int race, int id) {
-    const char* word = race == RACE_HUMAN ? "human" : race == RACE_DEMON ? "demon" : "elf";
-    const std::string key = word + std::to_string(id);
+    const std::string key = RuleText::RaceWord(race) + std::to_string(id);
     return RuleText::Local(key, key);
 }
 

@@ -21,4 +21,12 @@ TEST(RuleTextGrade, LetterThenStepOverEleven) {
     }
 }
 
+// Image names and text keys name a race by its word; an unknown race counts as the elves.
+TEST(RuleTextRaceWord, OneWordPerRace) {
+    EXPECT_STREQ(RuleText::RaceWord(RACE_HUMAN), "human");
+    EXPECT_STREQ(RuleText::RaceWord(RACE_DEMON), "demon");
+    EXPECT_STREQ(RuleText::RaceWord(RACE_ELF), "elf");
+    EXPECT_STREQ(RuleText::RaceWord(0), "elf");
+}
+
 }  // namespace
