@@ -131,7 +131,8 @@ void GameLogicManager::MakeEnemy() {
         auto enemy = std::make_shared<StageEnemyItem>();
         enemy->nRaceId =
             i == 0 ? d->nNowEnemyId
-                   : QuillCommon::GetRandom(std::max(0, d->nNowEnemyId - 4), d->nNowEnemyId);
+                   : QuillCommon::GetRandom(std::max(0, SaturatingSubtract(d->nNowEnemyId, 4)),
+                                            d->nNowEnemyId);
         enemy->nRaceType = d->nNowEnemyRace;
         const std::string key = RaceWord(d->nNowEnemyRace) + std::to_string(enemy->nRaceId);
         enemy->nName = RuleText::Local(key, key);

@@ -25,7 +25,8 @@ struct PriceProduct {
     double wide = 1;
     bool overflowed = false;
 
-    void Times(std::int32_t factor) {
+    // A factor past 32 bits (from counters stored at their limit) only widens the product.
+    void Times(std::int64_t factor) {
         wide *= factor;
         if (!overflowed && __builtin_mul_overflow(exact, factor, &exact)) {
             overflowed = true;
@@ -179,14 +180,14 @@ double StatManager::GetMoneyForLevelUp() {
     PriceProduct price;
     if (d->nChrLevel == 10) {
         price.Times(d->nGrade);
-        price.Times(d->nReborn + 3);
+        price.Times(d->nReborn + 3LL);
         return price.Value();
     }
     price.Times(10);
     price.Times(d->nChrLevel);
-    price.Times(10 * d->nImgId + 10);
-    price.Times(d->nGrade + 7 * (d->nStep / 11));
-    price.Times(d->nReborn + 1);
+    price.Times(10LL * d->nImgId + 10);
+    price.Times(d->nGrade + 7LL * (d->nStep / 11));
+    price.Times(d->nReborn + 1LL);
     return price.Value();
 }
 

@@ -86,7 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
                         Player()->nImgId = 10;
                         return Player()->nReborn;
                     },
-                    [] { Stats()->EvolutionDo(); }, kMax}),
+                    [] { Stats()->EvolutionDo(); }, kMax},
+        // The level-up price multiplies factors made from the counters, wider than 32 bits.
+        CounterCase{"LevelUpPriceOfTheImage", []() -> int& { return Player()->nImgId; },
+                    [] { EXPECT_GT(Stats()->GetMoneyForLevelUp(), 0); }, kMax},
+        CounterCase{"LevelUpPriceOfTheRebirths", []() -> int& { return Player()->nReborn; },
+                    [] { EXPECT_GT(Stats()->GetMoneyForLevelUp(), 0); }, kMax},
+        CounterCase{"EvolutionPriceOfTheRebirths",
+                    []() -> int& {
+                        Player()->nChrLevel = 10;
+                        return Player()->nReborn;
+                    },
+                    [] { EXPECT_GT(Stats()->GetMoneyForLevelUp(), 0); }, kMax}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A death sends the enemy level and total step back; stored far below zero they stay at the
@@ -106,6 +117,12 @@ TEST_F(RulesTest, ADeathWithCountersAtTheBottomOfTheRangeNeitherWrapsNorCrashes)
         EXPECT_EQ(Stage()->nTotalStep, kMin);
         EXPECT_EQ(Stage()->nNowStage, streak > 3 ? 2 : 3);
     }
+    // A wave drawn with the enemy id stored far below zero.
+    Stage()->nStateStep = 3;
+    Stage()->nNowEnemyId = kMin;
+    Draws().Add({0, 0});  // the ids of the wave's second and third enemies
+    Logic()->MakeEnemy();
+    EXPECT_EQ(Stage()->nNowEnemyId, kMin);
 }
 
 }  // namespace
