@@ -118,6 +118,9 @@ void GameLogicManager::ResetTransient() {
 
 void GameLogicManager::MakeEnemy() {
     GameLogicData* d = record_.get();
+    // A step outside 1..5, stored by a damaged or edited save, would draw a wave of billions of
+    // enemies (the game stalls) or of none: it is brought into the stage's range first.
+    d->nStateStep = std::clamp(d->nStateStep, 1, kStepsPerStage);
     const int stage = d->nNowStage;
     const int count = d->nStateStep;
     d->arStageEnemyList.clear();

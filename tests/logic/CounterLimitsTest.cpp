@@ -125,4 +125,24 @@ TEST_F(RulesTest, ADeathWithCountersAtTheBottomOfTheRangeNeitherWrapsNorCrashes)
     EXPECT_EQ(Stage()->nNowEnemyId, kMin);
 }
 
+// A wave holds as many enemies as the step's number, 1 to 5. A step stored outside that range
+// draws the nearest wave instead of billions of enemies (the game stalled) or none.
+TEST_F(RulesTest, AStepStoredOutsideItsRangeDrawsTheNearestWave) {
+    struct Case {
+        int stored, step;
+    };
+    for (const Case& c : {Case{std::numeric_limits<int>::max(), 5},
+                          Case{std::numeric_limits<int>::min(), 1}, Case{0, 1}, Case{6, 5}}) {
+        SCOPED_TRACE(c.stored);
+        Stage()->nStateStep = c.stored;
+        for (int later = 1; later < c.step; ++later) {
+            Draws().Add(0);  // the id of each enemy after the first
+        }
+        Logic()->MakeEnemy();
+        EXPECT_EQ(Stage()->nStateStep, c.step);
+        EXPECT_EQ(Logic()->waveSize, c.step);
+        EXPECT_EQ(Stage()->arStageEnemyList.size(), static_cast<size_t>(c.step));
+    }
+}
+
 }  // namespace
