@@ -14,12 +14,7 @@
 namespace bench {
 
 // Keeps the game's log quiet from before the application object is built until after it goes.
-struct QuietLog {
-    QuietLog() {
-        engine::SetLogSink([](const std::string&, void*) {}, nullptr);
-    }
-    ~QuietLog() { engine::SetLogSink(nullptr, nullptr); }
-};
+using QuietLog = engine::QuietLog;
 
 // A new scratch folder under the temporary folder, named from `prefix`. Without one the benchmark
 // stops: it removes its folder at the end, and must never remove one it did not make.

@@ -207,8 +207,7 @@ double GameLogicManager::GetNowEnemyTimeGap() {
 }
 
 std::string GameLogicManager::GetNowEnemyImageName() {
-    return std::string(RaceWord(GetNowEnemyRace())) + "-" + std::to_string(GetNowEnemyRaceId()) +
-           ".png";
+    return RuleText::EnemyImageName(GetNowEnemyRace(), GetNowEnemyRaceId());
 }
 
 std::string GameLogicManager::GetSubEnemyImageName(int index) {
@@ -217,7 +216,7 @@ std::string GameLogicManager::GetSubEnemyImageName(int index) {
         return GetNowEnemyImageName();
     }
     const StageEnemyItem& e = *list[static_cast<size_t>(index)];
-    return std::string(RaceWord(e.nRaceType)) + "-" + std::to_string(e.nRaceId) + ".png";
+    return RuleText::EnemyImageName(e.nRaceType, e.nRaceId);
 }
 
 void GameLogicManager::DamageEnemy(double damage) {

@@ -26,4 +26,8 @@ const char* RaceWord(int race) {
     return race == RACE_HUMAN ? "human" : race == RACE_DEMON ? "demon" : "elf";
 }
 
+std::string EnemyImageName(int race, int id) {
+    return std::string(RaceWord(race)) + "-" + std::to_string(id) + ".png";
+}
+
 }  // namespace RuleText

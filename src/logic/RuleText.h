@@ -20,4 +20,7 @@ std::string Grade(int grade, int step);
 // and "elf" for every other value.
 const char* RaceWord(int race);
 
+// The picture of an enemy of `race` with image id `id`: "elf-4.png".
+std::string EnemyImageName(int race, int id);
+
 }  // namespace RuleText

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/Saturating.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
@@ -71,7 +72,7 @@ void Game::Init() {
 
     // 2. Count the play.
     GameHelperData* settings = Settings();
-    settings->nGameCount += 1;
+    settings->nGameCount = SaturatingAdd(settings->nGameCount, 1);
     if (settings->nGameCount > kGameCountLimit) {
         settings->nGameCount = 10;
     }
@@ -242,7 +243,7 @@ void Game::OnTouchEnded(engine::Vec2 location) {
     Strike(true);
     // 7. The tap counts for the touch quests.
     GameLogicData* stage = Stage();
-    stage->nTouch += 1;
+    stage->nTouch = SaturatingAdd(stage->nTouch, 1);
     QuestManager::getInstance()->ClearAchieve(QUEST_TOUCH, stage->nTouch);
 }
 

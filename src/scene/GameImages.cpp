@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/ClippingNode.h"
+#include "logic/RuleText.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
 
@@ -19,10 +20,6 @@ const char* RaceSheet(int race) {
     return race == RACE_HUMAN ? "UnitOn_human.png"
            : race == RACE_ELF ? "UnitOn_elf.png"
                               : "UnitOn_demon.png";
-}
-
-const char* RaceWord(int race) {
-    return race == RACE_HUMAN ? "human" : race == RACE_DEMON ? "demon" : "elf";
 }
 
 // The cell cut out of its sheet: a clipping rectangle of the cell's size over the whole sheet,
@@ -88,16 +85,11 @@ engine::Ref<engine::Node> Game::MakeChrImage(const RaceItem* item, int grade, in
 }
 
 std::string Game::MakeGrade(int grade, int step) {
-    static const char* const kLetters[] = {"F", "E", "D", "C", "B", "A", "S"};
-    std::string text = grade >= GRADE_F && grade <= GRADE_S ? kLetters[grade - 1] : "";
-    if (step / 11 > 0) {
-        text += std::to_string(step / 11);
-    }
-    return text;
+    return RuleText::Grade(grade, step);
 }
 
 engine::Ref<engine::Sprite> Game::GetEnemyImg(int race, int id) {
-    return QuillCommon::GetSprite(std::string(RaceWord(race)) + "-" + std::to_string(id) + ".png");
+    return QuillCommon::GetSprite(RuleText::EnemyImageName(race, id));
 }
 
 engine::Ref<engine::Node> Game::MakeStatBox(const std::string& title, int level, double attack,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/Saturating.h"
 #include "engine/ClippingNode.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
@@ -107,12 +108,13 @@ void Game::ShowInfoArea(engine::Node* panel) {
     // 2. The next stage: its character at grade 1 and the attack it starts with.
     const int nextId = player->nImgId >= 10 ? 0 : player->nImgId + 1;
     engine::Ref<engine::Node> next =
-        MakeChrImage(GetRaceItem(race, nextId), GRADE_F, player->nStep + 1);
+        MakeChrImage(GetRaceItem(race, nextId), GRADE_F, SaturatingAdd(player->nStep, 1));
     next->SetPosition(80, 172);
     panel->AddChild(next);
-    engine::Ref<engine::Node> nextBox = MakeStatBox(
-        QuillCommon::FormatOne(Text("next_step", "%d Step"), std::to_string(player->nStep + 1)), 1,
-        stats->GetNextAttack(), kCyan);
+    engine::Ref<engine::Node> nextBox =
+        MakeStatBox(QuillCommon::FormatOne(Text("next_step", "%d Step"),
+                                           std::to_string(SaturatingAdd(player->nStep, 1))),
+                    1, stats->GetNextAttack(), kCyan);
     nextBox->SetPosition(260, 172);
     panel->AddChild(nextBox);
 
@@ -338,10 +340,10 @@ void Game::DoEvolution() {
     const std::string text =
         Text("restart1", "restart1") + "\n" +
         QuillCommon::FormatOne(Text("restart_m", "restart_m"),
-                               MakeGrade(GRADE_F, player->nStep + 1)) +
+                               MakeGrade(GRADE_F, SaturatingAdd(player->nStep, 1))) +
         "\n" +
         QuillCommon::FormatOne(Text("restart_m2", "restart_m2"), MakeGrade(GRADE_F, player->nStep));
-    ShowRestartPopup(Settings()->nChrType, 0, GRADE_F, player->nStep + 1, text, -1);
+    ShowRestartPopup(Settings()->nChrType, 0, GRADE_F, SaturatingAdd(player->nStep, 1), text, -1);
 }
 
 void Game::DoEvolutionReal() {
@@ -504,7 +506,7 @@ void Game::ShowRestartPopup(double itemId, const std::string& text) {
     if (item == nullptr) {
         return;
     }
-    ShowRestartPopup(item->nRaceType, 0, GRADE_F, item->nStep + 1, text, itemId);
+    ShowRestartPopup(item->nRaceType, 0, GRADE_F, SaturatingAdd(item->nStep, 1), text, itemId);
 }
 
 void Game::CloseRestartPopup() {

@@ -1,6 +1,8 @@
 // The tap battle of the play scene, seen as the player sees it: the wave on screen, taps in and
 // out of the zone, the strike timers, kills, cleared waves, stage ups, deaths, popups, back key.
 
+#include <limits>
+
 #include "PlaySceneFixture.h"
 
 namespace {
@@ -374,3 +376,18 @@ TEST_F(GameBattle, TheSceneLeavesNothingInstalledWhenItGoes) {
 }
 
 }  // namespace
+
+// Counters read at the end of their range from an edited or damaged save (2^31 and more are read
+// as 2,147,483,647): building the scene and tapping leave them there instead of wrapping, which
+// the undefined-behaviour checker would stop on.
+TEST_F(GameBattle, CountersAtTheirLimitNeitherWrapOnEntryNorOnATap) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    Settings()->nGameCount = kMax;
+    Stage()->nTouch = kMax;
+    engine::Director::getInstance()->RunWithScene(::Game::createScene());
+    Advance(0.35);
+    ASSERT_TRUE(Game()->IsEnemyReady());
+    TapAt(200, 400);
+    EXPECT_EQ(Stage()->nTouch, kMax);
+    EXPECT_GE(Settings()->nGameCount, 0);
+}

@@ -9,6 +9,7 @@
 
 #include "engine/Assets.h"
 #include "engine/Log.h"
+#include "engine/Utf8.h"
 
 namespace engine::sdl {
 namespace {
@@ -30,23 +31,6 @@ bool IsFile(const std::string& path) {
 bool EndsWith(const std::string& text, const char* suffix) {
     size_t n = std::char_traits<char>::length(suffix);
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
-// One UTF-8 code point at `i` (advancing it); a malformed byte counts as itself.
-Uint32 NextCodePoint(const std::string& s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    Uint32 cp = extra == 0 ? c : (c & (0x3F >> extra));
-    size_t start = i++;
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            i = start + 1;
-            return c;
-        }
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        ++i;
-    }
-    return cp;
 }
 
 }  // namespace
@@ -136,7 +120,7 @@ std::vector<FontLibrary::Run> FontLibrary::Runs(const std::string& line, const s
     }
     for (size_t i = 0; i < line.size();) {
         size_t start = i;
-        Uint32 cp = NextCodePoint(line, i);
+        Uint32 cp = engine::NextCodePoint(line, i);
         TTF_Font* chosen = primary;
         if (cp > 0x7F && cjk != nullptr && !TTF_GlyphIsProvided32(primary, cp) &&
             TTF_GlyphIsProvided32(cjk, cp)) {
