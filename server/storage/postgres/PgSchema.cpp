@@ -5,7 +5,7 @@ namespace realmtap_server {
 // The same tables as the embedded backend, in PostgreSQL's types. Constraints carry the
 // exactly-once rules, so they hold whichever server process writes: one redemption row per coupon
 // and player, one reward row per war and player, at most one war without an end.
-const PgMigration kPgMigrations[] = {
+const SchemaMigration kPgMigrations[] = {
     {1, R"sql(
 CREATE TABLE players (
     user_id     TEXT PRIMARY KEY,

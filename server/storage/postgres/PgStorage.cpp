@@ -162,7 +162,7 @@ void PgStorage::Migrate() {
                                std::to_string(CurrentSchemaVersion()));
         }
         for (int i = 0; i < kPgMigrationCount; ++i) {
-            const PgMigration& step = kPgMigrations[i];
+            const SchemaMigration& step = kPgMigrations[i];
             if (step.version <= version) {
                 continue;
             }

@@ -2,7 +2,7 @@
 
 namespace realmtap_server {
 
-const SqliteMigration kSqliteMigrations[] = {
+const SchemaMigration kSqliteMigrations[] = {
     {1, R"sql(
 CREATE TABLE players (
     user_id     TEXT PRIMARY KEY,

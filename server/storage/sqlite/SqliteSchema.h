@@ -1,15 +1,11 @@
 #pragma once
 
+#include "storage/SchemaMigration.h"
+
 namespace realmtap_server {
 
-// The schema, one step per version: step i takes a database from version i to i + 1. A step is
-// never edited once released; a change of schema is a new step at the end.
-struct SqliteMigration {
-    int version;      // the version after this step
-    const char* sql;  // fixed statements only
-};
-
-extern const SqliteMigration kSqliteMigrations[];
+// The SQLite schema, one step per version; its version is kept in PRAGMA user_version.
+extern const SchemaMigration kSqliteMigrations[];
 extern const int kSqliteMigrationCount;
 
 }  // namespace realmtap_server

@@ -163,7 +163,7 @@ void SqliteStorage::Migrate() {
                            std::to_string(CurrentSchemaVersion()));
     }
     for (int i = 0; i < kSqliteMigrationCount; ++i) {
-        const SqliteMigration& step = kSqliteMigrations[i];
+        const SchemaMigration& step = kSqliteMigrations[i];
         if (step.version <= version) {
             continue;
         }

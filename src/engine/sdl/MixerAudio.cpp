@@ -71,9 +71,11 @@ void MixerAudio::ReportMissing(const std::string& file, const char* why) {
     }
 }
 
-Mix_Chunk* MixerAudio::Effect(const std::string& file) {
-    auto found = effects_.find(file);
-    if (found != effects_.end()) {
+template <class Sound, class Load>
+Sound* MixerAudio::Cached(std::map<std::string, Sound*>& cache, const std::string& file,
+                          Load load) {
+    auto found = cache.find(file);
+    if (found != cache.end()) {
         return found->second;
     }
     if (!open_ || missing_.count(file) != 0) {
@@ -84,35 +86,21 @@ Mix_Chunk* MixerAudio::Effect(const std::string& file) {
         ReportMissing(file, "is not in the asset folder");
         return nullptr;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    if (chunk == nullptr) {
+    Sound* sound = load(path.c_str());
+    if (sound == nullptr) {
         ReportMissing(file, "cannot be read");
         return nullptr;
     }
-    effects_[file] = chunk;
-    return chunk;
+    cache[file] = sound;
+    return sound;
+}
+
+Mix_Chunk* MixerAudio::Effect(const std::string& file) {
+    return Cached(effects_, file, [](const char* path) { return Mix_LoadWAV(path); });
 }
 
 _Mix_Music* MixerAudio::Music(const std::string& file) {
-    auto found = music_.find(file);
-    if (found != music_.end()) {
-        return found->second;
-    }
-    if (!open_ || missing_.count(file) != 0) {
-        return nullptr;
-    }
-    std::string path = PathOf(file);
-    if (path.empty()) {
-        ReportMissing(file, "is not in the asset folder");
-        return nullptr;
-    }
-    Mix_Music* music = Mix_LoadMUS(path.c_str());
-    if (music == nullptr) {
-        ReportMissing(file, "cannot be read");
-        return nullptr;
-    }
-    music_[file] = music;
-    return music;
+    return Cached(music_, file, [](const char* path) { return Mix_LoadMUS(path); });
 }
 
 void MixerAudio::PreloadMusic(const std::string& file) {

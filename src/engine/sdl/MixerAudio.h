@@ -49,6 +49,10 @@ private:
     Mix_Chunk* Effect(const std::string& file);
     _Mix_Music* Music(const std::string& file);
     std::string PathOf(const std::string& file);
+    // The sound of `file` from `cache`, loaded by `load` on first use; nullptr (reported once)
+    // when there is no device, no such file, or it cannot be read.
+    template <class Sound, class Load>
+    Sound* Cached(std::map<std::string, Sound*>& cache, const std::string& file, Load load);
     void ReportMissing(const std::string& file, const char* why);
 
     bool open_ = false;
