@@ -140,7 +140,7 @@ PgStorage::PgStorage(const std::string& connectionString, int poolSize)
 PgStorage::~PgStorage() = default;
 
 int PgStorage::CurrentSchemaVersion() {
-    return kPgMigrations[kPgMigrationCount - 1].version;
+    return LatestSchemaVersion(kPgMigrations, kPgMigrationCount);
 }
 
 std::string PgStorage::Describe() const {
@@ -156,20 +156,12 @@ void PgStorage::Migrate() {
         if (rows.Rows() == 0) {
             db.Run("INSERT INTO schema_version (version) VALUES (0)");
         }
-        if (version > CurrentSchemaVersion()) {
-            throw StorageError("the database " + description_ + " has schema version " +
-                               std::to_string(version) + ", newer than this server's " +
-                               std::to_string(CurrentSchemaVersion()));
-        }
-        for (int i = 0; i < kPgMigrationCount; ++i) {
-            const SchemaMigration& step = kPgMigrations[i];
-            if (step.version <= version) {
-                continue;
-            }
-            db.Run(step.sql);
-            db.Execute("schema_version_write", "UPDATE schema_version SET version = $1",
-                       {Number(step.version)});
-        }
+        MigrateFrom(version, kPgMigrations, kPgMigrationCount, description_,
+                    [&](const SchemaMigration& step) {
+                        db.Run(step.sql);
+                        db.Execute("schema_version_write", "UPDATE schema_version SET version = $1",
+                                   {Number(step.version)});
+                    });
     });
 }
 

@@ -139,7 +139,7 @@ SqliteStorage::SqliteStorage(std::string path) : path_(std::move(path)) {
 SqliteStorage::~SqliteStorage() = default;
 
 int SqliteStorage::CurrentSchemaVersion() {
-    return kSqliteMigrations[kSqliteMigrationCount - 1].version;
+    return LatestSchemaVersion(kSqliteMigrations, kSqliteMigrationCount);
 }
 
 std::string SqliteStorage::Describe() const {
@@ -157,21 +157,13 @@ void SqliteStorage::Migrate() {
             version = static_cast<int>(statement.Int(0));
         }
     }
-    if (version > CurrentSchemaVersion()) {
-        throw StorageError("the database " + path_ + " has schema version " +
-                           std::to_string(version) + ", newer than this server's " +
-                           std::to_string(CurrentSchemaVersion()));
-    }
-    for (int i = 0; i < kSqliteMigrationCount; ++i) {
-        const SchemaMigration& step = kSqliteMigrations[i];
-        if (step.version <= version) {
-            continue;
-        }
-        writer_->ExecuteFixed(step.sql);
-        // PRAGMA takes no bound values; the version is one of our own constants.
-        std::string setVersion = "PRAGMA user_version = " + std::to_string(step.version);
-        writer_->ExecuteFixed(setVersion.c_str());
-    }
+    MigrateFrom(
+        version, kSqliteMigrations, kSqliteMigrationCount, path_, [&](const SchemaMigration& step) {
+            writer_->ExecuteFixed(step.sql);
+            // PRAGMA takes no bound values; the version is one of our own constants.
+            std::string setVersion = "PRAGMA user_version = " + std::to_string(step.version);
+            writer_->ExecuteFixed(setVersion.c_str());
+        });
     transaction.Commit();
 }
 
