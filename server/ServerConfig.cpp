@@ -106,6 +106,8 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
         {"server_threads", 1, 4096, [&](std::int64_t v) { config.threads = static_cast<int>(v); }},
         {"server_max_body_bytes", 1024, 256LL * 1024 * 1024,
          [&](std::int64_t v) { config.maxBodyBytes = static_cast<std::size_t>(v); }},
+        {"opponent_seed", 0, UINT32_MAX,
+         [&](std::int64_t v) { config.opponentSeed = static_cast<std::uint32_t>(v); }},
     };
     for (const IntegerSetting& setting : integers) {
         std::string text = settings.Get(setting.key);

@@ -15,6 +15,8 @@
 //   name_hold_seconds       how long a checked name stays reserved for its first upload (0)
 //   server_threads          request threads; one per open connection (default 128)
 //   server_max_body_bytes   largest request body taken (default 2097152)
+//   opponent_seed           seeds the random choice among fitting opponents (0, the default:
+//                           a fresh seed at start), so a test can repeat a run of choices
 
 #include <cstdint>
 #include <string>
@@ -41,6 +43,7 @@ struct ServerConfig {
     std::int64_t nameHoldMs = 0;
     int threads = 128;
     std::size_t maxBodyBytes = 2 * 1024 * 1024;
+    std::uint32_t opponentSeed = 0;
 };
 
 // Reads and checks the config file. False with a message naming the file and the setting when

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/BattleTexts.h"
+
 namespace realmtap_server {
 
 namespace {
@@ -49,8 +51,8 @@ std::string BotTeamText(int race, int level) {
     std::string skill = "{\"arFriendList\":[" + Companion(0, race, lv) + "," +
                         Companion(1, other1, lv) + "," + Companion(2, other2, lv) +
                         "],\"bFirstFriend\":true,\"bPatch\":false,\"nFrGenId\":3}";
-    return std::string(BotName(race)) + "|" + std::to_string(race) + "|" + std::to_string(lv) +
-           "|" + stat + "|" + skill + "|0#0#0#0#0#0";
+    return battle_texts::WriteOpponentTeam({BotName(race), race, static_cast<int>(lv), stat, skill,
+                                            battle_texts::WriteOpponentBonus({})});
 }
 
 }  // namespace realmtap_server

@@ -1,25 +1,17 @@
 #include "game/WarRules.h"
 
-#include <cstdio>
+#include <algorithm>
+
+#include "common/BattleTexts.h"
 
 namespace realmtap_server {
 
 namespace {
 
-// Names go into a text whose fields are split at '|' and ':'.
-std::string RowName(std::string name) {
-    for (char& c : name) {
-        if (c == '|' || c == ':') {
-            c = ' ';
-        }
-    }
-    return name;
-}
-
-std::string Row(int race, const WarStanding& standing, const std::string& name,
-                std::int64_t reward) {
-    return std::to_string(race) + ":" + std::to_string(standing.rank) + ":" +
-           std::to_string(standing.kills) + ":" + RowName(name) + ":" + std::to_string(reward);
+battle_texts::WarResultRow Row(int race, const WarStanding& standing, const std::string& name,
+                               std::int64_t reward) {
+    return {race, battle_texts::ClampToInt(standing.rank), battle_texts::ClampToInt(standing.kills),
+            name, battle_texts::ClampToInt(reward)};
 }
 
 }  // namespace
@@ -49,35 +41,26 @@ std::int64_t WarReward(const WarStanding& standing, int winningRace) {
 std::string WarStatusText(const WarState& state, std::int64_t now) {
     std::int64_t secondsLeft = 0;
     if (state.running) {
-        secondsLeft = (state.running->endsAt - now + 999) / 1000;
-        if (secondsLeft < 0) {
-            secondsLeft = 0;
-        }
+        secondsLeft = std::max<std::int64_t>(0, (state.running->endsAt - now + 999) / 1000);
     }
-    char clock[64];
-    std::snprintf(
-        clock, sizeof(clock), "%02lld:%02lld:%02lld", static_cast<long long>(secondsLeft / 3600),
-        static_cast<long long>(secondsLeft / 60 % 60), static_cast<long long>(secondsLeft % 60));
-    const auto& kills = state.raceKills;
-    return std::string(clock) + "|" + std::to_string(kills[0]) + ":" + std::to_string(kills[1]) +
-           ":" + std::to_string(kills[2]) + "|" + std::to_string(LeadingRace(kills)) + "|" +
-           std::to_string(state.last ? state.last->id : 0);
+    return battle_texts::WriteWarStatus(secondsLeft, state.raceKills, LeadingRace(state.raceKills),
+                                        state.last ? state.last->id : 0);
 }
 
 std::string WarResultText(const WarStandings& standings, const std::string& askerName) {
-    int winner = LeadingRace(standings.raceKills);
-    std::string text = std::to_string(winner);
+    battle_texts::WarResult result;
+    result.winner = LeadingRace(standings.raceKills);
     if (standings.own) {
-        text +=
-            "|" + Row(-1, *standings.own, standings.own->name, WarReward(*standings.own, winner));
+        result.rows.push_back(Row(battle_texts::kOwnRowRace, *standings.own, standings.own->name,
+                                  WarReward(*standings.own, result.winner)));
     } else {
-        WarStanding none;
-        text += "|" + Row(-1, none, askerName, 0);
+        result.rows.push_back(Row(battle_texts::kOwnRowRace, WarStanding{}, askerName, 0));
     }
     for (const WarStanding& standing : standings.top) {
-        text += "|" + Row(standing.race, standing, standing.name, WarReward(standing, winner));
+        result.rows.push_back(
+            Row(standing.race, standing, standing.name, WarReward(standing, result.winner)));
     }
-    return text;
+    return battle_texts::WriteWarResult(result);
 }
 
 }  // namespace realmtap_server

@@ -127,7 +127,7 @@ bool GameLogicManager::IsDungeonHPEnable() {
 bool GameLogicManager::TouchSpeedOrAttack(BOOST_TYPE boost) {
     GameHelper* helper = GameHelper::getInstance();
     const TimedBoost& t = kBoosts[boost];
-    if (helper->bVideoShowing || helper->bPopupOpen || IsFriendBattleRunning() ||
+    if (helper->bVideoShowing || helper->bPopupOpen || BoostsSuspended() ||
         record_.get()->*t.cooling || record_.get()->*t.active) {
         return false;
     }
@@ -167,7 +167,7 @@ void GameLogicManager::TouchGameBuff() {
 
 void GameLogicManager::TouchGameAuto() {
     GameHelper* helper = GameHelper::getInstance();
-    if (helper->bPopupOpen || IsFriendBattleRunning() || record_->bEnableGameAuto ||
+    if (helper->bPopupOpen || BoostsSuspended() || record_->bEnableGameAuto ||
         record_->bGameAuto) {
         return;
     }
@@ -184,7 +184,7 @@ void GameLogicManager::TouchGameAuto() {
 
 void GameLogicManager::TouchDungeonHP() {
     GameHelper* helper = GameHelper::getInstance();
-    if (helper->bPopupOpen || helper->bVideoShowing || IsFriendBattleRunning() ||
+    if (helper->bPopupOpen || helper->bVideoShowing || BoostsSuspended() ||
         !IsDungeonHPEnable()) {
         return;
     }

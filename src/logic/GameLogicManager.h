@@ -172,9 +172,9 @@ public:
     void ShowGameBuffBtn(engine::Node* holder);
     void ShowDungeonHPBtn(engine::Node* holder);
 
-    // A battle against another player's team (or the race war) suspends normal play: boosts
-    // cannot be pressed and do not count. A dungeon is allowed.
-    bool IsFriendBattleRunning() const { return battleMode && !dungeonActive; }
+    // The timed boosts cannot be pressed and do not count while a side mode runs, except in a
+    // dungeon, which has its own HP boost and lets the others run on.
+    bool BoostsSuspended() const { return battleMode && !dungeonActive; }
 
     // ---- unsaved stage state ----
     int waveSize = 0;      // entries of "arStageEnemyList"

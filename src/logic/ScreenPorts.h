@@ -231,7 +231,8 @@ public:
     virtual void RedrawRewardRow() {}
 };
 
-// The battle screen of a running side mode (friend battle, race war, dungeon).
+// The battle screen of a running side mode (friend battle, race war, dungeon), installed while
+// that screen is on display.
 class BattleScreen {
 public:
     virtual ~BattleScreen() = default;
@@ -271,6 +272,11 @@ public:
     virtual void InsertResultRaceWar() {}
     // A war result text for the result board; `fromButton` is true for the last-result button.
     virtual void MakeSetDataRaceWarResult(const std::string& /*text*/, bool /*fromButton*/) {}
+    // What the two battle videos pay (VIDEO_GRANT_BATTLE_RETRY, VIDEO_GRANT_DUNGEON_GEM): the
+    // lost battle's run goes on fully healed (`fullHeal`, then ReturnToBattle); the dungeon's gem
+    // pot grows. Either does nothing once its mode has ended.
+    virtual void ReturnToBattleAfterVideo() {}
+    virtual void IncreaseDungeonGem() {}
 };
 
 // ---------------------------------------------------------------------------------- platform

@@ -1,8 +1,8 @@
 #include "logic/TreasureManager.h"
 
 #include <cstdint>
-#include <sstream>
 
+#include "common/BattleTexts.h"
 #include "common/QuillCommon.h"
 #include "common/Saturating.h"
 #include "engine/Log.h"
@@ -215,23 +215,14 @@ void TreasureManager::TreasureLevelUp(int id) {
 }
 
 std::string TreasureManager::MakeBuffStrForBattle() {
-    const double values[] = {
+    return battle_texts::WriteOpponentBonus({
         GetTreasureVal("MY_ATK") + GetTreasureVal("MY_BAT_ATK"),
         GetTreasureVal("MY_CRITICAL"),
         GetTreasureVal("MY_AVOID"),
         GetTreasureVal("FR_ATK") + GetTreasureVal("FR_BAT_ATK"),
         GetTreasureVal("FR_TA_ATK"),
         GetTreasureVal("FR_CRITICAL"),
-    };
-    // The default stream form of a double: six significant digits, as the server expects.
-    std::ostringstream text;
-    for (size_t i = 0; i < std::size(values); ++i) {
-        if (i > 0) {
-            text << '#';
-        }
-        text << values[i];
-    }
-    return text.str();
+    });
 }
 
 void TreasureManager::ShowTreasureList() {

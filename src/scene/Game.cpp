@@ -59,8 +59,7 @@ int Game::NextTick(int counter) {
 }
 
 void Game::Init() {
-    // 1. Scene state; the race image table. (The dungeon suggestion of the dungeons arrives with
-    //    them: it is remembered here once GameLogicManager offers it.)
+    // 1. Scene state.
     enemyReady_ = false;
     busy_ = false;
     deckHidden_ = false;
@@ -68,7 +67,6 @@ void Game::Init() {
     stAttackTicks_ = autoTicks_ = enemyTicks_ = 0;
     hitCounter_ = 0;
     selectedTab_ = BTN_INFO;
-    MakeInitRace();
 
     // 2. Count the play.
     GameHelperData* settings = Settings();
@@ -206,7 +204,7 @@ void Game::PlayRaceGreeting() {
 void Game::OnTouchEnded(engine::Vec2 location) {
     // 1. The race-war and dungeon tap hooks come first once those modes exist
     //    (GameLogicManager::TouchGod, GameLogicManager::TouchDungeon).
-    if (FriendBattleRuns()) {
+    if (BattleModeRuns()) {
         return;
     }
     const float y = location.y;
@@ -320,7 +318,7 @@ void Game::AutoTouch() {
 
 void Game::StrikeFromTimer() {
     // (The dungeon's timer hook runs here once dungeons exist.)
-    if (FriendBattleRuns() || !enemyReady_ || busy_) {
+    if (BattleModeRuns() || !enemyReady_ || busy_) {
         return;
     }
     Strike(false);

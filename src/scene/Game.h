@@ -13,14 +13,8 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "logic/ScreenPorts.h"
+#include "scene/CharacterImages.h"
 #include "scene/OptionsPopup.h"
-
-// One cell of a race's character sheet ("UnitOn_human.png" ...): 121 x 70 pixels, four a row.
-struct RaceItem {
-    int race = 0;
-    int id = 0;
-    engine::Rect cell;  // from the sheet's top left
-};
 
 // The play scene, where the player spends nearly all of the game: the current wave of enemies
 // over a race background, the player's portrait, HP and the stage gauge at the top, the main
@@ -189,13 +183,22 @@ public:
     void CheckUseGem(double price, std::function<void()> action) override;
     void CloseCheckUseGem() override;
 
-    // ---- character images ----
-    void MakeInitRace();
-    const RaceItem* GetRaceItem(int race, int id) const;
-    engine::Ref<engine::Node> MakeChrImageSmall(const RaceItem* item);
-    engine::Ref<engine::Node> MakeChrImage(const RaceItem* item, int grade, int step);
-    static std::string MakeGrade(int grade, int step);
-    static engine::Ref<engine::Sprite> GetEnemyImg(int race, int id);
+    // ---- character images (scene/CharacterImages.h) ----
+    static const RaceItem* GetRaceItem(int race, int id) {
+        return CharacterImages::GetRaceItem(race, id);
+    }
+    static engine::Ref<engine::Node> MakeChrImageSmall(const RaceItem* item) {
+        return CharacterImages::MakeChrImageSmall(item);
+    }
+    static engine::Ref<engine::Node> MakeChrImage(const RaceItem* item, int grade, int step) {
+        return CharacterImages::MakeChrImage(item, grade, step);
+    }
+    static std::string MakeGrade(int grade, int step) {
+        return CharacterImages::MakeGrade(grade, step);
+    }
+    static engine::Ref<engine::Sprite> GetEnemyImg(int race, int id) {
+        return CharacterImages::GetEnemyImg(race, id);
+    }
     engine::Ref<engine::Node> MakeStatBox(const std::string& title, int level, double attack,
                                           engine::Color3 colour);
 
@@ -285,8 +288,6 @@ private:
     // The evolution result shows, and whether it closes into a new play scene (a rebirth).
     bool successPopupOpen_ = false;
     bool successReborn_ = false;
-
-    std::vector<RaceItem> raceItems_;
 
     // Nodes redrawn often. Held so that a redraw after their removal is harmless.
     engine::Ref<engine::Sprite> topPanel_;

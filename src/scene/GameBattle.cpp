@@ -122,7 +122,7 @@ void Game::EnemyAttack() {
     if (Speed() < 2 && enemyTicks_ % 2 != 0) {
         return;
     }
-    if (busy_ || FriendBattleRuns()) {
+    if (busy_ || BattleModeRuns()) {
         return;
     }
     engine::Node* flash = GetChildByTag(kTagFlash + Logic()->wavePosition);

@@ -57,9 +57,10 @@ inline std::string Notation(double value) {
     return QuillCommon::TransNumberPostfix(value);
 }
 
-// A side mode (friend battle, race war, dungeon) suspends normal play: the play scene's own
-// handlers return without acting; the modes' hooks take the taps.
-inline bool FriendBattleRuns() {
+// A side mode (group or friend battle, race war and its result board, dungeon) runs: normal play
+// is suspended, the play scene's own handlers return without acting and the modes' hooks take
+// the taps.
+inline bool BattleModeRuns() {
     return GameLogicManager::getInstance()->battleMode;
 }
 

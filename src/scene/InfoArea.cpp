@@ -235,7 +235,7 @@ void Game::GoLevelUp(int buttonTag) {
 }
 
 void Game::LevelUpOrEvolution_Hot() {
-    if (FriendBattleRuns()) {
+    if (BattleModeRuns()) {
         return;
     }
     StatManager* stats = StatManager::getInstance();
@@ -259,7 +259,7 @@ void Game::LevelUpOrEvolution_Hot() {
 }
 
 void Game::DoLevelUp() {
-    if (FriendBattleRuns()) {
+    if (BattleModeRuns()) {
         return;
     }
     Effect("BtnTouch.mp3");
@@ -308,7 +308,7 @@ void Game::CheckAutoUpgradeAndUp() {
 // ------------------------------------------------------------------------------------ evolution
 
 void Game::GoEvolutionMe(int buttonTag) {
-    if (FriendBattleRuns() || deckHidden_) {
+    if (BattleModeRuns() || deckHidden_) {
         return;
     }
     StatManager* stats = StatManager::getInstance();
@@ -327,7 +327,7 @@ void Game::GoEvolutionMe(int buttonTag) {
 }
 
 void Game::DoEvolution() {
-    if (FriendBattleRuns()) {
+    if (BattleModeRuns()) {
         return;
     }
     CloseCheckUseGem();

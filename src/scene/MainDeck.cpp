@@ -76,7 +76,7 @@ void Game::MakeMainBtn() {
 
 void Game::TouchMainBtn(int tab) {
     GameHelper* helper = Helper();
-    if (Settings()->bB || FriendBattleRuns() || helper->bPopupOpen) {
+    if (Settings()->bB || BattleModeRuns() || helper->bPopupOpen) {
         return;
     }
     Effect("BtnTouch.mp3");
@@ -243,7 +243,7 @@ void Game::HideDeckAtOnce() {
 }
 
 void Game::HideNShowMidDeck() {
-    if (FriendBattleRuns()) {
+    if (BattleModeRuns()) {
         return;
     }
     Effect("BtnTouch.mp3");

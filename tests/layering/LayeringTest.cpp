@@ -21,8 +21,9 @@
 //   logic         the rules, with the dialogs, run-time flags and inbox they use, and the screen
 //                 ports through which they reach everything above
 //   net, services the server clients; the player services that pay through the rules (ads)
-//   battle        the side modes
-//   scene         the play scene and its screens
+//   scene         the play scene and its screens, with the side modes drawn over it
+//                 (scene/battle: friend battle, race war and its result board, dungeons), which
+//                 use the scene's effects, deck and pictures and so share its rank
 //   app           the application object, launch, intro and title scenes
 //
 // Folders of the same rank (net, services) do not include each other. A folder that is not in
@@ -35,7 +36,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, int>& Ranks() {
     static const std::map<std::string, int> ranks = {
         {"engine", 0}, {"engine/sdl", 1}, {"host", 2},   {"common", 3}, {"store", 4}, {"logic", 5},
-        {"net", 6},    {"services", 6},   {"battle", 7}, {"scene", 8},  {"app", 9},
+        {"net", 6},    {"services", 6},   {"scene", 7},  {"app", 8},
     };
     return ranks;
 }
