@@ -88,7 +88,11 @@ void Game::Init() {
     // 5. The top layer with the one-second heartbeat.
     AddChild(TopLayer::create(), kZTopLayer, kTagTopLayer);
 
-    // 6. The first wave, with the race's greeting at the start of a race block.
+    // 6. The first wave, with the race's greeting at the start of a race block. The new wave's
+    //    first blow lands 0.1 s in, before anyone can tap: a player coming back with the few hit
+    //    points the last fight left would die before their first input, so every visit of the
+    //    scene starts at full health, as the wave after a death does.
+    Player()->nHPNow = Player()->nHPMax;
     CreateEnemy();
     PlayRaceGreeting();
 

@@ -98,6 +98,7 @@ public:
     void Strike(bool tap);
     void TouchAttack(double damage);
     void DelayHPUpdate();
+    void RunEnemyAttackAnimation(engine::Node* flash);
     void EnemyKillAfterDo();
     void DelayMakeNextEnemy();
     void MeDied();

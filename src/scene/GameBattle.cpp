@@ -130,10 +130,15 @@ void Game::EnemyAttack() {
         DelayHPUpdate();
         return;
     }
+    RunEnemyAttackAnimation(flash);
+}
+
+// The hit flash of the striking enemy swells and fades; 0.1 s in, its blow lands. It keeps its
+// own pace: these times are not halved by the speed boost.
+void Game::RunEnemyAttackAnimation(engine::Node* flash) {
     flash->StopAllActions();
     flash->SetScale(1);
     flash->SetOpacity(0);
-    // The flash keeps its own pace: these times are not halved.
     flash->RunAction(engine::Sequence::Create({
         engine::FadeIn::Create(0.1),
         engine::CallFunc::Create([this] { DelayHPUpdate(); }),
@@ -143,8 +148,9 @@ void Game::EnemyAttack() {
 }
 
 void Game::DelayHPUpdate() {
-    // The enemy fell during the flash: its blow never lands.
-    if (busy_ || !enemyReady_) {
+    // The enemy fell during the flash (or the player did): its blow never lands. A new wave's
+    // opening blow lands before the enemy is ready to be hit, so readiness does not gate it.
+    if (busy_) {
         return;
     }
     const EnemyStrike strike = Logic()->RollEnemyStrike();
@@ -439,14 +445,9 @@ void Game::CreateEnemy() {
     UpdateEnemyLabel();
     SetBackGround();
     SetEnemy();
-    // The new enemy shows its attack once as it arrives; its blows start with the timer.
+    // The new enemy strikes once as it arrives; its further blows come with the timer.
     if (engine::Node* flash = GetChildByTag(kTagFlash + logic->wavePosition)) {
-        flash->RunAction(engine::Sequence::Create({
-            engine::FadeIn::Create(0.1),
-            engine::Spawn::Create(
-                {engine::ScaleTo::Create(0.4, 2.0f), engine::FadeOut::Create(0.4)}),
-            engine::ScaleTo::Create(0.1, 1.0f),
-        }));
+        RunEnemyAttackAnimation(flash);
     }
     Schedule(kEnemyAttackKey, static_cast<float>(logic->GetNowEnemyTimeGap()),
              [this](float) { EnemyAttack(); });

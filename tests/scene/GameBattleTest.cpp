@@ -37,7 +37,9 @@ TEST_F(GameBattle, FirstWaveAtStageOneShowsOneElfAndTheRaceGreeting) {
 
     EXPECT_NE(LabelWith("Lv.1\nelf0!"), nullptr) << Dump();
     EXPECT_NE(LabelWith("10 / 10"), nullptr);
-    EXPECT_NE(LabelWith("120 / 120"), nullptr);
+    // The new wave's opening blow has landed 0.1 s in.
+    EXPECT_NE(LabelWith(QuillCommon::TransNumberPostfix(120 - kBlow) + " / 120"), nullptr) << Dump();
+    EXPECT_EQ(Played("Atk0.mp3"), 1);
     EXPECT_NE(LabelWith("1"), nullptr);   // the stage
     EXPECT_NE(LabelWith("30"), nullptr);  // the silver pot: 30 x stage 1
     engine::Node* portrait = Game()->GetChildByTag(::Game::kTagPortrait);
@@ -96,7 +98,7 @@ TEST_F(GameBattle, TapsStrikeOnlyInTheZoneAndOnlyOnceTheEnemyIsReady) {
     TapAt(200, 400);
     EXPECT_DOUBLE_EQ(EnemyHP(), 10 - kStrike);
     EXPECT_TRUE(Game()->IsDeckHidden());
-    EXPECT_EQ(Played("Atk0.mp3"), 1);
+    EXPECT_EQ(Played("Atk0.mp3"), 2);  // the enemy's opening blow, then the strike
     // With the deck hidden everything above the tab bar strikes.
     TapAt(200, 80);
     EXPECT_DOUBLE_EQ(EnemyHP(), 10 - 2 * kStrike);
@@ -118,16 +120,16 @@ TEST_F(GameBattle, StrikeAndEnemyTimersFireEveryOtherTickUnlessTheSpeedBoostRuns
     struct Case {
         bool speed, autoBoost;
         double seconds;  // after the enemy is ready (0.2 s into the scene)
-        int strikes, blows;
+        int strikes, blows;  // blows: the opening blow of the wave and those of the timer
     } cases[] = {
         // Standard attack every 1.25 s, firing on odd ticks: at 1.25 and 3.75 s.
-        {false, false, 4.0, 2, 2},
+        {false, false, 4.0, 2, 3},
         // Speed: every tick, at 1.25, 2.5 and 3.75 s; the enemy every second.
-        {true, false, 4.0, 3, 4},
+        {true, false, 4.0, 3, 5},
         // Auto attack every 0.2 s firing on odd ticks (0.2, 0.6, 1.0), plus no standard tick yet.
-        {false, true, 0.9, 3, 0},
+        {false, true, 0.9, 3, 1},
         // Auto with speed: 0.2, 0.4, ..., 1.0.
-        {true, true, 0.9, 5, 0},
+        {true, true, 0.9, 5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.speed ? "speed " : "") + (c.autoBoost ? "auto" : ""));
@@ -149,9 +151,10 @@ TEST_F(GameBattle, AKillPaysTheWaveAndTheNextWaveComesAfterTheWalk) {
     TapAt(200, 400);
     EXPECT_TRUE(Game()->IsBusy());
     EXPECT_EQ(EnemyHP(), 0);
-    // A tap while the enemy fades out strikes nothing.
+    // A tap while the enemy fades out strikes nothing (the enemy's opening blow and the
+    // strike sounded).
     TapAt(200, 400);
-    EXPECT_EQ(Played("Atk0.mp3"), 1);
+    EXPECT_EQ(Played("Atk0.mp3"), 2);
 
     // The fade-out ends: the wave is cleared and paid.
     Advance(0.55);
@@ -260,13 +263,36 @@ TEST_F(GameBattle, TheNextRaceBlockBringsItsBackgroundAndTheGreeting) {
     EXPECT_EQ(Played("humanfirst.mp3"), 1);
 }
 
+TEST_F(GameBattle, AReturningPlayerStartsAtFullHealthAndOutlivesTheOpeningBlow) {
+    // Saved as the last fight left them: a few hit points, fewer than one blow of this enemy.
+    Stage()->nNowStage = 3;
+    Stage()->nStateStep = 3;
+    Stage()->nTotalStep = 13;
+    Stage()->nNowEnemyLevel = 13;
+    Player()->nHPMax = 480;
+    Player()->nHPNow = 0.5;
+    engine::Director::getInstance()->RunWithScene(::Game::createScene());
+    EXPECT_DOUBLE_EQ(Player()->nHPNow, 480);
+    // The wave's opening blow lands 0.1 s in, before the enemy can be hit.
+    Advance(0.05);
+    EXPECT_DOUBLE_EQ(Player()->nHPNow, 480);
+    Advance(0.07);
+    EXPECT_LT(Player()->nHPNow, 480);
+    EXPECT_GT(Player()->nHPNow, 0);
+    EXPECT_FALSE(Game()->IsEnemyReady());
+    EXPECT_EQ(Played("Atk0.mp3"), 1);
+    Advance(0.1);
+    EXPECT_TRUE(Game()->IsEnemyReady());
+    EXPECT_FALSE(Game()->IsBusy());
+}
+
 TEST_F(GameBattle, ADeathSendsThePlayerBackToStepOneAndEmptiesThePot) {
     Stage()->nNowStage = 3;
     Stage()->nStateStep = 3;
     Stage()->nTotalStep = 13;
     Stage()->nNowEnemyLevel = 13;
-    Player()->nHPNow = 1;
     Start();
+    Player()->nHPNow = 1;
     EXPECT_NE(LabelWith("90"), nullptr);
     // The enemy's first blow lands at 2 s (its timer fires on even ticks) and kills.
     Advance(2.0);
@@ -286,10 +312,13 @@ TEST_F(GameBattle, ADeathSendsThePlayerBackToStepOneAndEmptiesThePot) {
     TapAt(200, 400);
     EXPECT_EQ(Played("Atk0.mp3"), sounds);
 
-    Advance(1.0);
+    // A second later the new wave comes and the player is whole again; its opening blow lands
+    // 0.1 s after that.
+    Advance(1.0 - 2 * kTick);
     EXPECT_FALSE(Game()->IsBusy());
     EXPECT_EQ(Player()->nHPNow, Player()->nHPMax);
     EXPECT_NE(LabelWith("120 / 120"), nullptr);
+    Advance(2 * kTick);
     EXPECT_NE(Game()->GetChildByTag(::Game::kTagEnemy), nullptr);
     EXPECT_EQ(Game()->GetChildByTag(::Game::kTagEnemy + 1), nullptr);
     EXPECT_NE(Game()->GetChildByTag(::Game::kTagPortrait), nullptr);
@@ -303,8 +332,8 @@ TEST_F(GameBattle, TheFifthDeathInARowCostsAStage) {
     Stage()->nTotalStep = 11;
     Stage()->nNowEnemyLevel = 11;
     Logic()->deathStreak = 4;
-    Player()->nHPNow = 1;
     Start();
+    Player()->nHPNow = 1;
     Advance(2.0);
     EXPECT_EQ(Stage()->nNowStage, 2);
     EXPECT_EQ(Stage()->nTotalStep, 6);
@@ -321,7 +350,7 @@ TEST_F(GameBattle, APopupPausesTheSceneAndTapsBehindItDoNotStrike) {
     EXPECT_TRUE(engine::Director::getInstance()->IsPaused());
     Advance(5);
     EXPECT_EQ(EnemyHP(), 10);
-    EXPECT_EQ(Player()->nHPNow, 120);
+    EXPECT_DOUBLE_EQ(Player()->nHPNow, 120 - kBlow);  // only the wave's opening blow
     TapAt(200, 400);
     EXPECT_EQ(EnemyHP(), 10);
     EXPECT_FALSE(Game()->IsDeckHidden());

@@ -196,6 +196,8 @@ TEST_F(InfoArea, RebirthAtTheGodAsksTwiceRestartsTheStagesAndOpensANewScene) {
     Stage()->nBestStage = 850;
     Stage()->nTotalStep = 4250;
     Stage()->nStageMaxStepForGem = 4250;
+    // A player this far on outlives the stage-850 enemy's opening blow.
+    Player()->nHPMax = 1e30;
     Start();
     engine::MenuItem* restart = Require(ButtonWith("restart!"), "restart button");
     ASSERT_NE(restart, nullptr);
