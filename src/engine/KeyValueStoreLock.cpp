@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace engine {
 namespace {
@@ -42,6 +43,23 @@ std::string HolderOf(int fd) {
     return "process " + pid;
 }
 
+bool IsOwnRegularFile(int fd, std::string* why) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *why = "the lock file is not a regular file";
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        *why = "the lock file belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 KeyValueStoreLock::Result KeyValueStoreLock::Acquire(const std::string& lockPath,
@@ -52,9 +70,17 @@ KeyValueStoreLock::Result KeyValueStoreLock::Acquire(const std::string& lockPath
         return Result::kHeld;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // A link at the lock's name would make us truncate and write the file it points to (a
+        // dangling one would create it), and a fifo or device would hang or take the pid: only
+        // a regular file of our own is a lock. O_NONBLOCK keeps a fifo from holding the open.
+        const int fd =
+            ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (fd < 0) {
-            *why = std::strerror(errno);
+            *why = errno == ELOOP ? "the lock file is a symbolic link" : std::strerror(errno);
+            return Result::kFailed;
+        }
+        if (!IsOwnRegularFile(fd, why)) {
+            ::close(fd);
             return Result::kFailed;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -72,7 +98,7 @@ KeyValueStoreLock::Result KeyValueStoreLock::Acquire(const std::string& lockPath
         // that is no longer at the path guards nothing, so take the one that is there now.
         struct stat locked {};
         struct stat named {};
-        if (::fstat(fd, &locked) != 0 || ::stat(lockPath.c_str(), &named) != 0 ||
+        if (::fstat(fd, &locked) != 0 || ::lstat(lockPath.c_str(), &named) != 0 ||
             locked.st_dev != named.st_dev || locked.st_ino != named.st_ino) {
             ::close(fd);
             continue;

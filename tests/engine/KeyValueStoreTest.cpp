@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -486,3 +487,62 @@ TEST_F(KeyValueStoreTest, TheSharedStoreFollowsTheApplicationPath) {
 }
 
 }  // namespace
+
+// Something else at the lock's name: the writer refuses to save rather than write its pid
+// through a link into another file (a dangling link would create its target) or into a fifo.
+TEST_F(KeyValueStoreTest, ALockThatIsNotARegularFileOfOursIsRefusedAndLeftAlone) {
+    const std::string lock = path_ + ".lock";
+    const std::string target = dir_ + "/precious";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* why;
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases = {
+        {"link to a file",
+         [&] {
+             WriteRawAt(target, "keep me\n");
+             ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+         },
+         "symbolic link"},
+        {"dangling link", [&] { ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0); },
+         "symbolic link"},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "not a regular file"},
+        {"folder", [&] { ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0); }, ""},
+        {"another user's file",
+         [&] {
+             WriteRawAt(lock, "1\n");
+             ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+         },
+         "another user", true},
+    };
+    engine::SetLogSink([](const std::string&, void*) {}, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;  // only root can give a file away
+        }
+        std::filesystem::remove_all(lock);
+        std::filesystem::remove(target);
+        std::filesystem::remove(path_);
+        c.make();
+        const bool hadTarget = std::filesystem::exists(target);
+        {
+            engine::KeyValueStore store(path_);
+            EXPECT_EQ(store.OpenStatus(), engine::KeyValueStore::Status::kNoLock);
+            EXPECT_FALSE(store.HoldsLock());
+            EXPECT_NE(store.StatusText().find(c.why), std::string::npos) << store.StatusText();
+            store.SetString("k", "v");
+            EXPECT_FALSE(store.Flush());
+        }
+        EXPECT_EQ(std::filesystem::exists(target), hadTarget);
+        if (hadTarget) {
+            EXPECT_EQ(ReadRaw(target), "keep me\n");
+        }
+        // What was at the lock's name is still there, as it was.
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(lock)));
+        EXPECT_FALSE(std::filesystem::exists(path_));
+    }
+    std::filesystem::remove_all(lock);
+}
