@@ -8,7 +8,38 @@ AudioCall Named(std::string op, const std::string& file = "") {
     call.file = file;
     return call;
 }
+
+std::uint64_t CountOf(const std::map<std::string, std::uint64_t>& counts, const std::string& key) {
+    auto it = counts.find(key);
+    return it == counts.end() ? 0 : it->second;
+}
 }  // namespace
+
+void HeadlessAudio::Record(AudioCall call) {
+    // The maps hold one entry per operation and per sound file the game has, a few dozen.
+    ++callCounts_[call.op];
+    if (call.op == "PlayEffect") {
+        ++effectCounts_[call.file];
+    }
+    if (calls_.size() == kKeptCalls) {
+        calls_.pop_front();
+    }
+    calls_.push_back(std::move(call));
+}
+
+void HeadlessAudio::Clear() {
+    calls_.clear();
+    callCounts_.clear();
+    effectCounts_.clear();
+}
+
+std::uint64_t HeadlessAudio::CallCount(const std::string& op) const {
+    return CountOf(callCounts_, op);
+}
+
+std::uint64_t HeadlessAudio::EffectCount(const std::string& file) const {
+    return CountOf(effectCounts_, file);
+}
 
 void HeadlessAudio::PreloadMusic(const std::string& file) {
     Record(Named("PreloadMusic", file));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,8 +10,8 @@
 namespace engine {
 
 // The sound player: one music track and any number of sound effects. The desktop backend plays
-// through the sound library; headless runs use HeadlessAudio, which plays nothing and records every
-// call so tests can check what the player would have heard.
+// through the sound library; headless runs use HeadlessAudio, which plays nothing and records the
+// calls so tests can check what the player would have heard.
 class Audio {
 public:
     virtual ~Audio() = default;
@@ -46,8 +49,13 @@ struct AudioCall {
     int id = 0;  // PlayEffect's result, StopEffect's argument
 };
 
+// Keeps the last kKeptCalls calls in order and counts every call by operation and every effect by
+// file, so that a headless run of thirty game days (a sound at every hit) holds as little as one
+// of a minute: what a test asserts on is either recent or a count.
 class HeadlessAudio : public Audio {
 public:
+    static constexpr std::size_t kKeptCalls = 4096;
+
     void PreloadMusic(const std::string& file) override;
     void PreloadEffect(const std::string& file) override;
     void PlayMusic(const std::string& file, bool loop) override;
@@ -64,17 +72,23 @@ public:
     void SetEffectsVolume(float volume) override;
     float EffectsVolume() const override { return effectsVolume_; }
 
-    const std::vector<AudioCall>& Calls() const { return calls_; }
-    // The files of every PlayEffect call, in order.
+    // The last kKeptCalls calls, oldest first.
+    const std::deque<AudioCall>& Calls() const { return calls_; }
+    // The files of the PlayEffect calls among Calls(), in order.
     std::vector<std::string> EffectsPlayed() const;
+    // Every call since the last Clear(), kept or not: of operation `op`, and effects of `file`.
+    std::uint64_t CallCount(const std::string& op) const;
+    std::uint64_t EffectCount(const std::string& file) const;
     const std::string& CurrentMusic() const { return music_; }
     bool EffectsPaused() const { return effectsPaused_; }
-    void Clear() { calls_.clear(); }
+    void Clear();
 
 private:
-    void Record(AudioCall call) { calls_.push_back(std::move(call)); }
+    void Record(AudioCall call);
 
-    std::vector<AudioCall> calls_;
+    std::deque<AudioCall> calls_;
+    std::map<std::string, std::uint64_t> callCounts_;
+    std::map<std::string, std::uint64_t> effectCounts_;
     std::string music_;
     bool musicPlaying_ = false;
     bool effectsPaused_ = false;
