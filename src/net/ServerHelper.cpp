@@ -122,6 +122,11 @@ void ServerHelper::InsertUserData() {
     if (settings == nullptr || stats == nullptr || skills == nullptr) {
         return;  // nothing loaded yet: an upload now would replace the team with nothing
     }
+    // A new player who leaves before choosing a name has no team to show yet (the server
+    // refuses one without a name); the first upload after the name is chosen sends it.
+    if (settings->strUserName.find_first_not_of(' ') == std::string::npos) {
+        return;
+    }
     FormBody body;
     body.Add("gameid", userId)
         .Add("name", settings->strUserName)

@@ -64,6 +64,10 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        requests_.clear();
+    }
     std::vector<std::string> Keys(std::size_t index) const {
         std::vector<std::string> keys;
         const auto requests = Requests();
@@ -222,6 +226,27 @@ TEST_F(GameServerTest, NothingIsSentWhileBannedOrOffline) {
         server->DeleteTempIdData("x");
         Finish();
         EXPECT_THAT(game_.Requests(), IsEmpty()) << (gate == 0 ? "banned" : "offline");
+    }
+}
+
+// A new player goes to the background (or the play scene's first attack fires) before choosing
+// a name: the server refuses a team without one, so none is sent until there is a name.
+TEST_F(GameServerTest, TheTeamIsNotUploadedBeforeThePlayerHasAName) {
+    const struct {
+        const char* name;
+        bool sent;
+    } cases[] = {{"", false}, {" ", false}, {"   ", false}, {"Arin", true}, {" A ", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("name \"") + c.name + "\"");
+        game_.Clear();
+        Settings_()->strUserName = c.name;
+        Server()->InsertUserData();
+        Finish();
+        const auto requests = game_.Requests();
+        ASSERT_EQ(requests.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(game_.Field(0, "name"), c.name);
+        }
     }
 }
 
