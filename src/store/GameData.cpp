@@ -57,18 +57,18 @@ std::shared_ptr<Dictionary> GameData::LoadData(const std::string& key) {
     return JsonConverter::getInstance()->dictionaryFrom(GetDataStr(key));
 }
 
-std::string GameData::KeepUnreadable(const std::string& key) {
+std::string GameData::KeepAside(const std::string& key, const std::string& why) {
     engine::KeyValueStore& store = engine::KeyValueStore::Shared();
     std::string side;
     for (int n = 1;; ++n) {
-        side = key + ".unreadable." + std::to_string(n);
+        side = key + "." + why + "." + std::to_string(n);
         if (!store.Has(side)) {
             break;
         }
     }
     store.SetString(side, store.GetString(key));
     FlushStore();
-    engine::Log("GameData: stored record %s is unreadable; its text is kept under %s", key.c_str(),
-                side.c_str());
+    engine::Log("GameData: stored record %s is %s; its text is kept under %s", key.c_str(),
+                why.c_str(), side.c_str());
     return side;
 }

@@ -32,7 +32,9 @@ public:
     // "<key>.unreadable.<n>" (n = 1, 2, ...), flushes, logs it and returns the side key. Used
     // before a record whose stored text cannot be read is replaced by its defaults, so that the
     // player's data is never destroyed by a load.
-    std::string KeepUnreadable(const std::string& key);
+    std::string KeepUnreadable(const std::string& key) { return KeepAside(key, "unreadable"); }
+    // The same under "<key>.<why>.<n>", for a stored value that loads only after a repair.
+    std::string KeepAside(const std::string& key, const std::string& why);
 
     // The host encoding; the plain text when the host has no such method.
     static std::string Encode(const std::string& text);

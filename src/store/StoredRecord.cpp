@@ -10,6 +10,25 @@ namespace {
 
 constexpr const char* kTimeFlag = "TIME_FLAG";
 
+// The longest list the rules build is a few dozen entries (the treasures and their picks, ten
+// companions and an offer of three, twenty inbox entries); a stored list far longer can only be
+// damage, and loading it whole would make every later save rewrite it.
+constexpr std::size_t kMaxListEntries = 256;
+
+// Cuts every list of `dic` longer than kMaxListEntries to its first entries; true when one was.
+bool TrimOversizedLists(const Dictionary& dic) {
+    bool trimmed = false;
+    for (const auto& [name, value] : dic) {
+        if (value.IsArray() && value.ArrayView() && value.ArrayView()->size() > kMaxListEntries) {
+            engine::Log("stored list %s holds %zu entries; kept the first %zu", name.c_str(),
+                        value.ArrayView()->size(), kMaxListEntries);
+            value.ArrayView()->Truncate(kMaxListEntries);
+            trimmed = true;
+        }
+    }
+    return trimmed;
+}
+
 // A record used out of order is a programming error: it goes to the platform's message box.
 void ShowError(const std::string& text) {
     engine::MessageBox(text, "Error");
@@ -28,6 +47,11 @@ void StoredRecord::LoadData() {
             // Present but unreadable: the record must still come up (with its defaults), and the
             // text is set aside first so that storing the defaults destroys nothing.
             store->KeepUnreadable(strKey);
+        } else if (TrimOversizedLists(*loaded)) {
+            // Repaired like any other damaged value: the text as stored is kept aside, and the
+            // store holds the repaired record from now on.
+            store->KeepAside(strKey, "oversized");
+            store->SaveData(strKey, loaded.get());
         }
     }
     if (!loaded) {
@@ -69,6 +93,8 @@ bool StoredRecord::SetData(const std::string& json, bool force) {
     if (!force && current >= offered) {
         return false;
     }
+    // A restored backup is outside input like the store: the same bound holds.
+    TrimOversizedLists(*parsed);
     dic = std::move(parsed);
     DicToData();
     return true;

@@ -18,6 +18,12 @@ public:
 
     void Add(Value value) { values_.push_back(std::move(value)); }
     void Clear() { values_.clear(); }
+    // Keeps the first `count` values.
+    void Truncate(std::size_t count) {
+        if (count < values_.size()) {
+            values_.resize(count);
+        }
+    }
 
     std::vector<Value>::const_iterator begin() const { return values_.begin(); }
     std::vector<Value>::const_iterator end() const { return values_.end(); }

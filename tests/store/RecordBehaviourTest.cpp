@@ -2,8 +2,10 @@
 // replacement, use before loading, missing members, unreadable stored text.
 
 #include "RecordFixture.h"
+#include "store/records/CoolTimeData.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
+#include "store/records/ShopData.h"
 #include "store/records/StatData.h"
 
 namespace {
@@ -185,6 +187,55 @@ TEST_F(RecordBehaviour, RecordsRoundTripThroughTheHostEncoding) {
     }
     EXPECT_EQ(Stored("T_D").rfind("enc({\"nImgId\":0", 0), 0u);
     EXPECT_EQ(Reload<StatData>()->nReborn, 3);
+}
+
+// A damaged store can hold a list far longer than the rules ever build (a 100,000-entry
+// cool-time list made every play slow and every save rewrite megabytes): such a list is cut on
+// load and the stored text kept aside, as for any damaged value; a list within bounds is as is.
+TEST_F(RecordBehaviour, ListsLongerThanTheRulesBuildAreCutOnLoadAndTheOriginalKept) {
+    auto coolTimes = [](std::size_t count) {
+        std::string text = R"({"arCoolTimeList":[)";
+        for (std::size_t i = 0; i < count; ++i) {
+            text += std::string(i ? "," : "") + R"({"CoolTime_id":"X)" + std::to_string(i) +
+                    R"(","nCoolTime":60})";
+        }
+        return text + R"(],"nLastPrevTime":1600000000,"TIME_FLAG":5})";
+    };
+    const struct {
+        std::size_t stored;
+        std::size_t loaded;  // before the built-ins are merged in
+        bool keptAside;
+    } cases[] = {{0, 0, false}, {256, 256, false}, {257, 256, true}, {100000, 256, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store.Store().Remove("C_D.oversized.1");
+        const std::string original = coolTimes(c.stored);
+        Put("C_D", original);
+        CoolTimeData record;
+        record.LoadData();
+        // The six built-in cool-times are merged in after the cut.
+        EXPECT_EQ(record.arCoolTimeList.size(), c.loaded + 6);
+        EXPECT_EQ(record.nLastPrevTime, 1600000000);
+        if (c.stored > 0) {
+            EXPECT_EQ(record.arCoolTimeList.front()->CoolTime_id, "X0");
+        }
+        EXPECT_EQ(Stored("C_D.oversized.1"), c.keptAside ? original : "");
+        if (c.keptAside) {
+            // The store holds the cut record from now on: the next launch loads it quickly.
+            EXPECT_LT(Stored("C_D").size(), 64u * 1024);
+        }
+    }
+
+    // A restored backup is held to the same bound.
+    ShopData shop;
+    shop.LoadData();
+    std::string gifts = R"({"arGiftRewardList":[)";
+    for (int i = 0; i < 5000; ++i) {
+        gifts += std::string(i ? "," : "") + R"({"nID":)" + std::to_string(i + 1) + "}";
+    }
+    gifts += R"(],"TIME_FLAG":2000000000})";
+    ASSERT_TRUE(shop.SetData(gifts, false));
+    EXPECT_EQ(shop.arGiftRewardList.size(), 256u);
 }
 
 }  // namespace
