@@ -65,8 +65,8 @@ class MidGameStore : QuietLog {
 public:
     MidGameStore() {
         dir_ = MakeScratchFolder("realmtap-bench-play");
-        std::string error;
-        SaveTool(Base()).Init(&error);
+        std::string error, keptAs;
+        SaveTool(Base()).Init(false, &keptAs, &error);
 
         engine::KeyValueStore::OpenShared(SaveTool::StoreFile(Base()));
         GameApplication app;

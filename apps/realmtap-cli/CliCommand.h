@@ -26,3 +26,9 @@ struct CliRegistration {
 // Small argument helpers shared by the commands.
 // Removes "--name VALUE" from args and returns VALUE; empty optional text when absent.
 bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value);
+// Removes every "--name" from args; true when there was one.
+inline bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
+    const auto before = args.size();
+    std::erase(args, name);
+    return args.size() != before;
+}

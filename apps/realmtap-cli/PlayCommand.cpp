@@ -10,7 +10,7 @@ namespace {
 
 const char* kUsage =
     "usage: play --store DIR --seconds N [--taps-per-second R] [--seed S] "
-    "[--race human|elf|demon] [--script FILE] [--start launch|play] [--record FILE]";
+    "[--race human|elf|demon] [--script FILE] [--start launch|play] [--record FILE [--force]]";
 
 // One tap a tick at most.
 constexpr double kMaxTapsPerSecond = 60;
@@ -33,6 +33,7 @@ int Run(const std::vector<std::string>& input, std::istream&, std::ostream& out,
     TakeOption(args, "--script", scriptPath);
     TakeOption(args, "--start", start);
     TakeOption(args, "--record", options.recordPath);
+    options.force = TakeFlag(args, "--force");
     if (!args.empty() || options.storeDir.empty() || (seconds.empty() && scriptPath.empty())) {
         err << kUsage << "\n";
         return 2;

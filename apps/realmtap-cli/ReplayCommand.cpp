@@ -6,13 +6,16 @@
 
 namespace {
 
-const char* kUsage = "usage: replay FILE --store DIR";
+const char* kUsage = "usage: replay FILE --store DIR [--force]";
 
 int Run(const std::vector<std::string>& input, std::istream&, std::ostream& out,
         std::ostream& err) {
     std::vector<std::string> args = input;
     HeadlessPlayOptions options;
     TakeOption(args, "--store", options.storeDir);
+    // A recording names the store it was made on; --force replays it on another all the same.
+    options.force = TakeFlag(args, "--force");
+    options.checkStore = true;
     if (args.size() != 1 || options.storeDir.empty()) {
         err << kUsage << "\n";
         return 2;
@@ -29,7 +32,11 @@ int Run(const std::vector<std::string>& input, std::istream&, std::ostream& out,
     options.autoWayIn = false;
     options.tapsPerSecond = 0;
     HeadlessPlayReport report;
-    if (!RunHeadlessPlay(options, report, out, error)) {
+    const bool ran = RunHeadlessPlay(options, report, out, error);
+    if (!report.warning.empty()) {
+        err << "replay: warning: " << report.warning << "\n";
+    }
+    if (!ran) {
         err << "replay: " << error << "\n";
         return 1;
     }

@@ -9,7 +9,8 @@
 namespace {
 
 const char* kUsage =
-    "usage: save init --store DIR | save show --store DIR [KEY] | save export --store DIR | "
+    "usage: save init --store DIR [--force] | save show --store DIR [KEY] | save export --store "
+    "DIR | "
     "save import --store DIR FILE";
 
 // The game's log lines (the payload itself among them) stay out of the output; the command's own
@@ -31,20 +32,29 @@ int Run(const std::vector<std::string>& input, std::istream&, std::ostream& out,
     std::vector<std::string> args = input;
     std::string dir;
     TakeOption(args, "--store", dir);
+    const bool force = TakeFlag(args, "--force");
     if (args.empty() || dir.empty()) {
         err << kUsage << "\n";
         return 2;
     }
     const std::string action = args[0];
     args.erase(args.begin());
+    if (force && action != "init") {
+        err << kUsage << "\n";
+        return 2;
+    }
 
     CollectedLog log;
     SaveTool tool(dir);
     std::string text, error;
     bool ok = false;
     if (action == "init" && args.empty()) {
-        ok = tool.Init(&error);
-        text = ok ? "initialised " + SaveTool::StoreFile(dir) + "\n" : "";
+        std::string keptAs;
+        ok = tool.Init(force, &keptAs, &error);
+        text = !ok              ? ""
+               : keptAs.empty() ? "initialised " + SaveTool::StoreFile(dir) + "\n"
+                                : "initialised a new game in " + SaveTool::StoreFile(dir) +
+                                      "; the old one is kept as " + keptAs + "\n";
     } else if (action == "show" && args.size() <= 1) {
         ok = tool.Show(args.empty() ? "" : args[0], &text, &error);
     } else if (action == "export" && args.empty()) {

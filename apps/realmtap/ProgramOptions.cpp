@@ -51,7 +51,7 @@ const std::map<std::string, Setter>& ValueOptions() {
 
 const char* ProgramUsage() {
     return "usage: realmtap [--config FILE] [--store DIR] [--screenshot FILE [--after SECONDS]]\n"
-           "                [--record FILE]\n"
+           "                [--record FILE [--force]]\n"
            "       realmtap --help | --version\n"
            "\n"
            "  --config FILE        deployment settings (default: $REALMTAP_CONFIG when set)\n"
@@ -60,7 +60,9 @@ const char* ProgramUsage() {
            "  --screenshot FILE    write a PNG of the screen after --after seconds (default 3)\n"
            "                       and quit\n"
            "  --record FILE        write every input with its game time, the clock and the\n"
-           "                       seed as an input script (realmtap-cli replay FILE --store DIR)\n"
+           "                       seed as an input script (realmtap-cli replay FILE --store "
+           "DIR);\n"
+           "                       --force replaces a file there that is not a recording\n"
            "\n"
            "Mouse: tap and drag; the wheel scrolls lists. Escape or Backspace: the back key.\n"
            "Closing the window saves and quits; leaving the window (focus lost, minimised)\n"
@@ -77,6 +79,10 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
         }
         if (arg == "--version") {
             options.version = true;
+            continue;
+        }
+        if (arg == "--force") {
+            options.force = true;
             continue;
         }
         auto found = ValueOptions().find(arg);

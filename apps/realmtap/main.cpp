@@ -12,6 +12,7 @@
 #include "app/DesktopHostSetup.h"
 #include "app/GameApplication.h"
 #include "app/SaveTool.h"
+#include "app/StoreFingerprint.h"
 #include "common/Settings.h"
 #include "engine/Assets.h"
 #include "engine/Audio.h"
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
         return Fail("cannot play on the saved game: " + why +
                     (inUse ? "; close the other realmtap or realmtap-cli first" : ""));
     }
+    // A recording that could not be written is refused now, before the session it would hold.
+    if (!options.recordPath.empty() &&
+        !engine::InputRecorder::CheckTarget(options.recordPath, store, options.force, error)) {
+        engine::KeyValueStore::OpenShared("");
+        return Fail(error, 2);
+    }
     std::string screenshot;
     if (!options.screenshotPath.empty()) {
         screenshot = std::filesystem::absolute(options.screenshotPath, code).string();
@@ -115,14 +122,17 @@ int main(int argc, char** argv) {
             const std::time_t clock = engine::WallClock::Now();
             engine::SeedRunRandom(seed);
             engine::WallClock::Set(clock);
-            recorder.StartRecording(seed, clock, std::string("launch"));
+            recorder.StartRecording(seed, clock, std::string("launch"),
+                                    StoreFingerprint(engine::KeyValueStore::Shared()));
             window.SetInput(&recorder);
             loop.SetRecorder(&recorder, clock);
         }
         app.Launch();
         const int status = loop.Run();
         window.SetInput(nullptr);
-        if (!options.recordPath.empty() && !recorder.WriteTo(options.recordPath, error)) {
+        const bool recorded =
+            options.recordPath.empty() || recorder.WriteTo(options.recordPath, error);
+        if (!recorded) {
             Fail("the recording could not be written: " + error);
         }
         engine::Director::getInstance()->End();
@@ -137,6 +147,7 @@ int main(int argc, char** argv) {
         if (status != 0 && !screenshot.empty()) {
             return Fail("the screenshot could not be written to " + screenshot);
         }
-        return status;
+        // The message above said so; the exit status says it too.
+        return recorded ? status : 1;
     }
 }

@@ -12,6 +12,7 @@
 #include "app/HeadlessWayIn.h"
 #include "app/Main.h"
 #include "app/PlaySceneLink.h"
+#include "app/StoreFingerprint.h"
 #include "common/QuillCommon.h"
 #include "common/Settings.h"
 #include "engine/Assets.h"
@@ -233,14 +234,35 @@ bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& rep
                      std::ostream& dumps, std::string& error) {
     report = {};
     engine::QuietLog quiet;
+    // A recording that could not be written is known now, not after the run has changed the store.
+    if (!options.recordPath.empty() &&
+        !engine::InputRecorder::CheckTarget(options.recordPath, options.storeDir, options.force,
+                                            error)) {
+        return false;
+    }
     if (!OpenStore(options.storeDir, error)) {
         return false;
     }
     RunEnvironment restore;
+    const engine::InputScript* script = options.script ? &*options.script : nullptr;
+    const std::string fingerprint = StoreFingerprint(Store::Shared());
+    if (options.checkStore && script != nullptr) {
+        if (!script->store) {
+            report.warning =
+                "the recording names no store (made before recordings did); it may end "
+                "differently on a store other than the one it was made on";
+        } else if (*script->store != fingerprint && !options.force) {
+            error = "the recording was made on another store than " + options.storeDir +
+                    " (recorded from " + script->store->substr(0, 12) + "..., this store is " +
+                    fingerprint.substr(0, 12) +
+                    "...): it would run to a different end; "
+                    "replay it on a copy of the store it was made on, or --force to run anyway";
+            return false;
+        }
+    }
     const StoredStart stored = ReadStoredStart();
     report.newPlayer = !stored.started;
 
-    const engine::InputScript* script = options.script ? &*options.script : nullptr;
     const std::uint32_t seed = script && script->seed ? *script->seed : options.seed;
     const std::time_t clock = script && script->clock ? *script->clock
                               : stored.leftAt         ? *stored.leftAt
@@ -263,7 +285,7 @@ bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& rep
 
     engine::InputRecorder input;
     if (!options.recordPath.empty()) {
-        input.StartRecording(seed, clock, start);
+        input.StartRecording(seed, clock, start, fingerprint);
     }
 
     const auto wallStart = std::chrono::steady_clock::now();

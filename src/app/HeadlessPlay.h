@@ -42,8 +42,14 @@ struct HeadlessPlayOptions {
     // A new player's way in is taken by the automatic player (off with a script or a replay:
     // they hold the way in themselves). Taps at a rate of 0 are none.
     bool autoWayIn = true;
-    // Where the run's input is written as a script (empty: not recorded).
+    // Where the run's input is written as a script (empty: not recorded). Checked before the
+    // run starts (engine::InputRecorder::CheckTarget): a path the recording may not take is
+    // refused with nothing run.
     std::string recordPath;
+    // A replay: a script that names the store it was recorded from runs only on that store.
+    bool checkStore = false;
+    // Replaces a file at recordPath that is not a recording, and replays on another store.
+    bool force = false;
 };
 
 struct HeadlessPlayReport {
@@ -57,6 +63,8 @@ struct HeadlessPlayReport {
     double gameSeconds = 0;
     double wallSeconds = 0;
     std::uint64_t ticks = 0;
+    // Something the person who ran it should know that did not stop the run.
+    std::string warning;
 };
 
 // Runs the game as the options say. `dumps` receives the node-tree dumps a script asks for.

@@ -1,10 +1,12 @@
 #include "app/SaveTool.h"
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
 #include "app/DesktopHostSetup.h"
 #include "app/GameApplication.h"
+#include "store/Dictionary.h"
 #include "store/GameData.h"
 
 namespace {
@@ -26,6 +28,30 @@ std::string RefusalOf(const Store& store) {
             break;
     }
     return store.StatusText();
+}
+
+// What a stored game is, in a few words: who plays it, how far, when it was last left.
+std::string DescribeStoredGame() {
+    GameData* data = GameData::getInstance();
+    std::string text;
+    auto settings = data->LoadData("H_D");
+    const std::string name = GetStringFromDictionary("strUserName", settings.get());
+    text = GetBoolFromDictionary("nNameDone", settings.get()) && !name.empty()
+               ? "player \"" + name + "\""
+               : "a player who has not chosen a name yet";
+    if (auto logic = data->LoadData("G_D")) {
+        text += ", stage " + std::to_string(GetIntFromDictionary("nNowStage", logic.get()));
+    }
+    if (auto clock = data->LoadData("C_D")) {
+        const std::time_t left = GetIntFromDictionary("nLastPrevTime", clock.get());
+        std::tm utc{};
+        char when[32];
+        if (left > 0 && ::gmtime_r(&left, &utc) != nullptr &&
+            std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", &utc) > 0) {
+            text += ", last left " + std::string(when);
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -71,9 +97,44 @@ bool SaveTool::Flush(std::string* error) {
     return true;
 }
 
-bool SaveTool::Init(std::string* error) {
+bool SaveTool::Init(bool force, std::string* keptAs, std::string* error) {
     if (!Open(true, Store::Access::kWriter, error)) {
         return false;
+    }
+    keptAs->clear();
+    Store& store = Store::Shared();
+    bool holdsGame = false;
+    for (const auto& key : GameApplication::RecordKeys()) {
+        holdsGame = holdsGame || store.Has(key);
+    }
+    if (holdsGame && !force) {
+        *error = dir_ + " already holds a game (" + DescribeStoredGame() +
+                 "); nothing changed. --force starts a new game there and keeps the old store "
+                 "file beside it";
+        return false;
+    }
+    if (holdsGame) {
+        // Copied while the lock is held, before the store is rewritten: the old game is kept
+        // whole even if the new one's first save fails.
+        std::string aside = StoreFile(dir_) + ".replaced-" + std::to_string(std::time(nullptr));
+        for (int n = 1; std::filesystem::exists(aside); ++n) {
+            aside = StoreFile(dir_) + ".replaced-" + std::to_string(std::time(nullptr)) + "-" +
+                    std::to_string(n);
+        }
+        std::error_code code;
+        if (!std::filesystem::copy_file(StoreFile(dir_), aside, code)) {
+            *error = "cannot keep the old store as " + aside + " (" + code.message() +
+                     "); nothing changed";
+            return false;
+        }
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : store.Values()) {
+            keys.push_back(key);
+        }
+        for (const auto& key : keys) {
+            store.Remove(key);
+        }
+        *keptAs = aside;
     }
     GameApplication app;
     app.InitSetting();

@@ -23,8 +23,10 @@ public:
 
     static std::string StoreFile(const std::string& dir) { return dir + "/store.kv"; }
 
-    // InitSetting on the folder's store, creating the folder and the store when missing.
-    bool Init(std::string* error);
+    // InitSetting on the folder's store, creating the folder and the store when missing. A store
+    // that already holds a game is refused with what it holds in `error`, unless `force`: then
+    // the old store file is copied to `*keptAs` (store.kv.replaced-TIME) and a new game starts.
+    bool Init(bool force, std::string* keptAs, std::string* error);
     // The decoded stored JSON of one record; with an empty key, every record as "KEY JSON" lines
     // in record order (records not stored are skipped). Changes nothing.
     bool Show(const std::string& key, std::string* out, std::string* error);

@@ -8,6 +8,7 @@
 //     seed 7                     the random seed of the run (at most once, before any event)
 //     clock 1767225600           the wall clock at the start, in seconds since the epoch
 //     start launch               where the run starts: "launch" (intro, title) or "play"
+//     store 3f5a...              the fingerprint of the store the recording started from
 //     at 2.5 tap 197 480         a touch begun and ended at a design point
 //     at 3 touch-begin 100 200   the parts of a touch, for drags
 //     at 3.1 touch-move 120 200
@@ -25,7 +26,9 @@
 //
 // Times are game seconds from the start of the run (every tick counts, also while a popup
 // pauses the game) and never decrease from one line to the next. Points are design points
-// (394 x 700, origin bottom left). A text is in double quotes with \" and \\ as its only escapes.
+// (394 x 700, origin bottom left) inside the design area, edges included. A text is in double
+// quotes with \" and \\ as its only escapes. A line is at most kMaxScriptLineBytes long, so a
+// script of any size is read in memory bounded by its events.
 //
 // The recorder writes the same format, so a recorded session is a script: the desktop program
 // and the headless player route every input event through an InputRecorder, which delivers it to
@@ -33,6 +36,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +44,11 @@
 #include "engine/Geometry.h"
 
 namespace engine {
+
+constexpr std::size_t kMaxScriptLineBytes = 4096;
+// The design area, which holds every point a script may name.
+constexpr float kScriptAreaWidth = 394;
+constexpr float kScriptAreaHeight = 700;
 
 struct InputEvent {
     enum class Kind {
@@ -72,6 +81,7 @@ struct InputScript {
     std::optional<std::uint32_t> seed;
     std::optional<std::time_t> clock;
     std::optional<std::string> start;  // "launch" or "play"
+    std::optional<std::string> store;  // the store's fingerprint (64 hex digits); older: none
     std::vector<InputEvent> events;
     bool operator==(const InputScript&) const = default;
 };
@@ -82,9 +92,12 @@ const char* InputEventWord(InputEvent::Kind kind);
 // Parses a whole script. On the first line that does not parse, returns false with
 // "line N: what is wrong" in `error` and leaves `script` unspecified.
 bool ParseInputScript(const std::string& text, InputScript& script, std::string& error);
+// The same, read line by line from `in`: the text itself is never held whole.
+bool ParseInputScript(std::istream& in, InputScript& script, std::string& error);
 
-// The script as text, in the format ParseInputScript reads back to an equal script. Times are
-// written with enough digits to land on the same tick.
+// The script as text, in the format ParseInputScript reads back to an equal script: every number
+// is written in the fewest digits that read back to the same value (six decimals at most for
+// the times a recorder notes).
 std::string FormatInputScript(const InputScript& script);
 std::string FormatInputEvent(const InputEvent& event);
 
@@ -108,7 +121,8 @@ void SeedRunRandom(std::uint32_t seed);
 class InputRecorder {
 public:
     void StartRecording(std::optional<std::uint32_t> seed, std::optional<std::time_t> clock,
-                        std::optional<std::string> start);
+                        std::optional<std::string> start,
+                        std::optional<std::string> store = std::nullopt);
     bool IsRecording() const { return recording_; }
     // Game seconds since the recorder was made.
     void Advance(double dt) { now_ += dt; }
@@ -138,6 +152,15 @@ public:
     const InputScript& Recorded() const { return script_; }
     // Writes the recorded script to `path` (temporary file, then rename). False with the reason.
     bool WriteTo(const std::string& path, std::string& error) const;
+
+    // Whether a recording may be written to `path`, asked before the run it records: not inside
+    // `storeDir` (the store file itself or its neighbours), not something other than a regular
+    // file (a link, a folder, a device), not a file that is not a recording unless `force`, and
+    // in a folder that takes the file. False with the reason; nothing is left behind.
+    static bool CheckTarget(const std::string& path, const std::string& storeDir, bool force,
+                            std::string& error);
+    // The first line of every recording.
+    static const char* const kHeading;
 
 private:
     bool recording_ = false;

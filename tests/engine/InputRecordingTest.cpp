@@ -142,4 +142,74 @@ TEST(InputRecorder, DeliversEveryEventAndNotesItsTime) {
     director->Reset();
 }
 
+// Whatever number the parser takes, the writer writes so that it reads back equal: huge times
+// were cut to 64 bytes, tiny points written as 0.
+TEST(InputScript, EveryNumberItTakesIsWrittenBackEqual) {
+    const char* lines[] = {
+        "at 0 tap 0 0",
+        "at 1e300 back",
+        "at 1.7976931348623157e308 back",
+        "at 0.016666666666666666 tap 197.3 450.25",
+        "at 1e-300 tap 1e-7 3.4e-38",
+        "at 123456789.123456789 tap 393.99999 699.9999999",
+        "at 2592000 tap 394 700",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        InputScript script;
+        std::string error;
+        ASSERT_TRUE(engine::ParseInputScript(std::string(line) + "\n", script, error)) << error;
+        const std::string written = engine::FormatInputScript(script);
+        EXPECT_LT(written.size(), 80u) << written;
+        InputScript again;
+        ASSERT_TRUE(engine::ParseInputScript(written, again, error)) << error << ": " << written;
+        EXPECT_EQ(again, script) << written;
+    }
+    // What the recorder notes keeps the short form recordings have always had.
+    InputEvent event{150.00000000003, Kind::Tap, {197, 450}, {}};
+    engine::InputRecorder recorder;
+    recorder.StartRecording(1u, 1767225600, std::string("play"), std::string(64, 'a'));
+    recorder.Advance(event.at);
+    recorder.Send(event);
+    EXPECT_EQ(engine::FormatInputScript(recorder.Recorded()),
+              "seed 1\nclock 1767225600\nstart play\nstore " + std::string(64, 'a') +
+                  "\nat 150 tap 197 450\n");
+}
+
+TEST(InputScript, LinesAndWordsAreBoundedAndPointsLieInTheDesignArea) {
+    struct Case {
+        std::string text;
+        const char* error;  // empty: parses
+    };
+    const Case cases[] = {
+        {"at 1 type \"" + std::string(4000, 'a') + "\"\r\n", ""},
+        {"at 1 back\nat 1 type \"" + std::string(5000, 'a') + "\"\n",
+         "line 2: longer than 4096 bytes"},
+        {std::string(70u << 20, '#'), "line 1: longer than 4096 bytes"},
+        {"at 1 " + std::string(4000, 'y') + "\n",
+         "line 1: unknown event \"yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...\""},
+        {"at 1 \xea\xb0\x80" + std::string(40, 'z') + "\n",
+         "line 1: unknown event \"\xea\xb0\x80zzzzzzzzzzzzzzzzzzzzzzzzzzzzz...\""},
+        {"at 1 tap 1e39 450\n", "line 1: \"tap\" takes a point inside the design area"},
+        {"at 1 touch-move 394.001 0\n", "takes a point inside"},
+        {"at 1 touch-end 0 -0.5\n", "takes a point inside"},
+        {"at 1 tap 394 700\nat 2 tap 0 0\n", ""},
+        {"store 12ab\n", "line 1: the store's fingerprint is 64 hexadecimal digits"},
+        {"store " + std::string(64, 'f') + "\nstore " + std::string(64, 'f') + "\n",
+         "line 2: a second \"store\""},
+        {"at 1 back\nstore " + std::string(64, '0') + "\n", "line 2: \"store\" must come before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        InputScript script;
+        std::string error;
+        const bool parsed = engine::ParseInputScript(c.text, script, error);
+        EXPECT_EQ(parsed, std::string(c.error).empty()) << error;
+        if (!parsed) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error.substr(0, 200);
+            EXPECT_LT(error.size(), 300u);
+        }
+    }
+}
+
 }  // namespace
