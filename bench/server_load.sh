@@ -30,7 +30,7 @@ command -v wrk >/dev/null || { echo "bench/server_load.sh: wrk is missing (scrip
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target realmtap-server realmtap-cli >/dev/null
-server=build/release/server/realmtap-server
+server=build/release/realmtap-server
 cli=build/release/realmtap-cli
 
 # Runs a command on the given cores (taskset -c), or anywhere when none are given.

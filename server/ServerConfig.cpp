@@ -1,7 +1,10 @@
 #include "ServerConfig.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "common/Settings.h"
 
@@ -21,7 +24,33 @@ bool ParseInteger(const std::string& text, std::int64_t low, std::int64_t high,
     return true;
 }
 
+// A relative database path is taken from the config file's folder, so the server finds the same
+// file whatever folder it is started from (a service starts in /).
+std::string ResolveBeside(const std::string& configPath, const std::string& file) {
+    std::filesystem::path given(file);
+    if (given.is_absolute()) {
+        return file;
+    }
+    std::error_code code;
+    std::filesystem::path folder =
+        std::filesystem::absolute(std::filesystem::path(configPath), code).parent_path();
+    return (folder / given).lexically_normal().string();
+}
+
 }  // namespace
+
+const std::vector<std::string>& ServerSettingKeys() {
+    static const std::vector<std::string> keys = {
+        "server_listen",         "server_threads",
+        "server_max_body_bytes", "storage",
+        "server_database",       "postgresql_connection",
+        "postgresql_pool_size",  "platform_service",
+        "platform_pass_phrase",  "war_schedule",
+        "war_length_seconds",    "name_supporters_max",
+        "name_hold_seconds",
+    };
+    return keys;
+}
 
 bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& config,
                       std::string& error) {
@@ -30,14 +59,22 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
         error += " (" + path + ")";
         return false;
     }
+    // Every fault of the file is collected, so that one run tells the operator all there is to
+    // mend rather than one setting per start.
+    std::vector<std::string> faults;
     auto missing = [&](const char* key) {
-        error = path + ": the setting " + std::string(key) + " is missing";
-        return false;
+        faults.push_back(path + ": the setting " + std::string(key) + " is missing");
     };
     auto bad = [&](const char* key, const std::string& expected) {
-        error = path + ": the setting " + std::string(key) + " must be " + expected;
-        return false;
+        faults.push_back(path + ": the setting " + std::string(key) + " must be " + expected);
     };
+
+    for (const std::string& key : settings.Keys()) {
+        const auto& known = ServerSettingKeys();
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
+            faults.push_back(path + ": " + key + " is not a setting of the server");
+        }
+    }
 
     std::string listen = settings.Get("server_listen");
     if (!listen.empty()) {
@@ -45,12 +82,13 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
         std::int64_t port = 0;
         if (colon == std::string::npos || colon == 0 ||
             !ParseInteger(listen.substr(colon + 1), 0, 65535, port)) {
-            return bad("server_listen", "HOST:PORT, for example 127.0.0.1:0");
+            bad("server_listen", "HOST:PORT, for example 127.0.0.1:0");
+        } else {
+            config.listenHost = listen.substr(0, colon);
+            config.listenPort = static_cast<int>(port);
         }
-        config.listenHost = listen.substr(0, colon);
-        config.listenPort = static_cast<int>(port);
     } else if (!forAdmin) {
-        return missing("server_listen");
+        missing("server_listen");
     }
 
     std::string storage = settings.Get("storage");
@@ -60,26 +98,28 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
     if (config.storage == "sqlite") {
         config.database = settings.Get("server_database");
         if (config.database.empty()) {
-            return missing("server_database");
+            missing("server_database");
+        } else {
+            config.database = ResolveBeside(path, config.database);
         }
     } else if (config.storage == "postgresql") {
         config.postgresConnection = settings.Get("postgresql_connection");
         if (config.postgresConnection.empty()) {
-            return missing("postgresql_connection");
+            missing("postgresql_connection");
         }
     } else {
-        return bad("storage", "sqlite or postgresql");
+        bad("storage", "sqlite or postgresql");
     }
 
     config.platformService = settings.Get("platform_service");
     config.passPhrase = settings.Get("platform_pass_phrase");
     if (!forAdmin) {
         if (config.platformService.empty()) {
-            return missing("platform_service");
+            missing("platform_service");
         }
         // The empty pass phrase would seal with a key anyone can compute.
         if (config.passPhrase.empty()) {
-            return missing("platform_pass_phrase");
+            missing("platform_pass_phrase");
         }
     }
 
@@ -87,7 +127,7 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
     if (schedule == "admin") {
         config.warSchedule.automatic = false;
     } else if (!schedule.empty() && schedule != "auto") {
-        return bad("war_schedule", "auto or admin");
+        bad("war_schedule", "auto or admin");
     }
     struct IntegerSetting {
         const char* key;
@@ -116,10 +156,18 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
         }
         std::int64_t value = 0;
         if (!ParseInteger(text, setting.low, setting.high, value)) {
-            return bad(setting.key, "a whole number from " + std::to_string(setting.low) + " to " +
-                                        std::to_string(setting.high));
+            bad(setting.key, "a whole number from " + std::to_string(setting.low) + " to " +
+                                 std::to_string(setting.high));
+            continue;
         }
         setting.apply(value);
+    }
+    if (!faults.empty()) {
+        error.clear();
+        for (const std::string& fault : faults) {
+            error += (error.empty() ? "" : "\n") + fault;
+        }
+        return false;
     }
     return true;
 }

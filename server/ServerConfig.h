@@ -4,7 +4,7 @@
 //
 //   server_listen           HOST:PORT to serve on (port 0: any free port)            required
 //   storage                 "sqlite" (the default) or "postgresql"
-//   server_database         the SQLite file                          required with storage = sqlite
+//   server_database         the SQLite file (relative: beside the config) required with sqlite
 //   postgresql_connection   a libpq connection string or URI     required with storage = postgresql
 //   postgresql_pool_size    connections each process keeps open at most (default 16)
 //   platform_service        the game's name at the platform service                   required
@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "storage/Storage.h"
 
@@ -46,9 +47,14 @@ struct ServerConfig {
     std::uint32_t opponentSeed = 0;
 };
 
-// Reads and checks the config file. False with a message naming the file and the setting when
-// the file cannot be read, a required setting is missing or a value is malformed. With
-// `forAdmin` the listen address is not required (admin commands only open the storage).
+// Every key a server config may hold (packaging/server.conf documents each one).
+const std::vector<std::string>& ServerSettingKeys();
+
+// Reads and checks the config file. False when the file cannot be read, a required setting is
+// missing, a value is malformed or a key is not a setting; `error` then holds one line per fault,
+// each naming the file and the setting, all of them at once. A relative server_database is taken
+// from the config file's folder. With `forAdmin` the listen address is not required (admin
+// commands only open the storage).
 bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& config,
                       std::string& error);
 

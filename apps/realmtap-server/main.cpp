@@ -44,6 +44,19 @@ bool TakeConfigPath(std::vector<std::string>& words, std::string& path) {
     return false;
 }
 
+// One line per fault, each under the program's name.
+void PrintFaults(const char* program, const std::string& faults) {
+    std::size_t begin = 0;
+    while (begin <= faults.size()) {
+        std::size_t end = faults.find('\n', begin);
+        if (end == std::string::npos) {
+            end = faults.size();
+        }
+        std::cerr << program << ": " << faults.substr(begin, end - begin) << "\n";
+        begin = end + 1;
+    }
+}
+
 int Admin(std::vector<std::string> words) {
     if (!words.empty() && (words[0] == "--help" || words[0] == "help")) {
         std::cout << realmtap_server::kAdminUsage;
@@ -57,7 +70,7 @@ int Admin(std::vector<std::string> words) {
     }
     realmtap_server::ServerConfig config;
     if (!realmtap_server::LoadServerConfig(path, true, config, error)) {
-        std::cerr << "realmtap-server admin: " << error << "\n";
+        PrintFaults("realmtap-server admin", error);
         return 2;
     }
     try {
@@ -77,7 +90,7 @@ int Serve(std::vector<std::string> words) {
     }
     realmtap_server::ServerConfig config;
     if (!realmtap_server::LoadServerConfig(path, false, config, error)) {
-        std::cerr << "realmtap-server: " << error << "\n";
+        PrintFaults("realmtap-server", error);
         return 2;
     }
     // SIGINT and SIGTERM stop the server cleanly: blocked here (every thread started later

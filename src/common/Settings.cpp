@@ -68,6 +68,14 @@ std::string Settings::Get(const std::string& key) const {
     return it == values_.end() ? std::string() : it->second;
 }
 
+std::vector<std::string> Settings::Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : values_) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
 void Settings::Set(const std::string& key, const std::string& value) {
     values_[key] = value;
 }

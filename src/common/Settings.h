@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // Deployment settings (server addresses, links, service name, pass phrase, analytics key,
 // game-service ids). They come only from a config file: there are no built-in values, and a
@@ -21,6 +22,8 @@ public:
     bool LoadFromEnvironment(std::string* error = nullptr);
 
     std::string Get(const std::string& key) const;
+    // The keys the file gave, in order of their names.
+    std::vector<std::string> Keys() const;
     void Set(const std::string& key, const std::string& value);
     void Clear();
 

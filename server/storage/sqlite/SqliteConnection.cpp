@@ -1,5 +1,8 @@
 #include "storage/sqlite/SqliteConnection.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "storage/Storage.h"
 
 namespace realmtap_server {
@@ -67,6 +70,15 @@ bool SqliteStatement::IsNull(int column) const {
 }
 
 SqliteConnection::SqliteConnection(const std::string& path, bool create) {
+    // SQLite creates a database readable by everyone (0644 less the umask), and its -wal and
+    // -shm files take the database's mode: created here first, the database holds players' saves
+    // and ids readable by the server's user only. An existing file keeps the mode it has.
+    if (create) {
+        const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (made >= 0) {
+            ::close(made);
+        }
+    }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
