@@ -47,7 +47,7 @@ const std::vector<std::string>& ServerSettingKeys() {
         "postgresql_pool_size",  "platform_service",
         "platform_pass_phrase",  "war_schedule",
         "war_length_seconds",    "name_supporters_max",
-        "name_hold_seconds",
+        "name_hold_seconds",     "opponent_seed",
     };
     return keys;
 }

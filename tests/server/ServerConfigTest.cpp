@@ -106,6 +106,17 @@ TEST(ServerConfigFile, TheSampleNamesEverySettingWithItsDefault) {
         EXPECT_EQ(named.count(key), 1u) << key << " is not in packaging/server.conf";
     }
     EXPECT_EQ(named.size(), realmtap_server::ServerSettingKeys().size());
+    // The header's table of settings is where a new one is first written down.
+    const std::string header = Read(std::string(REALMTAP_SOURCE_DIR) + "/server/ServerConfig.h");
+    const std::regex headerLine(R"(^//   ([a-z_0-9]+) )");
+    std::istringstream headerLines(header);
+    for (std::string text; std::getline(headerLines, text);) {
+        std::smatch match;
+        if (std::regex_search(text, match, headerLine)) {
+            EXPECT_EQ(named.count(match[1]), 1u)
+                << match[1] << " is in ServerConfig.h but not a known setting of the sample";
+        }
+    }
 
     TempDir dir;
     std::ofstream(dir.Path() + "/as-shipped.conf") << std::regex_replace(
@@ -128,6 +139,7 @@ TEST(ServerConfigFile, TheSampleNamesEverySettingWithItsDefault) {
     EXPECT_EQ(everyLine.nameHoldMs, defaults.nameHoldMs);
     EXPECT_EQ(everyLine.threads, defaults.threads);
     EXPECT_EQ(everyLine.maxBodyBytes, defaults.maxBodyBytes);
+    EXPECT_EQ(everyLine.opponentSeed, defaults.opponentSeed);
     EXPECT_EQ(shipped.database, dir.Path() + "/server.sqlite");
 }
 
