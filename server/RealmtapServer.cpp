@@ -138,6 +138,12 @@ void RealmtapServer::Route() {
             Guarded(res, [&] { return HandlePlatformRequest(context_, body); });
         }
     });
+    // For load balancers: 200 while the database answers, 503 while it does not, so that a
+    // balancer stops sending players to a process that can only refuse them.
+    http_->Get("/health", [this](const httplib::Request&, httplib::Response& res) {
+        Send(res, context_.storage.Answers() ? PageReply{200, "ok\n"}
+                                             : Refuse(503, "storage unavailable"));
+    });
     // httplib's own refusals (no such route, a body over the limit) get a readable reason.
     httplib::Server::HandlerWithResponse errorHandler = [](const httplib::Request&,
                                                            httplib::Response& res) {

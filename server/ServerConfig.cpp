@@ -107,6 +107,19 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
         if (config.postgresConnection.empty()) {
             missing("postgresql_connection");
         }
+        for (int n = 1; n <= 8; ++n) {
+            const std::string key =
+                "postgresql_read_connection" + (n == 1 ? std::string() : "_" + std::to_string(n));
+            if (std::string standby = settings.Get(key); !standby.empty()) {
+                config.postgresReadConnections.push_back(standby);
+            }
+        }
+        const std::string isolation = settings.Get("postgresql_isolation");
+        if (isolation == "serializable") {
+            config.postgresSerializable = true;
+        } else if (!isolation.empty() && isolation != "read committed") {
+            return bad("postgresql_isolation", "read committed or serializable");
+        }
     } else {
         bad("storage", "sqlite or postgresql");
     }
@@ -143,6 +156,16 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
          [&](std::int64_t v) { config.nameHoldMs = v * 1000; }},
         {"postgresql_pool_size", 1, 1000,
          [&](std::int64_t v) { config.postgresPoolSize = static_cast<int>(v); }},
+        {"postgresql_statement_timeout_ms", 100, 3600LL * 1000,
+         [&](std::int64_t v) { config.postgresStatementTimeoutMs = static_cast<int>(v); }},
+        {"postgresql_lock_timeout_ms", 10, 3600LL * 1000,
+         [&](std::int64_t v) { config.postgresLockTimeoutMs = static_cast<int>(v); }},
+        {"postgresql_pool_wait_ms", 10, 3600LL * 1000,
+         [&](std::int64_t v) { config.postgresPoolWaitMs = static_cast<int>(v); }},
+        {"postgresql_connect_timeout_seconds", 2, 3600,
+         [&](std::int64_t v) { config.postgresConnectTimeoutSeconds = static_cast<int>(v); }},
+        {"postgresql_tcp_user_timeout_ms", 100, 3600LL * 1000,
+         [&](std::int64_t v) { config.postgresTcpUserTimeoutMs = static_cast<int>(v); }},
         {"server_threads", 1, 4096, [&](std::int64_t v) { config.threads = static_cast<int>(v); }},
         {"server_max_body_bytes", 1024, 256LL * 1024 * 1024,
          [&](std::int64_t v) { config.maxBodyBytes = static_cast<std::size_t>(v); }},

@@ -6,7 +6,17 @@
 //   storage                 "sqlite" (the default) or "postgresql"
 //   server_database         the SQLite file (relative: beside the config) required with sqlite
 //   postgresql_connection   a libpq connection string or URI     required with storage = postgresql
-//   postgresql_pool_size    connections each process keeps open at most (default 16)
+//   postgresql_pool_size    connections each process keeps open at most (default 16), to the
+//                           primary and to each standby
+//   postgresql_read_connection, postgresql_read_connection_2 ... _8
+//                           hot standbys that serve the read-only pages (none by default)
+//   postgresql_isolation    "read committed" (default) or "serializable": what every
+//                           transaction asks for
+//   postgresql_statement_timeout_ms  longest statement (default 2000)
+//   postgresql_lock_timeout_ms       longest wait for a row lock (default 1000)
+//   postgresql_pool_wait_ms          longest wait for a free connection (default 1000)
+//   postgresql_connect_timeout_seconds  longest wait to connect (default 3, at least 2)
+//   postgresql_tcp_user_timeout_ms   longest time sent data may stay unacknowledged (5000)
 //   platform_service        the game's name at the platform service                   required
 //   platform_pass_phrase    the sealing pass phrase (never logged or shown)           required
 //   war_schedule            "auto" (a new war starts when none runs; default) or "admin"
@@ -33,6 +43,13 @@ struct ServerConfig {
     std::string database;
     std::string postgresConnection;  // holds the database password: never logged or shown
     int postgresPoolSize = 16;
+    std::vector<std::string> postgresReadConnections;  // hold passwords too
+    bool postgresSerializable = false;
+    int postgresStatementTimeoutMs = 2000;
+    int postgresLockTimeoutMs = 1000;
+    int postgresPoolWaitMs = 1000;
+    int postgresConnectTimeoutSeconds = 3;
+    int postgresTcpUserTimeoutMs = 5000;
     std::string platformService;
     std::string passPhrase;
     WarSchedule warSchedule{true, 86400LL * 1000};

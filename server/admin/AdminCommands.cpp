@@ -138,12 +138,13 @@ int RunAdminCommand(const ServerConfig& config, Storage& storage,
         return 0;
     }
     if (command == "war" && count == 2 && words[1] == "start") {
-        War war = storage.StartWar(now, config.warSchedule.lengthMs);
+        // At the database's time, as the server's own war decisions.
+        War war = storage.StartWar(std::nullopt, config.warSchedule.lengthMs);
         out << "war " << war.id << " started, ends " << TimeText(war.endsAt) << "\n";
         return 0;
     }
     if (command == "war" && count == 2 && words[1] == "end") {
-        std::optional<War> war = storage.EndWar(now);
+        std::optional<War> war = storage.EndWar(std::nullopt);
         if (!war) {
             err << "no war is running\n";
             return 1;

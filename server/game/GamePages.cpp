@@ -135,14 +135,22 @@ PageReply GetEnemy(ServerContext& context, const FormFields& form, bool friendBa
     if (!reader.ok()) {
         return Refuse(400, reader.error());
     }
-    return Ok(PickOpponentText(context, askerId, static_cast<int>(race),
+    // The opponent search may read a standby: a team uploaded a moment ago may be missed by
+    // someone else's search, which is no worse than its being uploaded a moment later.
+    ServerContext readOnly{context.config, context.storage.ReadReplica(), context.nowMs};
+    return Ok(PickOpponentText(readOnly, askerId, static_cast<int>(race),
                                static_cast<int>(std::min<std::int64_t>(level, INT32_MAX)),
                                friendBattle));
 }
 
+// War decisions are taken at the database's time (DecisionTime unset), which every server
+// process shares: a process whose clock runs ahead can neither end a war early nor pay for it
+// while another still counts kills.
 PageReply GetTime(ServerContext& context, const FormFields&) {
-    std::int64_t now = context.nowMs();
-    return Ok(WarStatusText(context.storage.CurrentWar(now, context.config.warSchedule), now));
+    // A running war is read from a standby; ending or starting one goes to the primary.
+    WarState state =
+        context.storage.ReadReplica().CurrentWar(std::nullopt, context.config.warSchedule);
+    return Ok(WarStatusText(state, state.now));
 }
 
 PageReply InsertWarResult(ServerContext& context, const FormFields& form) {
@@ -166,25 +174,26 @@ PageReply InsertWarResult(ServerContext& context, const FormFields& form) {
     report.playerRace = static_cast<int>(myRace);
     report.godRace = static_cast<int>(godRace);
     report.kills = static_cast<int>(kills);
-    report.at = context.nowMs();
     const WarSchedule& schedule = context.config.warSchedule;
-    WarState state = context.storage.CurrentWar(report.at, schedule);
+    // On the primary throughout: the reply shows the report's own kills.
+    WarState state = context.storage.CurrentWar(std::nullopt, schedule);
     // Kills of a battle that outlasted its war count for nothing; the reply still tells the game
     // where the wars stand (a failed reply would only make it send the report again).
     if (state.running && context.storage.AddKills(state.running->id, report)) {
-        state = context.storage.CurrentWar(report.at, schedule);
+        state = context.storage.CurrentWar(std::nullopt, schedule);
     }
-    return Ok(WarStatusText(state, report.at));
+    return Ok(WarStatusText(state, state.now));
 }
 
-// The war asked for, when it has ended; otherwise the refusal.
-std::optional<War> EndedWar(ServerContext& context, std::int64_t warId, PageReply& refusal) {
-    std::optional<War> war = context.storage.FindWar(warId);
+// The war asked for, once it has ended in the database (ended there first when its time is up,
+// so that no report counts for it afterwards); otherwise the refusal.
+std::optional<War> EndedWar(Storage& storage, std::int64_t warId, PageReply& refusal) {
+    std::optional<War> war = storage.FinishedWar(warId, std::nullopt);
     if (!war) {
         refusal = Refuse(404, "no such war");
         return std::nullopt;
     }
-    if (!war->endedAt && war->endsAt > context.nowMs()) {
+    if (!war->endedAt) {
         refusal = Refuse(409, "the war is still running");
         return std::nullopt;
     }
@@ -202,12 +211,21 @@ PageReply GetResult(ServerContext& context, const FormFields& form) {
     if (!reader.ok()) {
         return Refuse(400, reader.error());
     }
-    PageReply refusal;
-    std::optional<War> war = EndedWar(context, warId, refusal);
-    if (!war) {
-        return refusal;
+    // A war a standby shows ended is over for good there too: the standby replays the
+    // primary's changes in commit order, and every kill of the war committed before its end.
+    // Otherwise the primary decides, and the standings are read where the war was ended.
+    Storage& replica = context.storage.ReadReplica();
+    Storage* source = &replica;
+    std::optional<War> war = replica.FindWar(warId);
+    if (!war || !war->endedAt) {
+        PageReply refusal;
+        source = &context.storage;
+        war = EndedWar(context.storage, warId, refusal);
+        if (!war) {
+            return refusal;
+        }
     }
-    return Ok(WarResultText(context.storage.Standings(*war, userId, kWarResultRowsPerRace), name));
+    return Ok(WarResultText(source->Standings(*war, userId, kWarResultRowsPerRace), name));
 }
 
 PageReply GetReward(ServerContext& context, const FormFields& form) {
@@ -224,7 +242,7 @@ PageReply GetReward(ServerContext& context, const FormFields& form) {
         return Banned();
     }
     PageReply refusal;
-    std::optional<War> war = EndedWar(context, warId, refusal);
+    std::optional<War> war = EndedWar(context.storage, warId, refusal);
     if (!war) {
         return refusal;
     }

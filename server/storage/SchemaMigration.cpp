@@ -4,8 +4,8 @@
 
 namespace realmtap_server {
 
-void MigrateFrom(int version, const SchemaMigration* steps, int count, const std::string& where,
-                 const std::function<void(const SchemaMigration&)>& apply) {
+const SchemaMigration* NextSchemaStep(int version, const SchemaMigration* steps, int count,
+                                      const std::string& where) {
     const int latest = LatestSchemaVersion(steps, count);
     if (version > latest) {
         throw StorageError("the database " + where + " has schema version " +
@@ -14,8 +14,17 @@ void MigrateFrom(int version, const SchemaMigration* steps, int count, const std
     }
     for (int i = 0; i < count; ++i) {
         if (steps[i].version > version) {
-            apply(steps[i]);
+            return &steps[i];
         }
+    }
+    return nullptr;
+}
+
+void MigrateFrom(int version, const SchemaMigration* steps, int count, const std::string& where,
+                 const std::function<void(const SchemaMigration&)>& apply) {
+    while (const SchemaMigration* step = NextSchemaStep(version, steps, count, where)) {
+        apply(*step);
+        version = step->version;
     }
 }
 

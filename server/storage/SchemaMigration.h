@@ -17,6 +17,12 @@ inline int LatestSchemaVersion(const SchemaMigration* steps, int count) {
     return steps[count - 1].version;
 }
 
+// The first step past `version`, or nullptr when the database is current. A database newer than
+// the steps is refused with a StorageError naming `where`, so an older server never writes a
+// schema it does not know.
+const SchemaMigration* NextSchemaStep(int version, const SchemaMigration* steps, int count,
+                                      const std::string& where);
+
 // Runs, in order, every step past `version` through `apply` (which runs the step's statements and
 // records its version). A database newer than the steps is refused with a StorageError naming
 // `where`, so an older server never writes a schema it does not know.

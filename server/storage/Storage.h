@@ -17,7 +17,9 @@
 // - Every operation is safe to call from many threads at once.
 //
 // Times are milliseconds since the epoch, given by the caller, so the rules (and tests) decide
-// what "now" is.
+// what "now" is. The war decisions (is a war over, does a report still count) take a
+// DecisionTime instead: the server leaves it to the database, so that processes whose clocks
+// disagree still agree on when a war ended.
 
 #include <array>
 #include <cstdint>
@@ -84,6 +86,9 @@ struct NameCheckResult {
     std::string supporterId;  // when Counted
 };
 
+// When a war decision is taken: at the given time, or (nullopt) at the database's own time.
+using DecisionTime = std::optional<std::int64_t>;
+
 struct War {
     std::int64_t id = 0;
     std::int64_t startedAt = 0;
@@ -100,6 +105,7 @@ struct WarSchedule {
 };
 
 struct WarState {
+    std::int64_t now = 0;        // the time the state was decided at
     std::optional<War> running;  // the war now running, if any
     std::optional<War> last;     // the running war, else the most recent one that ended
     std::array<std::int64_t, 3> raceKills{};  // kills by players of race 1, 2, 3 in `last`
@@ -110,7 +116,7 @@ struct KillReport {
     int playerRace = 0;
     int godRace = 0;
     int kills = 0;
-    std::int64_t at = 0;
+    DecisionTime at;  // also orders ties in the ranking: who got there first
 };
 
 struct WarStanding {
@@ -159,6 +165,14 @@ public:
     // What the backend is and where its data lives, for the start-up line ("database: ...").
     virtual std::string Describe() const = 0;
     virtual int SchemaVersion() = 0;
+    // Whether the database answers now (a trivial statement, within the backend's bounds): what
+    // the health page tells a load balancer.
+    virtual bool Answers() = 0;
+    // The storage for the read-only pages (opponent search, war status and results). Its reads
+    // may come from a copy of the database that is a little behind (a PostgreSQL hot standby),
+    // so it must not serve a read that has to see a write just made; its writes still go to
+    // the primary. Without such copies it is this storage itself.
+    virtual Storage& ReadReplica() { return *this; }
 
     // ---- Players and teams ----
     // Keeps `team` as the player's latest (replacing any older one) and claims the player's name
@@ -180,13 +194,18 @@ public:
 
     // ---- Race wars ----
     // Applies the schedule at `now` (ends a war whose time is up, starts the next one when the
-    // schedule is automatic) and gives the state after it.
-    virtual WarState CurrentWar(std::int64_t now, const WarSchedule& schedule) = 0;
+    // schedule is automatic) and gives the state after it. War ids follow each other: the next
+    // war's id is one more than the last one's.
+    virtual WarState CurrentWar(DecisionTime now, const WarSchedule& schedule) = 0;
     // Ends any running war and starts a new one of `lengthMs`.
-    virtual War StartWar(std::int64_t now, std::int64_t lengthMs) = 0;
+    virtual War StartWar(DecisionTime now, std::int64_t lengthMs) = 0;
     // Ends the running war; nothing when none runs.
-    virtual std::optional<War> EndWar(std::int64_t now) = 0;
+    virtual std::optional<War> EndWar(DecisionTime now) = 0;
     virtual std::optional<War> FindWar(std::int64_t warId) = 0;
+    // The war as it stands at `now`, ended first when its time has run out: once this answers
+    // that a war is over (endedAt set), no report counts for it any more, so what is paid for it
+    // does not change. Nothing when there is no such war.
+    virtual std::optional<War> FinishedWar(std::int64_t warId, DecisionTime now) = 0;
     // Adds kills to the reporter's score in the war running at `report.at`; false (nothing
     // recorded) when no war runs then.
     virtual bool AddKills(std::int64_t warId, const KillReport& report) = 0;

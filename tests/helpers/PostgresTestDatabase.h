@@ -46,6 +46,27 @@ public:
         return line;
     }
 
+    // The cluster's hot standby, when the run has one (the strict cluster of
+    // tests/helpers/postgres-cluster writes its connection string to "read-conninfo" beside
+    // "conninfo"); empty otherwise.
+    static std::string StandbyConnection() { return Beside("read-conninfo"); }
+
+    // The isolation the server is to ask for in this run (the strict cluster writes
+    // "serializable" to "isolation" beside "conninfo"), empty for the server's default.
+    static std::string Isolation() { return Beside("isolation"); }
+
+    // A fresh, empty schema of the cluster, dropped at the end of the run: the connection string
+    // to it on the primary and, when the run has a standby, on the standby.
+    struct Schema {
+        std::string primary, standby;
+    };
+    static Schema FreshSchemaWithStandby() {
+        const std::string primary = FreshSchema();
+        const std::string standby = StandbyConnection();
+        const std::string options = primary.substr(primary.rfind(" options="));
+        return {primary, standby.empty() ? "" : standby + options};
+    }
+
     // A connection string to a fresh, empty schema of the cluster, dropped at the end of the run.
     static std::string FreshSchema() {
         static Registry registry;
@@ -59,6 +80,21 @@ public:
     }
 
 private:
+    // The first line of a file beside the connection file, empty when there is none.
+    static std::string Beside(const std::string& name) {
+        const char* file = std::getenv("REALMTAP_POSTGRES_CONNINFO_FILE");
+        if (file == nullptr || *file == '\0') {
+            return "";
+        }
+        std::string path = file;
+        const std::size_t slash = path.rfind('/');
+        path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+        std::ifstream in(path);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+
     // Schema names are made here of digits and letters only, so they may be written into the
     // statement text; libpq has no parameters for identifiers.
     static void Run(const std::string& connection, const std::string& sql) {

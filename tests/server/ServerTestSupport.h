@@ -22,7 +22,8 @@ namespace server_tests {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-// Every backend the suites run against; a suite is instantiated once per name.
+// Every backend the suites run against; a suite is instantiated once per name. The strict
+// PostgreSQL run of tests/CMakeLists.txt picks the cases of the second one by its index.
 inline std::vector<std::string> Backends() {
     return {"sqlite", "postgresql"};
 }
@@ -33,9 +34,19 @@ inline std::vector<std::string> Backends() {
 inline std::vector<std::pair<std::string, std::string>> BackendSettings(
     const std::string& backend) {
     if (backend == "postgresql") {
-        return {{"storage", backend},
-                {"postgresql_connection", testing_helpers::PostgresTestDatabase::FreshSchema()},
-                {"postgresql_pool_size", "8"}};
+        using testing_helpers::PostgresTestDatabase;
+        PostgresTestDatabase::Schema schema = PostgresTestDatabase::FreshSchemaWithStandby();
+        std::vector<std::pair<std::string, std::string>> lines = {
+            {"storage", backend},
+            {"postgresql_connection", schema.primary},
+            {"postgresql_pool_size", "8"}};
+        if (!schema.standby.empty()) {
+            lines.emplace_back("postgresql_read_connection", schema.standby);
+        }
+        if (!PostgresTestDatabase::Isolation().empty()) {
+            lines.emplace_back("postgresql_isolation", PostgresTestDatabase::Isolation());
+        }
+        return lines;
     }
     return {{"storage", backend}};
 }
@@ -48,7 +59,13 @@ inline realmtap_server::ServerConfig BackendConfig(const std::string& backend,
     config.storage = backend;
     config.database = (folder / "storage.sqlite").string();
     if (backend == "postgresql") {
-        config.postgresConnection = testing_helpers::PostgresTestDatabase::FreshSchema();
+        using testing_helpers::PostgresTestDatabase;
+        PostgresTestDatabase::Schema schema = PostgresTestDatabase::FreshSchemaWithStandby();
+        config.postgresConnection = schema.primary;
+        if (!schema.standby.empty()) {
+            config.postgresReadConnections = {schema.standby};
+        }
+        config.postgresSerializable = PostgresTestDatabase::Isolation() == "serializable";
         config.postgresPoolSize = 8;
     }
     return config;

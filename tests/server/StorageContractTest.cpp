@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "ServerContext.h"
 #include "ServerTestSupport.h"
 
 namespace server_tests {
@@ -357,6 +358,75 @@ TEST_P(StorageContract, ConcurrentSupportsStopAtTheMaximum) {
                    NameCheckResult::Supporter::Counted;
     });
     EXPECT_EQ(counted.load(), 4);
+}
+
+// Supports are counted per player, and a player who renamed owns every name they had: checks
+// naming either name at once still stop at the maximum.
+TEST_P(StorageContract, ConcurrentSupportsThroughTwoNamesOfOnePlayerStopAtTheMaximum) {
+    Team dana = MakeTeam("dana-id", 1, 9);
+    dana.name = "Dana";
+    storage_->SaveTeam(dana);
+    dana.name = "Dana the Second";
+    storage_->SaveTeam(dana);
+    std::atomic<int> counted{0};
+    OnManyThreads(16, [&](int i) {
+        const char* supporter = i % 2 == 0 ? "Dana" : "Dana the Second";
+        counted += storage_->CheckName({"Fan" + std::to_string(i), supporter, 3, 1, 0}).supporter ==
+                   NameCheckResult::Supporter::Counted;
+    });
+    EXPECT_EQ(counted.load(), 3);
+}
+
+// A process whose clock lags behind reports kills while another ends the war: once the war is
+// over in the database no report counts, so the standings paid from stay as they were.
+TEST_P(StorageContract, NoKillCountsOnceTheWarHasEndedInTheDatabase) {
+    War war = storage_->StartWar(1000, 9000);
+    EXPECT_FALSE(storage_->FinishedWar(war.id, 5000)->endedAt) << "still running at 5000";
+    EXPECT_FALSE(storage_->FinishedWar(war.id + 1, 5000));
+    std::atomic<bool> over{false};
+    std::atomic<int> countedAfter{0};
+    std::vector<std::thread> reporters;
+    for (int r = 0; r < 4; ++r) {
+        reporters.emplace_back([&, r] {
+            for (int k = 0; k < 30; ++k) {
+                KillReport report{
+                    "p" + std::to_string(r), "P", 1 + r % 3,
+                    1 + (r + 1) % 3,         1,   9999};  // this clock says the war still runs
+                const bool wasOver = over.load();
+                if (storage_->AddKills(war.id, report) && wasOver) {
+                    ++countedAfter;
+                }
+            }
+        });
+    }
+    std::optional<War> ended = storage_->FinishedWar(war.id, 10000);
+    over = true;
+    ASSERT_TRUE(ended && ended->endedAt);
+    EXPECT_EQ(*ended->endedAt, 10000) << "ended at its planned end";
+    const auto kills = storage_->Standings(*ended, "p0", 10).raceKills;
+    for (std::thread& reporter : reporters) {
+        reporter.join();
+    }
+    EXPECT_EQ(countedAfter.load(), 0);
+    EXPECT_EQ(storage_->Standings(*ended, "p0", 10).raceKills, kills);
+}
+
+// Without a time of its own the caller gets the database's, and the ids go on from the last.
+TEST_P(StorageContract, WarDecisionsWithoutATimeTakeTheDatabasesClock) {
+    const std::int64_t before = SystemNowMs();
+    War war = storage_->StartWar(std::nullopt, 60000);
+    const std::int64_t after = SystemNowMs();
+    // The test cluster runs on this machine, on this clock.
+    EXPECT_GE(war.startedAt, before - 1000);
+    EXPECT_LE(war.startedAt, after + 1000);
+    WarState state = storage_->CurrentWar(std::nullopt, {false, 60000});
+    ASSERT_TRUE(state.running);
+    EXPECT_EQ(state.running->id, war.id);
+    EXPECT_GE(state.now, war.startedAt);
+    EXPECT_FALSE(storage_->FinishedWar(war.id, std::nullopt)->endedAt);
+    EXPECT_TRUE(storage_->AddKills(war.id, {"u", "U", 1, 2, 3, std::nullopt}));
+    EXPECT_EQ(storage_->EndWar(std::nullopt)->id, war.id);
+    EXPECT_EQ(storage_->StartWar(std::nullopt, 60000).id, war.id + 1);
 }
 
 TEST_P(StorageContract, ConcurrentWritesAllLand) {

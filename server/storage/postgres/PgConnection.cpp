@@ -1,10 +1,23 @@
 #include "storage/postgres/PgConnection.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <random>
+#include <thread>
 
 namespace realmtap_server {
 
 namespace {
+
+std::string Trimmed(std::string message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message;
+}
 
 PgError ErrorOf(PGconn* connection, const PGresult* result, const std::string& what) {
     std::string state;
@@ -19,10 +32,10 @@ PgError ErrorOf(PGconn* connection, const PGresult* result, const std::string& w
     } else if (connection != nullptr) {
         message += ": " + std::string(PQerrorMessage(connection));
     }
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    return PgError(message, state);
+    const bool lost = connection == nullptr || PQstatus(connection) != CONNECTION_OK;
+    return PgError(
+        Trimmed(message), state,
+        lost && state.empty() ? PgError::Kind::ConnectionLost : PgError::Kind::Statement);
 }
 
 void Check(PGconn* connection, PGresult* result, const std::string& what) {
@@ -34,7 +47,26 @@ void Check(PGconn* connection, PGresult* result, const std::string& what) {
     }
 }
 
+std::int64_t MsUntil(std::chrono::steady_clock::time_point deadline) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now())
+        .count();
+}
+
 }  // namespace
+
+std::string ConnectionStringFault(const std::string& connectionString) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connectionString.c_str(), &error);
+    if (options != nullptr) {
+        PQconninfoFree(options);
+        return "";
+    }
+    PQfreemem(error);
+    return "the PostgreSQL connection string is malformed (a key without '=', an unclosed "
+           "quote, a bad %-escape in a URI, an unknown key); it is not shown, since it may hold "
+           "the password";
+}
 
 std::string PgResult::Text(int row, int column) const {
     return IsNull(row, column) ? std::string() : PQgetvalue(result_.get(), row, column);
@@ -50,25 +82,51 @@ std::int64_t PgResult::Affected() const {
     return count && *count ? std::strtoll(count, nullptr, 10) : 0;
 }
 
-PgConnection::PgConnection(const std::string& connectionString) {
-    connection_ = PQconnectdb(connectionString.c_str());
-    if (PQstatus(connection_) != CONNECTION_OK) {
-        // The connection string holds the password: the message never repeats it.
-        PgError error = ErrorOf(connection_, nullptr, "cannot connect to PostgreSQL");
-        PQfinish(connection_);
-        connection_ = nullptr;
-        throw error;
+PgConnection::PgConnection(const std::string& connectionString, const PgLimits& limits)
+    : limits_(limits) {
+    if (std::string fault = ConnectionStringFault(connectionString); !fault.empty()) {
+        throw PgError(fault, "", PgError::Kind::Statement);
     }
-    Run("SET client_min_messages = warning");
+    // The bounds come first and the operator's string last, expanded: a value it sets itself
+    // (its own connect_timeout, say) wins.
+    const std::string connectTimeout = std::to_string(limits.connectTimeoutSeconds);
+    const std::string tcpUserTimeout = std::to_string(limits.tcpUserTimeoutMs);
+    const char* keys[] = {"connect_timeout", "tcp_user_timeout", "keepalives",
+                          "keepalives_idle", "dbname",           nullptr};
+    const char* values[] = {connectTimeout.c_str(),
+                            tcpUserTimeout.c_str(),
+                            "1",
+                            "30",
+                            connectionString.c_str(),
+                            nullptr};
+    connection_ = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(connection_) != CONNECTION_OK) {
+        // The server's answers ("password authentication failed", "connection refused") name
+        // host, port and user, never the password.
+        PgError error = ErrorOf(connection_, nullptr, "cannot connect to PostgreSQL");
+        Close();
+        throw PgError(error.what(), "", PgError::Kind::Unreachable);
+    }
+    TrySetting("SET client_min_messages = warning");
     // Every statement here is a short indexed lookup or write. Compiling one to machine code
     // (PostgreSQL's JIT, chosen by cost estimates that are wild before the first ANALYZE of a
     // fresh table) takes far longer than running it, and it happens again on every connection.
-    Run("SET jit = off");
+    TrySetting("SET jit = off");
+    const std::string statement =
+        "SET statement_timeout = " + std::to_string(limits.statementTimeoutMs);
+    const std::string lock = "SET lock_timeout = " + std::to_string(limits.lockTimeoutMs);
+    TrySetting(statement.c_str());
+    TrySetting(lock.c_str());
 }
 
 PgConnection::~PgConnection() {
+    Close();
+}
+
+void PgConnection::Close() {
     if (connection_ != nullptr) {
         PQfinish(connection_);
+        connection_ = nullptr;
     }
 }
 
@@ -76,11 +134,71 @@ bool PgConnection::Broken() const {
     return connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK;
 }
 
+bool PgConnection::StillOpen() {
+    if (Broken()) {
+        return false;
+    }
+    pollfd socket{PQsocket(connection_), POLLIN, 0};
+    if (::poll(&socket, 1, 0) <= 0) {
+        return true;  // nothing arrived: the server has said nothing since the last answer
+    }
+    // An idle connection hears from the server only when it goes away (its last words, then the
+    // end of the stream) or for a notice; reading tells which.
+    return PQconsumeInput(connection_) == 1 && !Broken();
+}
+
+PGresult* PgConnection::Answer(const std::string& what) {
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(limits_.statementTimeoutMs + limits_.answerGraceMs);
+    PGresult* kept = nullptr;
+    for (;;) {
+        while (PQisBusy(connection_)) {
+            const std::int64_t left = MsUntil(deadline);
+            pollfd socket{PQsocket(connection_), POLLIN, 0};
+            const int ready = left > 0 ? ::poll(&socket, 1, static_cast<int>(left)) : 0;
+            if (ready == 0) {
+                PQclear(kept);
+                Close();
+                throw PgError(
+                    what + ": no answer from PostgreSQL within " +
+                        std::to_string(limits_.statementTimeoutMs + limits_.answerGraceMs) +
+                        " ms; the connection is given up",
+                    "", PgError::Kind::TimedOut);
+            }
+            if ((ready < 0 && errno != EINTR) || (ready > 0 && PQconsumeInput(connection_) != 1)) {
+                PQclear(kept);
+                PgError error = ErrorOf(connection_, nullptr, what);
+                throw PgError(error.what(), "", PgError::Kind::ConnectionLost);
+            }
+        }
+        PGresult* result = PQgetResult(connection_);
+        if (result == nullptr) {
+            return kept;
+        }
+        // Of several results the first failure is what happened.
+        const ExecStatusType status = PQresultStatus(result);
+        const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+        if (kept == nullptr || (failed && PQresultStatus(kept) != PGRES_FATAL_ERROR)) {
+            PQclear(kept);
+            kept = result;
+        } else {
+            PQclear(result);
+        }
+    }
+}
+
 PgResult PgConnection::Execute(const char* name, const char* sql,
                                const std::vector<PgParam>& params) {
+    if (Broken()) {
+        throw PgError(std::string(name) + ": the connection is closed", "",
+                      PgError::Kind::ConnectionLost);
+    }
     if (!prepared_.count(name)) {
-        PGresult* prepared =
-            PQprepare(connection_, name, sql, static_cast<int>(params.size()), nullptr);
+        if (PQsendPrepare(connection_, name, sql, static_cast<int>(params.size()), nullptr) != 1) {
+            throw ErrorOf(connection_, nullptr, std::string("prepare ") + name);
+        }
+        PGresult* prepared = Answer(std::string("prepare ") + name);
         Check(connection_, prepared, std::string("prepare ") + name);
         PQclear(prepared);
         prepared_.insert(name);
@@ -90,26 +208,67 @@ PgResult PgConnection::Execute(const char* name, const char* sql,
     for (const PgParam& param : params) {
         values.push_back(param ? param->c_str() : nullptr);
     }
-    PGresult* result = PQexecPrepared(connection_, name, static_cast<int>(values.size()),
-                                      values.data(), nullptr, nullptr, 0);
+    if (PQsendQueryPrepared(connection_, name, static_cast<int>(values.size()), values.data(),
+                            nullptr, nullptr, 0) != 1) {
+        throw ErrorOf(connection_, nullptr, name);
+    }
+    PGresult* result = Answer(name);
     Check(connection_, result, name);
     return PgResult(result);
 }
 
 void PgConnection::RollBackQuietly() {
     if (!Broken() && PQtransactionStatus(connection_) != PQTRANS_IDLE) {
-        PQclear(PQexec(connection_, "ROLLBACK"));
+        try {
+            Run("ROLLBACK");
+        } catch (const PgError&) {
+            // Already failing; a connection left broken is replaced by the pool.
+        }
     }
 }
 
 void PgConnection::Run(const char* sql) {
-    PGresult* result = PQexec(connection_, sql);
+    if (Broken()) {
+        throw PgError(std::string(sql) + ": the connection is closed", "",
+                      PgError::Kind::ConnectionLost);
+    }
+    if (PQsendQuery(connection_, sql) != 1) {
+        throw ErrorOf(connection_, nullptr, sql);
+    }
+    PGresult* result = Answer(sql);
     Check(connection_, result, sql);
     PQclear(result);
 }
 
-PgPool::PgPool(std::string connectionString, int size)
-    : connectionString_(std::move(connectionString)), unopened_(size < 1 ? 1 : size) {}
+void PgConnection::TrySetting(const char* sql) {
+    try {
+        Run(sql);
+    } catch (const PgError& error) {
+        if (error.What() != PgError::Kind::Statement) {
+            throw;
+        }
+    }
+}
+
+bool RunAgain(const PgError& error, bool commitSent, int attempt) {
+    constexpr int kAttempts = 6;
+    const bool lostBeforeCommit = error.What() == PgError::Kind::ConnectionLost && !commitSent;
+    if (attempt >= kAttempts || !(error.LostARace() || lostBeforeCommit)) {
+        return false;
+    }
+    // 5, 10, 20, 40, 80 ms at most, drawn uniformly below that.
+    thread_local std::minstd_rand random{std::random_device{}()};
+    const int ceilingMs = 5 << (attempt - 1);
+    std::uniform_int_distribution<int> pause(0, ceilingMs * 1000);
+    std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+    return true;
+}
+
+PgPool::PgPool(std::string connectionString, int size, PgLimits limits, PgIsolation isolation)
+    : connectionString_(std::move(connectionString)),
+      limits_(limits),
+      isolation_(isolation),
+      unopened_(size < 1 ? 1 : size) {}
 
 PgPool::Lease::~Lease() {
     if (pool_ != nullptr && connection_ != nullptr) {
@@ -117,31 +276,52 @@ PgPool::Lease::~Lease() {
     }
 }
 
-PgPool::Lease PgPool::Acquire() {
-    std::unique_lock lock(mutex_);
-    if (waiters_.empty() && !idle_.empty()) {
-        std::unique_ptr<PgConnection> connection = std::move(idle_.back());
-        idle_.pop_back();
-        return Lease(*this, std::move(connection));
-    }
-    bool open = waiters_.empty() && unopened_ > 0;
-    if (open) {
-        --unopened_;
-    } else {
-        Waiter waiter;
-        waiters_.push_back(&waiter);
-        waiter.woken.wait(lock, [&] { return waiter.handed != nullptr || waiter.mayOpen; });
-        if (waiter.handed) {
-            return Lease(*this, std::move(waiter.handed));
-        }
-    }
-    lock.unlock();
+const char* PgPool::BeginStatement() const {
+    return isolation_ == PgIsolation::Serializable ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
+                                                   : "BEGIN ISOLATION LEVEL READ COMMITTED";
+}
+
+std::unique_ptr<PgConnection> PgPool::Open() {
     try {
-        return Lease(*this, std::make_unique<PgConnection>(connectionString_));
+        return std::make_unique<PgConnection>(connectionString_, limits_);
     } catch (...) {
         HandOver(nullptr);  // the place this lease would have taken goes to the next in line
         throw;
     }
+}
+
+PgPool::Lease PgPool::Acquire() {
+    std::unique_lock lock(mutex_);
+    std::unique_ptr<PgConnection> connection;
+    if (waiters_.empty() && !idle_.empty()) {
+        connection = std::move(idle_.back());
+        idle_.pop_back();
+    } else if (waiters_.empty() && unopened_ > 0) {
+        --unopened_;
+    } else {
+        Waiter waiter;
+        waiters_.push_back(&waiter);
+        const bool served =
+            waiter.woken.wait_for(lock, std::chrono::milliseconds(limits_.poolWaitMs),
+                                  [&] { return waiter.handed != nullptr || waiter.mayOpen; });
+        if (!served) {
+            waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &waiter));
+            throw PgError("no PostgreSQL connection of the pool was free within " +
+                              std::to_string(limits_.poolWaitMs) + " ms",
+                          "", PgError::Kind::TimedOut);
+        }
+        connection = std::move(waiter.handed);
+    }
+    lock.unlock();
+    // An idle connection may have been closed by the server since it came back (a restart
+    // closes them all): it is replaced now rather than failing the request that gets it.
+    if (connection && !connection->StillOpen()) {
+        connection.reset();
+    }
+    if (!connection) {
+        connection = Open();
+    }
+    return Lease(*this, std::move(connection));
 }
 
 void PgPool::Return(std::unique_ptr<PgConnection> connection) {

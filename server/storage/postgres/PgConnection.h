@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,17 +21,26 @@ namespace realmtap_server {
 
 // A failure of the database: the connection, a statement, or a constraint. `state` is the
 // five-character SQLSTATE when the server gave one ("23505" a unique violation, "40001" a
-// serialization failure), empty for a lost connection.
+// serialization failure), empty for a failure of the connection itself.
 class PgError : public StorageError {
 public:
-    PgError(const std::string& message, std::string state)
-        : StorageError(message), state_(std::move(state)) {}
+    enum class Kind {
+        Statement,       // the server refused or failed the statement (see State())
+        ConnectionLost,  // the server closed the connection (a restart, an administrator)
+        TimedOut,        // no answer within the bound; the connection has been closed
+        Unreachable,     // no connection could be opened (refused, timed out, not allowed)
+    };
+    PgError(const std::string& message, std::string state, Kind kind = Kind::Statement)
+        : StorageError(message), state_(std::move(state)), kind_(kind) {}
     const std::string& State() const { return state_; }
-    // A transaction that lost a race with another one; running it again is safe.
-    bool Retryable() const { return state_ == "40001" || state_ == "40P01"; }
+    Kind What() const { return kind_; }
+    // A transaction that lost a race with another one, or that a hot standby cancelled while it
+    // replayed the primary's changes: running it again is safe.
+    bool LostARace() const { return state_ == "40001" || state_ == "40P01"; }
 
 private:
     std::string state_;
+    Kind kind_;
 };
 
 // The rows of one statement. Values are texts as libpq hands them over; a null is absent.
@@ -50,12 +60,31 @@ private:
 
 using PgParam = std::optional<std::string>;  // nullopt is SQL NULL
 
+// How long anything may wait on the database. A database that stops answering, a row lock held
+// from outside or a pool with every connection busy fails the request within these bounds (the
+// page answers 503) instead of holding a request thread for as long as the fault lasts.
+struct PgLimits {
+    int connectTimeoutSeconds = 3;  // opening a connection (libpq's connect_timeout; 2 at least)
+    int statementTimeoutMs = 2000;  // one statement on the server (statement_timeout)
+    int lockTimeoutMs = 1000;       // waiting for a row lock (lock_timeout)
+    int poolWaitMs = 1000;          // waiting for a free connection of the pool
+    int tcpUserTimeoutMs = 5000;    // unacknowledged data on the socket (tcp_user_timeout)
+    // Beyond the statement timeout, how long the client itself waits for any answer before it
+    // gives the connection up: a server that is stopped or cut off cannot time itself out.
+    int answerGraceMs = 500;
+};
+
+// What a connection string may be shown as: never any part of it, since it may hold the
+// password. Empty when libpq can read it; otherwise why not, without quoting it (libpq's own
+// parse errors quote the text around the fault, which may be the password).
+std::string ConnectionStringFault(const std::string& connectionString);
+
 // One connection. Statements are always prepared (named, with numbered parameters); each name is
 // prepared once per connection, on first use, so callers write the SQL beside its call and never
-// build SQL from values.
+// build SQL from values. Every wait for the server is bounded by the limits.
 class PgConnection {
 public:
-    explicit PgConnection(const std::string& connectionString);
+    explicit PgConnection(const std::string& connectionString, const PgLimits& limits = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -63,21 +92,37 @@ public:
     PgResult Execute(const char* name, const char* sql, const std::vector<PgParam>& params = {});
     // A fixed statement without parameters: BEGIN, COMMIT, the schema.
     void Run(const char* sql);
+    // A session setting that this engine may not know or may refuse: a refusal is ignored, the
+    // server works without it.
+    void TrySetting(const char* sql);
     bool Broken() const;
+    // False when the server has closed this idle connection meanwhile (a restart): looks at the
+    // socket without waiting.
+    bool StillOpen();
     // Ends an open transaction, if any, without a word: the caller is already failing.
     void RollBackQuietly();
 
 private:
+    // Waits for the answer to what was sent, within the bound; throws on any failure.
+    PGresult* Answer(const std::string& what);
+    void Close();
+
     PGconn* connection_ = nullptr;
+    PgLimits limits_;
     std::unordered_set<std::string> prepared_;
 };
 
+// Which isolation every transaction asks for, explicitly, whatever the engine's default is.
+enum class PgIsolation { ReadCommitted, Serializable };
+
 // A fixed number of connections shared by the threads of one server process. `Lease` hands one
 // out for the length of a request or transaction and returns it afterwards, first come first
-// served; a connection found broken is replaced by a fresh one on its next lease.
+// served, waiting at most the limits' pool wait; a connection found broken is replaced by a
+// fresh one on its next lease.
 class PgPool {
 public:
-    PgPool(std::string connectionString, int size);
+    PgPool(std::string connectionString, int size, PgLimits limits = {},
+           PgIsolation isolation = PgIsolation::ReadCommitted);
 
     class Lease {
     public:
@@ -93,13 +138,18 @@ public:
         std::unique_ptr<PgConnection> connection_;
     };
 
+    // Throws StorageError when no connection is free within the pool wait.
     Lease Acquire();
+    const char* BeginStatement() const;
 
 private:
     friend class Lease;
     void Return(std::unique_ptr<PgConnection> connection);
+    std::unique_ptr<PgConnection> Open();
 
     std::string connectionString_;
+    PgLimits limits_;
+    PgIsolation isolation_;
     std::mutex mutex_;
     // A request waiting for a connection. A connection coming back goes straight to the longest
     // waiter (or its place, when it came back broken: the waiter opens a new one), so with more
@@ -117,34 +167,60 @@ private:
     std::deque<Waiter*> waiters_;
 };
 
-// Runs `work(connection)` inside one transaction and commits it; a transaction that lost a race
-// (serialization failure, deadlock) is run again from the start, a few times. Any other failure
-// rolls back and is thrown on, so a connection never goes back to the pool inside a transaction.
+// Whether a failed attempt may run again, and the pause before it. An attempt may run again when
+// it lost a race (serialization failure, deadlock, a standby's recovery conflict) or when its
+// connection was lost before its COMMIT was sent: the server then rolled it back, so nothing of
+// it happened. A lost COMMIT may have committed, and a timeout means the database is in trouble:
+// neither is run again. The pause grows with each attempt, with full jitter, so processes that
+// collided do not collide again in step.
+bool RunAgain(const PgError& error, bool commitSent, int attempt);
+
+// Runs `work(connection)` on a leased connection, outside any explicit transaction (a read of
+// one statement, or a few whose result need not agree with each other), again on a failure that
+// RunAgain() allows.
+template <class Work>
+auto WithConnection(PgPool& pool, Work&& work) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            PgPool::Lease lease = pool.Acquire();
+            return work(*lease);
+        } catch (const PgError& error) {
+            if (!RunAgain(error, false, attempt)) {
+                throw;
+            }
+        }
+    }
+}
+
+// Runs `work(connection)` inside one transaction of the pool's isolation and commits it, again
+// from the start on a failure that RunAgain() allows. Any other failure rolls back and is thrown
+// on, so a connection never goes back to the pool inside a transaction.
 template <class Work>
 auto InTransaction(PgPool& pool, Work&& work) {
     for (int attempt = 1;; ++attempt) {
-        PgPool::Lease lease = pool.Acquire();
+        bool commitSent = false;
         try {
-            lease->Run("BEGIN");
-            if constexpr (std::is_void_v<decltype(work(*lease))>) {
-                work(*lease);
-                lease->Run("COMMIT");
-                return;
-            } else {
-                auto result = work(*lease);
-                lease->Run("COMMIT");
-                return result;
-            }
-        } catch (...) {
-            lease->RollBackQuietly();
-            bool again = false;
+            PgPool::Lease lease = pool.Acquire();
             try {
-                throw;
-            } catch (const PgError& error) {
-                again = error.Retryable() && attempt < 5;
-                if (!again) {
-                    throw;
+                lease->Run(pool.BeginStatement());
+                if constexpr (std::is_void_v<decltype(work(*lease))>) {
+                    work(*lease);
+                    commitSent = true;
+                    lease->Run("COMMIT");
+                    return;
+                } else {
+                    auto result = work(*lease);
+                    commitSent = true;
+                    lease->Run("COMMIT");
+                    return result;
                 }
+            } catch (...) {
+                lease->RollBackQuietly();
+                throw;
+            }
+        } catch (const PgError& error) {
+            if (!RunAgain(error, commitSent, attempt)) {
+                throw;
             }
         }
     }

@@ -4,8 +4,10 @@
 
 namespace realmtap_server {
 
-// The PostgreSQL schema, one step per version; its version is kept in the table schema_version.
-// The steps run under an advisory lock, so several server processes starting at once migrate once.
+// The PostgreSQL schema, one statement per step, each step a transaction of its own: engines
+// that speak PostgreSQL's protocol over a distributed store often refuse several schema changes
+// in one transaction. The version is kept in the table schema_version; the steps run while the
+// one row of schema_lock is locked, so several server processes starting at once migrate once.
 extern const SchemaMigration kPgMigrations[];
 extern const int kPgMigrationCount;
 

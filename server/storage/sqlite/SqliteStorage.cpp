@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "ServerContext.h"
 #include "storage/MailId.h"
 #include "storage/sqlite/SqliteConnection.h"
 #include "storage/sqlite/SqliteSchema.h"
@@ -187,6 +188,16 @@ int SqliteStorage::SchemaVersion() {
     return statement.Step() ? static_cast<int>(statement.Int(0)) : 0;
 }
 
+bool SqliteStorage::Answers() {
+    try {
+        ReaderLease db = Reader();
+        SqliteStatement statement = db->Prepare("SELECT 1");
+        return statement.Step();
+    } catch (const StorageError&) {
+        return false;
+    }
+}
+
 // ---- Players and teams ----
 
 void SqliteStorage::SaveTeam(const Team& team) {
@@ -352,12 +363,23 @@ NameCheckResult SqliteStorage::CheckName(const NameCheckRequest& request) {
 
 // ---- Race wars ----
 
-WarState SqliteStorage::CurrentWar(std::int64_t now, const WarSchedule& schedule) {
+namespace {
+
+// One process owns the file, so its clock is the database's.
+std::int64_t DecidedAt(DecisionTime now) {
+    return now ? *now : SystemNowMs();
+}
+
+}  // namespace
+
+WarState SqliteStorage::CurrentWar(DecisionTime when, const WarSchedule& schedule) {
+    const std::int64_t now = DecidedAt(when);
     {
         // The common case, a war that runs, needs no write lock.
         ReaderLease db = Reader();
         if (std::optional<War> running = RunningWar(*db, now)) {
             WarState state;
+            state.now = now;
             state.running = running;
             state.last = running;
             state.raceKills = RaceKills(*db, running->id);
@@ -367,6 +389,7 @@ WarState SqliteStorage::CurrentWar(std::int64_t now, const WarSchedule& schedule
     SqliteWriter::Operation operation(*writes_);
     EndExpiredWars(*writer_, now);
     WarState state;
+    state.now = now;
     state.running = RunningWar(*writer_, now);
     if (!state.running && schedule.automatic) {
         state.running = InsertWar(*writer_, now, schedule.lengthMs);
@@ -379,7 +402,8 @@ WarState SqliteStorage::CurrentWar(std::int64_t now, const WarSchedule& schedule
     return state;
 }
 
-War SqliteStorage::StartWar(std::int64_t now, std::int64_t lengthMs) {
+War SqliteStorage::StartWar(DecisionTime when, std::int64_t lengthMs) {
+    const std::int64_t now = DecidedAt(when);
     SqliteWriter::Operation operation(*writes_);
     EndExpiredWars(*writer_, now);
     RunWith(*writer_, "UPDATE wars SET ended_at = ?1 WHERE ended_at IS NULL", now);
@@ -388,7 +412,8 @@ War SqliteStorage::StartWar(std::int64_t now, std::int64_t lengthMs) {
     return war;
 }
 
-std::optional<War> SqliteStorage::EndWar(std::int64_t now) {
+std::optional<War> SqliteStorage::EndWar(DecisionTime when) {
+    const std::int64_t now = DecidedAt(when);
     SqliteWriter::Operation operation(*writes_);
     EndExpiredWars(*writer_, now);
     std::optional<War> running = RunningWar(*writer_, now);
@@ -411,13 +436,28 @@ std::optional<War> SqliteStorage::FindWar(std::int64_t warId) {
     return ReadWar(row, 0);
 }
 
+std::optional<War> SqliteStorage::FinishedWar(std::int64_t warId, DecisionTime when) {
+    std::optional<War> war = FindWar(warId);
+    if (war && !war->endedAt && war->endsAt <= DecidedAt(when)) {
+        SqliteWriter::Operation operation(*writes_);
+        RunWith(*writer_,
+                "UPDATE wars SET ended_at = ends_at "
+                "WHERE id = ?1 AND ended_at IS NULL AND ends_at <= ?2",
+                warId, DecidedAt(when));
+        operation.Commit();
+        war = FindWar(warId);
+    }
+    return war;
+}
+
 bool SqliteStorage::AddKills(std::int64_t warId, const KillReport& report) {
+    const std::int64_t at = DecidedAt(report.at);
     SqliteWriter::Operation operation(*writes_);
     {
         // The war may have ended (by another process, or the admin) since the caller looked.
         SqliteStatement row = writer_->Prepare(
             "SELECT 1 FROM wars WHERE id = ?1 AND ended_at IS NULL AND ends_at > ?2");
-        row.Bind(1, warId).Bind(2, report.at);
+        row.Bind(1, warId).Bind(2, at);
         if (!row.Step()) {
             return false;
         }
@@ -425,13 +465,13 @@ bool SqliteStorage::AddKills(std::int64_t warId, const KillReport& report) {
     RunWith(*writer_,
             "INSERT INTO war_kills (war_id, user_id, god_race, kills, at) "
             "VALUES (?1, ?2, ?3, ?4, ?5)",
-            warId, report.userId, report.godRace, report.kills, report.at);
+            warId, report.userId, report.godRace, report.kills, at);
     RunWith(*writer_,
             "INSERT INTO war_scores (war_id, user_id, name, race, kills, updated_at) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (war_id, user_id) DO UPDATE SET "
             "name = excluded.name, race = excluded.race, kills = kills + excluded.kills, "
             "updated_at = excluded.updated_at",
-            warId, report.userId, report.name, report.playerRace, report.kills, report.at);
+            warId, report.userId, report.name, report.playerRace, report.kills, at);
     operation.Commit();
     return true;
 }

@@ -28,6 +28,7 @@ public:
 
     std::string Describe() const override;
     int SchemaVersion() override;
+    bool Answers() override;
 
     void SaveTeam(const Team& team) override;
     std::optional<Team> LoadTeam(const std::string& userId) override;
@@ -38,10 +39,11 @@ public:
 
     NameCheckResult CheckName(const NameCheckRequest& request) override;
 
-    WarState CurrentWar(std::int64_t now, const WarSchedule& schedule) override;
-    War StartWar(std::int64_t now, std::int64_t lengthMs) override;
-    std::optional<War> EndWar(std::int64_t now) override;
+    WarState CurrentWar(DecisionTime now, const WarSchedule& schedule) override;
+    War StartWar(DecisionTime now, std::int64_t lengthMs) override;
+    std::optional<War> EndWar(DecisionTime now) override;
     std::optional<War> FindWar(std::int64_t warId) override;
+    std::optional<War> FinishedWar(std::int64_t warId, DecisionTime now) override;
     bool AddKills(std::int64_t warId, const KillReport& report) override;
     WarStandings Standings(const War& war, const std::string& userId, int perRace) override;
     std::optional<WarStanding> StandingOf(std::int64_t warId, const std::string& userId) override;

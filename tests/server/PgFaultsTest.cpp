@@ -1,0 +1,306 @@
+// The PostgreSQL backend when the database misbehaves: a restart that closes every pooled
+// connection, a connection lost in the middle of a transaction, a row lock held from outside, a
+// database that stops answering, a pool with every connection busy, a standby that is gone, and
+// connection strings that libpq cannot read. Each fault either heals without the request seeing
+// it or fails the request within its bound, and never shows the password.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "ServerTestSupport.h"
+#include "storage/postgres/PgConnection.h"
+#include "storage/postgres/PgStorage.h"
+
+namespace server_tests {
+namespace {
+
+using namespace realmtap_server;
+using testing_helpers::PostgresTestDatabase;
+using Clock = std::chrono::steady_clock;
+
+std::int64_t MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class PgFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        schema_ = PostgresTestDatabase::FreshSchemaWithStandby();
+        // The sessions of this test are found by their application name.
+        application_ = "pgfaults_" + std::to_string(std::random_device{}());
+        settings_.connection = schema_.primary + " application_name=" + application_;
+        settings_.poolSize = 4;
+        settings_.isolation = PostgresTestDatabase::Isolation() == "serializable"
+                                  ? PgIsolation::Serializable
+                                  : PgIsolation::ReadCommitted;
+        settings_.limits.statementTimeoutMs = 500;
+        settings_.limits.lockTimeoutMs = 300;
+        settings_.limits.poolWaitMs = 300;
+        settings_.limits.answerGraceMs = 500;
+    }
+
+    // The backends of this test's sessions, other than the outside connection's.
+    std::vector<std::string> Sessions(PgConnection& outside) {
+        PgResult rows =
+            outside.Execute("sessions",
+                            "SELECT pid FROM pg_stat_activity WHERE application_name = $1::text "
+                            "AND pid <> pg_backend_pid() ORDER BY pid",
+                            {application_});
+        std::vector<std::string> pids;
+        for (int row = 0; row < rows.Rows(); ++row) {
+            pids.push_back(rows.Text(row, 0));
+        }
+        return pids;
+    }
+
+    // Ends every session of the test, as a restart of the database does, and waits until they
+    // are gone.
+    void EndSessions() {
+        PgConnection outside(schema_.primary);
+        for (const std::string& pid : Sessions(outside)) {
+            outside.Execute("terminate", "SELECT pg_terminate_backend($1::integer)", {pid});
+        }
+        for (int i = 0; i < 200 && !Sessions(outside).empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(Sessions(outside).empty());
+    }
+
+    PostgresTestDatabase::Schema schema_;
+    std::string application_;
+    PgSettings settings_;
+};
+
+Team SomeTeam(const std::string& id) {
+    Team team;
+    team.userId = id;
+    team.name = "Name of " + id;
+    team.race = 1;
+    team.level = 5;
+    team.statData = "{}";
+    team.skillData = "{}";
+    team.buffText = "0#0#0#0#0#0";
+    team.fighters = 1;
+    return team;
+}
+
+TEST_F(PgFaults, ARestartOfTheDatabaseFailsNoRequest) {
+    PgStorage storage(settings_);
+    storage.SaveTeam(SomeTeam("a"));
+    // Several connections of the pool open and idle, as after a busy moment.
+    std::vector<std::thread> busy;
+    for (int t = 0; t < 4; ++t) {
+        busy.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                storage.LoadTeam("a");
+            }
+        });
+    }
+    for (std::thread& thread : busy) {
+        thread.join();
+    }
+    {
+        PgConnection outside(schema_.primary);
+        ASSERT_FALSE(Sessions(outside).empty());
+    }
+    EndSessions();
+    // Reads, transactions and the health check right after, on connections that all died.
+    int served = 0;
+    for (int i = 0; i < 8; ++i) {
+        served += storage.LoadTeam("a").has_value();
+        storage.SaveTeam(SomeTeam("b" + std::to_string(i)));
+        served += storage.Answers();
+    }
+    EXPECT_EQ(served, 16);
+    EXPECT_EQ(storage.CountPlayers(), 9);
+}
+
+TEST_F(PgFaults, ATransactionWhoseConnectionIsLostBeforeItsCommitRunsAgainOnce) {
+    PgPool pool(settings_.connection, 2, settings_.limits);
+    { PgConnection(schema_.primary).Run("CREATE TABLE counted (n INTEGER NOT NULL)"); }
+    int attempts = 0;
+    InTransaction(pool, [&](PgConnection& db) {
+        ++attempts;
+        db.Run("INSERT INTO counted (n) VALUES (1)");
+        if (attempts == 1) {
+            EndSessions();  // the server goes away with the insert uncommitted
+        }
+        db.Run("INSERT INTO counted (n) VALUES (2)");
+    });
+    EXPECT_EQ(attempts, 2);
+    PgConnection check(schema_.primary);
+    EXPECT_EQ(check.Execute("count", "SELECT COUNT(*) FROM counted").Int(0, 0), 2);
+}
+
+TEST_F(PgFaults, EveryWaitIsBounded) {
+    PgStorage storage(settings_);
+    storage.AddCoupon({"HELD", "Gem_10", 0, 0}, 1);
+    storage.SaveTeam(SomeTeam("a"));
+
+    struct Case {
+        const char* fault;
+        std::function<void()> request;
+        std::int64_t boundMs;
+    };
+    PgConnection outside(schema_.primary);
+    // A row lock held from outside: the request that needs the row fails after the lock
+    // timeout, and one that does not need it is served meanwhile.
+    outside.Run("BEGIN");
+    outside.Execute("hold", "SELECT * FROM coupons WHERE code = 'HELD' FOR UPDATE");
+    const Case lockCase{"a row lock held from outside",
+                        [&] { storage.RedeemCoupon("HELD", "u", 2); },
+                        settings_.limits.lockTimeoutMs + 1000};
+    const auto start = Clock::now();
+    EXPECT_THROW(lockCase.request(), StorageError) << lockCase.fault;
+    EXPECT_LT(MsSince(start), lockCase.boundMs) << lockCase.fault;
+    EXPECT_TRUE(storage.LoadTeam("a")) << "an unrelated request is served";
+    outside.Run("ROLLBACK");
+    EXPECT_EQ(storage.RedeemCoupon("HELD", "u", 3).outcome, CouponOutcome::Granted);
+
+    // A pool whose every connection is leased: the next lease fails after the pool wait.
+    PgPool pool(settings_.connection, 1, settings_.limits);
+    {
+        PgPool::Lease held = pool.Acquire();
+        const auto waited = Clock::now();
+        EXPECT_THROW(pool.Acquire(), StorageError);
+        EXPECT_GE(MsSince(waited), settings_.limits.poolWaitMs - 20);
+        EXPECT_LT(MsSince(waited), settings_.limits.poolWaitMs + 1000);
+    }
+    EXPECT_NO_THROW(pool.Acquire());
+}
+
+// A database that stops answering (its session stopped, as by a stalled machine or a cut
+// link): the server cannot time itself out, so the client gives the connection up.
+TEST_F(PgFaults, AStalledDatabaseFailsTheRequestWithinTheBoundAndTheNextOneHeals) {
+    PgPool pool(settings_.connection, 1, settings_.limits);
+    std::string pid;
+    {
+        PgPool::Lease lease = pool.Acquire();
+        pid = lease->Execute("pid", "SELECT pg_backend_pid()").Text(0, 0);
+    }
+    if (::kill(std::stoi(pid), SIGSTOP) != 0) {
+        GTEST_SKIP() << "cannot stop the database session (run as root or as its owner)";
+    }
+    const auto start = Clock::now();
+    try {
+        WithConnection(pool, [](PgConnection& db) { db.Execute("one", "SELECT 1"); });
+        ADD_FAILURE() << "a stalled session answered";
+    } catch (const PgError& error) {
+        EXPECT_EQ(error.What(), PgError::Kind::TimedOut) << error.what();
+    }
+    const std::int64_t waited = MsSince(start);
+    ::kill(std::stoi(pid), SIGCONT);
+    EXPECT_LT(waited, settings_.limits.statementTimeoutMs + settings_.limits.answerGraceMs + 500);
+    EXPECT_EQ(WithConnection(
+                  pool, [](PgConnection& db) { return db.Execute("one", "SELECT 1").Int(0, 0); }),
+              1);
+}
+
+// libpq's own parse errors quote the text around the fault, which may be the password: neither
+// the server's log nor admin may show any part of it.
+TEST_F(PgFaults, AMalformedConnectionStringNeverShowsThePassword) {
+    const std::vector<std::string> malformed = {
+        "host=127.0.0.1 password=s3cr%et pass",             // a blank in a value
+        "host=127.0.0.1 password='s3cr%et pass",            // an unclosed quote
+        "postgresql://realmtap:s3cr%et pass@127.0.0.1/db",  // a stray % in a URI
+        "host=127.0.0.1 pasword=s3cr%et pass",              // an unknown key
+    };
+    for (const std::string& connection : malformed) {
+        SCOPED_TRACE(connection);
+        PgSettings settings = settings_;
+        settings.connection = connection;
+        try {
+            PgStorage storage(settings);
+            ADD_FAILURE() << "opened";
+        } catch (const StorageError& error) {
+            const std::string text = error.what();
+            EXPECT_EQ(text.find("s3cr"), std::string::npos) << text;
+            EXPECT_EQ(text.find("et pass"), std::string::npos) << text;
+            EXPECT_NE(text.find("malformed"), std::string::npos) << text;
+        }
+        // The program's log and admin's error output.
+        testing_helpers::ServerSettings server;
+        server.extra = {{"storage", "postgresql"}, {"postgresql_connection", connection}};
+        testing_helpers::RealmtapServerProcess process(server, false);
+        auto admin = process.Admin({"players"});
+        EXPECT_NE(admin.exitCode, 0);
+        EXPECT_EQ((admin.out + admin.err).find("s3cr"), std::string::npos) << admin.err;
+        EXPECT_EQ((admin.out + admin.err).find("et pass"), std::string::npos) << admin.err;
+        try {
+            process.Start();
+            ADD_FAILURE() << "the server started";
+        } catch (const std::runtime_error& error) {  // its message holds the program's log
+            EXPECT_EQ(std::string(error.what()).find("s3cr"), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).find("et pass"), std::string::npos);
+        }
+    }
+}
+
+// A standby that cannot be reached: the read-only pages read the primary instead.
+TEST_F(PgFaults, AnUnreachableStandbyHandsItsReadsToThePrimary) {
+    PgSettings settings = settings_;
+    settings.readConnections = {"host=127.0.0.1 port=1 dbname=postgres connect_timeout=2"};
+    PgStorage storage(settings);
+    storage.SaveTeam(SomeTeam("a"));
+    const auto start = Clock::now();
+    EXPECT_TRUE(storage.ReadReplica().LoadTeam("a"));
+    EXPECT_TRUE(storage.ReadReplica().LoadTeam("a"));
+    EXPECT_LT(MsSince(start), 3000);
+}
+
+}  // namespace
+}  // namespace server_tests
+
+namespace server_tests {
+namespace {
+
+using testing_helpers::RealmtapServerProcess;
+
+int HealthStatus(const RealmtapServerProcess& server) {
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(10, 0);
+    auto result = client.Get("/health");
+    return result ? result->status : 0;
+}
+
+// The health page tells a load balancer whether this process can serve: 503 while its
+// database does not answer, 200 again once it does.
+TEST_F(PgFaults, TheHealthPageFollowsTheDatabase) {
+    testing_helpers::ServerSettings settings = SettingsFor(
+        "postgresql", {{"postgresql_pool_size", "1"}, {"postgresql_statement_timeout_ms", "200"}});
+    for (auto& line : settings.extra) {
+        if (line.first == "postgresql_connection") {
+            line.second = settings_.connection;  // with this test's application name
+        }
+    }
+    RealmtapServerProcess server(settings);
+    EXPECT_EQ(HealthStatus(server), 200);
+    PgConnection outside(schema_.primary);
+    std::vector<std::string> sessions = Sessions(outside);
+    ASSERT_FALSE(sessions.empty());
+    for (const std::string& pid : sessions) {
+        if (::kill(std::stoi(pid), SIGSTOP) != 0) {
+            GTEST_SKIP() << "cannot stop the database session (run as root or as its owner)";
+        }
+    }
+    const auto start = Clock::now();
+    EXPECT_EQ(HealthStatus(server), 503);
+    EXPECT_LT(MsSince(start), 3000);
+    for (const std::string& pid : sessions) {
+        ::kill(std::stoi(pid), SIGCONT);
+    }
+    EXPECT_EQ(HealthStatus(server), 200);
+}
+
+TEST(Health, AnswersWhileTheEmbeddedDatabaseDoes) {
+    RealmtapServerProcess server(SettingsFor("sqlite"));
+    EXPECT_EQ(HealthStatus(server), 200);
+}
+
+}  // namespace
+}  // namespace server_tests
