@@ -27,6 +27,7 @@
 #include "logic/TreasureManager.h"
 #include "net/ServerHelper.h"
 #include "services/AdManager.h"
+#include "services/ShopGrants.h"
 #include "store/GameData.h"
 #include "store/JsonConverter.h"
 #include "store/records/AdData.h"
@@ -228,8 +229,10 @@ GameApplication::GameApplication()
     engine::Log("START 1");
     bInitSetting = false;
     liveApplication = this;
-    // The server clients install their port for the player services when first made.
+    // The server clients and the shop's grants install their ports when first made: a mailed
+    // purchase is paid from launch on, with or without a screen.
     ServerHelper::getInstance();
+    ShopGrants::getInstance();
 }
 
 GameApplication::~GameApplication() {

@@ -41,7 +41,8 @@ using engine::InputEvent;
 
 // Popups of the play scene that a player closes with the back key (the generic popup, the reward
 // inbox, the options, the achievements, the battle offer).
-constexpr int kClosedByBack[] = {POPUP_TAG_POPUP, 15, POPUP_TAG_OPTIONS, 17, 19};
+constexpr int kClosedByBack[] = {POPUP_TAG_POPUP, POPUP_TAG_REWARD_LIST, POPUP_TAG_OPTIONS,
+                                 POPUP_TAG_ACHIEVEMENTS, POPUP_TAG_BATTLE};
 // A player takes a moment before answering what the screen shows.
 constexpr std::uint64_t kReactionTicks = 30;
 

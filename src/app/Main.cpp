@@ -10,6 +10,7 @@
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
+#include "logic/GameCounters.h"
 #include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "logic/StatManager.h"
@@ -125,14 +126,7 @@ float Main::RaceX(int race) {
     return ScreenWidth() / 2 + kRaceSpacing * static_cast<float>(race - RACE_ELF);
 }
 
-Main::~Main() {
-    titlePort_.Release();
-}
-
-void Main::OnExit() {
-    titlePort_.Release();
-    engine::Layer::OnExit();
-}
+Main::~Main() = default;
 
 std::string Main::Text(const std::string& key, const std::string& fallback) const {
     return QuillCommon::getInstance()->GetTextOrFallback(key, fallback);
@@ -140,7 +134,6 @@ std::string Main::Text(const std::string& key, const std::string& fallback) cons
 
 void Main::Init() {
     GameHelper* helper = GameHelper::getInstance();
-    titlePort_ = Ports::Title().Install(*this);
 
     QuillCommon::getInstance()->DelLocalPush(kHotTimePush);
 
@@ -411,7 +404,6 @@ void Main::GetResultChkName(const std::string& body) {
             helper->NotifyPopup(this, Text("name_exit", "noname!"), false);
             return;
         }
-        StatData* stats = StatManager::getInstance()->GetData();
         const bool selfSupport = settings->strUserName == settings->strSupportName;
         for (size_t i = 1; i < fields.size(); ++i) {
             const std::string& field = fields[i];
@@ -425,16 +417,12 @@ void Main::GetResultChkName(const std::string& body) {
             if (field == "max") {
                 if (!selfSupport) {
                     helper->NotifyPopup(this, Text("support_max", "support_max"), false);
-                    if (stats != nullptr) {
-                        stats->nGem += kSupporterGems;
-                    }
+                    Purse::Add(MONEY_GEM, kSupporterGems);
                 }
                 continue;
             }
             if (!selfSupport && field != OwnId(*settings)) {
-                if (stats != nullptr) {
-                    stats->nGem += kSupporterGems;
-                }
+                Purse::Add(MONEY_GEM, kSupporterGems);
                 helper->NotifyPopup(this, Text("support_done", "noname!"), false);
                 SendSupporterGift(field);
                 QuillCommon::getInstance()->LogEvent("SuccessSupportName", "0");

@@ -26,7 +26,8 @@
 // - Progress of the way in (the accepted name, the chosen race) is saved at once.
 // - Layout: everything of the story, name and race screens lies on the story background, whose
 //   local space is the screen's; the OK button's menu (tag 80) lies on the layer.
-class Main : public engine::Layer, public TitleScreen, public engine::EditBoxDelegate {
+class Main : public PortNode<engine::Layer, TitleScreen, Ports::Title>,
+             public engine::EditBoxDelegate {
 public:
     static constexpr int kTagOkMenu = 80;
     static constexpr int kTagStoryText = 51;
@@ -64,7 +65,6 @@ public:
 
     // The creation steps; called once by createScene.
     void Init();
-    void OnExit() override;
 
     void MakeBackGround();
     void PlayGame();
@@ -99,5 +99,4 @@ private:
     engine::Sprite* storyBg_ = nullptr;
     bool nameCheckPending_ = false;  // a name check was sent and its reply is awaited
     bool leaving_ = false;           // the play scene was asked for
-    PortGuard<TitleScreen> titlePort_;
 };

@@ -1,4 +1,5 @@
 #include "logic/GameHelper.h"
+#include "logic/GameCounters.h"
 
 #include <cmath>
 #include <string>
@@ -111,8 +112,6 @@ void GameHelper::ResetTransient() {
     bClockAbuse = false;
     bOfflineRewardCheck = true;
     bOfflineReward = false;
-    scrollArea = {};
-    savedScrollArea = {};
     toastParent_ = nullptr;
 }
 
@@ -555,7 +554,7 @@ void GameHelper::JpReward() {
     if (stat == nullptr) {
         return;
     }
-    stat->nGem += 300;
+    Purse::Add(MONEY_GEM, 300);
     engine::Node* gameScene = Ports::PlayLayer();
     if (gameScene == nullptr) {
         return;

@@ -16,11 +16,16 @@ class GameHelperData;
 // Node tags the common dialogs use on the node they are shown on. Screens test for them (back key)
 // and remove them, so the numbers are shared.
 enum POPUP_TAG {
-    POPUP_TAG_QUIT = 5,      // the quit confirmation
-    POPUP_TAG_POPUP = 6,     // message and choice popups, the language list
-    POPUP_TAG_TOAST = 7,     // the toast
-    POPUP_TAG_EXTRA = 10,    // removed together with tag 6 whenever a popup closes
-    POPUP_TAG_OPTIONS = 16,  // the options popup on the play scene layer
+    POPUP_TAG_QUIT = 5,            // the quit confirmation
+    POPUP_TAG_POPUP = 6,           // message and choice popups, the language list
+    POPUP_TAG_TOAST = 7,           // the toast
+    POPUP_TAG_EXTRA = 10,          // removed together with tag 6 whenever a popup closes
+    POPUP_TAG_BATTLE_RESULT = 12,  // the battle result; the back key returns to the game
+    POPUP_TAG_REWARD_LIST = 15,    // the reward inbox
+    POPUP_TAG_OPTIONS = 16,        // the options popup on the play scene layer
+    POPUP_TAG_ACHIEVEMENTS = 17,   // the achievements screen
+    POPUP_TAG_HELD = 18,           // a backdrop only its own button closes (the war result)
+    POPUP_TAG_BATTLE = 19,         // the battle or dungeon popup
 };
 
 // A button a caller hands to a popup: what it shows and what it runs. The popup builds the menu
@@ -61,10 +66,6 @@ public:
     bool bClockAbuse = false;         // the device clock was found manipulated
     bool bOfflineRewardCheck = true;  // the offline reward is still to be computed
     bool bOfflineReward = false;      // an offline reward is waiting to be shown
-    // The list widgets' touch area: the region of the list now on screen, and the one beneath it
-    // kept while a second list is open over the first (screen coordinates).
-    engine::Rect scrollArea;
-    engine::Rect savedScrollArea;
 
     // --- popups ---
     // A notice with one button (the given one, else "ok" running ClosePopup).

@@ -1,4 +1,5 @@
 #include "logic/GameLogicManager.h"
+#include "logic/GameCounters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,7 +350,7 @@ void GameLogicManager::FillSilverPot() {
 double GameLogicManager::PaySilverPot() {
     StatData* stats = StatManager::getInstance()->GetData();
     const double paid = stats->nTempGold;
-    stats->nSilver += paid;
+    Purse::Add(MONEY_SILVER, paid);
     stats->nTempGold = 0;
     return paid;
 }
@@ -364,7 +365,7 @@ int GameLogicManager::GiveClearGems() {
         return 0;
     }
     const int gems = d->nStateStep == 1 || d->nStateStep == kStepsPerStage ? 2 : 1;
-    StatManager::getInstance()->GetData()->nGem += gems;
+    Purse::Add(MONEY_GEM, gems);
     d->nStageMaxStepForGem = d->nTotalStep;
     return gems;
 }
@@ -385,12 +386,7 @@ WaveBonus GameLogicManager::RollWaveBonus() {
 }
 
 void GameLogicManager::PayWaveBonus(const WaveBonus& bonus) {
-    StatData* stats = StatManager::getInstance()->GetData();
-    if (bonus.money == MONEY_GEM) {
-        stats->nGem += bonus.amount;
-    } else {
-        stats->nSilver += bonus.amount;
-    }
+    Purse::Add(bonus.money == MONEY_GEM ? MONEY_GEM : MONEY_SILVER, bonus.amount);
 }
 
 // ---- time away ----

@@ -9,17 +9,21 @@
 // (the application, the server clients, the ads).
 //
 // Contract:
-// - Who installs: the screen (or service) itself, once it exists, with one line that keeps the
-//   guard as a member:
-//       PortGuard<PlayScreen> playPort_ = Ports::Play().Install(*this);
-//   A port may also be implemented by a member object of the screen.
-// - Lifetime: the guard uninstalls the port when it is destroyed, so a screen that goes takes its
-//   port with it and nothing is left pointing at it. Guards are move-only. While two screens of
-//   the same kind overlap (a new play scene built before the old one is released), the newest
-//   installed is the one used; when it goes the older one is used again.
+// - Screens (every panel, tab and popup, and the scenes): the node derives from
+//   PortNode<BaseNode, Port, Ports::Slot> (below). It installs its port when it enters the
+//   running scene and releases it when it leaves, so "the screen is shown" and "its port is
+//   installed" are one fact: a rule asks Ports::X().IsInstalled() and keeps no flag of its own.
+//   A popup is a node of its own on the play layer; removing it is closing it.
+// - Services (the application object, the ad layer, the server clients) are no nodes: they keep
+//   a PortGuard member initialised in their constructor, installed for as long as they live.
+// - Lifetime: a guard uninstalls its port when it is released or destroyed, so a screen that goes
+//   takes its port with it and nothing is left pointing at it. Guards are move-only. While two
+//   screens of the same kind overlap, the newest installed is the one used; when it goes the
+//   older one is used again.
 // - Uninstalled: Get() returns a do-nothing port. Every method has a default that does nothing
 //   and answers the neutral value written beside it, so headless rules run exactly as when the
-//   screen is simply not on display. "The play scene is up" is Ports::Play().IsInstalled().
+//   screen is simply not on display. A rule therefore never changes a screen's state (a popup
+//   flag, a "shown" mark) before a port call that may do nothing; the screen sets its own state.
 // - Threads: the main thread only, like every scene and rule.
 //
 // Later screens add methods to these ports (always with a do-nothing default) rather than adding
@@ -30,11 +34,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Node.h"
 #include "logic/BoostTypes.h"
-
-namespace engine {
-class Node;
-}
 
 // ---------------------------------------------------------------------------------- the slot
 
@@ -220,11 +221,12 @@ public:
     virtual void CheckBtnEnable() {}
 };
 
-// The shop tab of the main deck, as the reward-video ladder drives it. Installed while the tab
-// is shown.
+// The shop tab of the main deck. Installed while the tab is shown.
 class ShopTab {
 public:
     virtual ~ShopTab() = default;
+    // The whole tab drawn again (after a grant).
+    virtual void RedrawShopList() {}
     // The ladder row's timer label.
     virtual void SetRewardTimerLabel(const std::string& /*text*/) {}
     // Draw the ladder row (tag 99) again.
@@ -307,7 +309,10 @@ public:
     virtual void GetDataFromLumen(bool /*flag*/) {}
 };
 
-// What the shop pays for a purchase delivered by mail. Uninstalled: nothing is granted.
+// The grants of a purchase (a boost pass or a package), from the shop tab or delivered by mail.
+// A service: installed from launch for the life of the process (services/ShopGrants), so a mailed
+// purchase is paid with no screen up. Uninstalled (no game launched): nothing is granted, and the
+// mailbox leaves a purchase on the service.
 class ShopPurchases {
 public:
     virtual ~ShopPurchases() = default;
@@ -368,3 +373,30 @@ inline engine::Node* PlayLayer() {
     return Play().Get().PopupLayer();
 }
 }  // namespace Ports
+
+// ---------------------------------------------------------------------------------- panels
+
+// A screen node implementing `Port`, installed in `Slot` while it is part of the running scene:
+//     class TreasureList : public PortNode<engine::Node, TreasureTab, Ports::Treasures> { ... };
+// Overrides of OnEnter / OnExit call PortNode's. Built before it enters (a scene made before the
+// director runs it), a node reaches the rules only once it is on screen.
+template <class BaseNode, class Port, PortSlot<Port>& (*Slot)()>
+class PortNode : public BaseNode, public Port {
+public:
+    void OnEnter() override {
+        BaseNode::OnEnter();
+        port_ = Slot().Install(*this);
+        shown_ = true;
+    }
+    void OnExit() override {
+        port_.Release();
+        shown_ = false;
+        BaseNode::OnExit();
+    }
+    // Installed: on screen.
+    bool IsShown() const { return shown_; }
+
+private:
+    PortGuard<Port> port_;
+    bool shown_ = false;
+};

@@ -59,6 +59,39 @@ void ShopManager::InsertRewardList(GIFT_TYPE type, MONEY_TYPE money, double amou
     list.push_back(std::move(entry));
 }
 
+bool ShopManager::IsShopMailGranted(const std::string& mailId) {
+    if (!record_) {
+        return false;
+    }
+    for (const auto& mail : record_->arShopMail) {
+        if (mail && mail->strMailId == mailId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ShopManager::RememberShopMail(const std::string& mailId) {
+    if (!record_ || IsShopMailGranted(mailId)) {
+        return;
+    }
+    auto& list = record_->arShopMail;
+    while (static_cast<int>(list.size()) >= kShopMailLimit) {
+        list.erase(list.begin());
+    }
+    auto mail = std::make_shared<ShopMailItem>();
+    mail->strMailId = mailId;
+    list.push_back(std::move(mail));
+}
+
+void ShopManager::ForgetShopMail(const std::string& mailId) {
+    if (!record_) {
+        return;
+    }
+    auto& list = record_->arShopMail;
+    std::erase_if(list, [&](const auto& mail) { return !mail || mail->strMailId == mailId; });
+}
+
 VideoRewardItem* ShopManager::GetNowRewardVideoItem(int id) {
     if (!record_) {
         return nullptr;

@@ -27,6 +27,15 @@ public:
     // first drops its oldest one, collected or not; ids are never reused.
     void InsertRewardList(GIFT_TYPE type, MONEY_TYPE money, double amount, const std::string& text);
 
+    // ---- mailed purchases ----
+    // Granted purchases whose mail the service has not confirmed deleted, by mail id: such a mail
+    // listed again is deleted again, never granted again. At most kShopMailLimit are kept (the
+    // oldest goes first).
+    static constexpr int kShopMailLimit = 32;
+    bool IsShopMailGranted(const std::string& mailId);
+    void RememberShopMail(const std::string& mailId);
+    void ForgetShopMail(const std::string& mailId);
+
     // ---- the reward-video ladder ----
     // The ladder step with that "nVReward_id", or nullptr.
     VideoRewardItem* GetNowRewardVideoItem(int id);

@@ -53,9 +53,7 @@ void StatManager::ReplaceData(std::unique_ptr<StatData> record) {
     record_ = std::move(record);
 }
 
-void StatManager::ResetTransient() {
-    infoAreaShown_ = false;
-}
+void StatManager::ResetTransient() {}
 
 double StatManager::GetPowerBase(int imgId) {
     if (imgId >= 0 && imgId <= 9) {

@@ -63,10 +63,6 @@ public:
     // Gems for the next evolution: 100 x ("nReborn" + 1) for a rebirth, else ("nImgId" + 2) x 50.
     double GetEvolutionPrice();
 
-    // The main deck shows the info tab (set and cleared by the deck).
-    bool IsInfoAreaShown() const { return infoAreaShown_; }
-    void SetInfoAreaShown(bool shown) { infoAreaShown_ = shown; }
-
 private:
     StatManager();
     ~StatManager();
@@ -74,5 +70,4 @@ private:
     StatManager& operator=(const StatManager&) = delete;
 
     std::unique_ptr<StatData> record_;
-    bool infoAreaShown_ = false;
 };

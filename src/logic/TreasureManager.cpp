@@ -66,9 +66,7 @@ void TreasureManager::ReplaceData(std::unique_ptr<TreasureData> record) {
     record_ = std::move(record);
 }
 
-void TreasureManager::ResetTransient() {
-    listShown_ = false;
-}
+void TreasureManager::ResetTransient() {}
 
 TreasureItem* TreasureManager::treasure_data_find(TreasureData* record, int id) {
     if (!record) {
@@ -147,9 +145,7 @@ int TreasureManager::PickTreasureReal() {
     const bool levelled = DoPickTreasure(id);
     record_->nFreeCnt = SaturatingAdd(record_->nFreeCnt, 1);
     record_->SaveData();
-    if (listShown_) {
-        Ports::Treasures().Get().RedrawList();
-    }
+    Ports::Treasures().Get().RedrawList();
     if (Ports::Play().IsInstalled()) {
         const std::string name = RuleText::Local("treasure" + std::to_string(id), "-");
         std::string text = QuillCommon::FormatOne(RuleText::Local("get_treasure", "%s"), name);
@@ -162,7 +158,9 @@ int TreasureManager::PickTreasureReal() {
 }
 
 void TreasureManager::PickTreasure() {
-    if (Ports::Play().Get().IsDeckSliding() || PopupOpen()) {
+    // The popup is the tab's: with no tab on screen nothing opens, and no popup mark is left that
+    // would refuse every later tap.
+    if (!Ports::Treasures().IsInstalled() || Ports::Play().Get().IsDeckSliding() || PopupOpen()) {
         return;
     }
     QuillCommon::getInstance()->PlayEffect("popup.mp3");
@@ -225,15 +223,6 @@ std::string TreasureManager::MakeBuffStrForBattle() {
     });
 }
 
-void TreasureManager::ShowTreasureList() {
-    listShown_ = true;
-    Ports::Treasures().Get().RedrawList();
-}
-
-void TreasureManager::HideTreasureList() {
-    listShown_ = false;
-}
-
 void TreasureManager::DicTreasure() {
     if (PopupOpen() || Ports::Play().Get().IsDeckSliding()) {
         return;
@@ -248,7 +237,7 @@ void TreasureManager::CloseDicTreasure() {
 }
 
 void TreasureManager::CheckBtnEnable() {
-    if (!listShown_ || !record_) {
+    if (!Ports::Treasures().IsInstalled() || !record_) {
         return;
     }
     for (const auto& owned : record_->arTreasureBuyList) {

@@ -14,7 +14,7 @@ public:
 
     TreasureData* GetData();
     void ReplaceData(std::unique_ptr<TreasureData> record);
-    // The list counts as not shown.
+    // The manager keeps nothing besides the record: the tab is shown while its port is installed.
     void ResetTransient();
 
     // The current value of the owned treasure of that type (latest obtained first), or 0.
@@ -34,13 +34,10 @@ public:
     void TreasureLevelUp(int id);
     // The six battle bonuses sent to the game server, "#"-joined.
     std::string MakeBuffStrForBattle();
-    // The treasure tab (drawn by TreasureTab) shown / hidden by the main deck.
-    void ShowTreasureList();
-    void HideTreasureList();
-    bool IsTreasureListShown() const { return listShown_; }
     void DicTreasure();
     void CloseDicTreasure();
-    // The once-a-second refresh: rows whose affordability changed are drawn again.
+    // The once-a-second refresh while the tab is shown: rows whose affordability changed are
+    // drawn again.
     void CheckBtnEnable();
 
     // An hour of play: the owned "IN_GAME_GOLD" and "IN_GAME_GEM" post their value as gold and
@@ -61,5 +58,4 @@ private:
     TreasureManager& operator=(const TreasureManager&) = delete;
 
     std::unique_ptr<TreasureData> record_;
-    bool listShown_ = false;
 };

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
 #include "logic/CoolTimeManager.h"
+#include "logic/GameCounters.h"
 #include "logic/GameHelper.h"
 #include "logic/ScreenPorts.h"
 #include "logic/StatManager.h"
@@ -189,16 +190,13 @@ void ServerHelper::onConfirmCouponFromLumen(bool ok, const std::string& reply) {
         StatData* player = StatManager::getInstance()->GetData();
         if (rewardAmount > 0 && player != nullptr) {
             std::string format;
-            if (rewardType == MONEY_GEM) {
-                player->nGem += rewardAmount;
-                format = Text("reward_gem");
-            } else if (rewardType == MONEY_GOLD) {
-                player->nGold += rewardAmount;
-                format = Text("reward_gold");
-            } else {
-                player->nSilver += rewardAmount;
-                format = Text("reward_silver");
-            }
+            // A coupon of an unknown type pays silver.
+            const int money =
+                rewardType == MONEY_GEM || rewardType == MONEY_GOLD ? rewardType : MONEY_SILVER;
+            Purse::Add(money, rewardAmount);
+            format = Text(money == MONEY_GEM    ? "reward_gem"
+                          : money == MONEY_GOLD ? "reward_gold"
+                                                : "reward_silver");
             // The service has spent the coupon: the reward is kept at once, not at the next save.
             player->SaveData();
             if (Ports::Play().IsInstalled()) {

@@ -1,7 +1,13 @@
 // The mailbox loop: one mail is asked for, its deletion is asked of the service, and only when
-// the service confirms the deletion is the gift granted and the next mail asked for. So a mail is
+// the service confirms the deletion is the gift granted and the next mail asked for. So a gift is
 // granted at most once, and the loop stops at the first mail that is not granted (an item that
 // does not parse, a deletion the service refuses, a "10gem" mail while the play scene is away).
+//
+// A purchase (a boost pass or package bought for money) must be neither lost nor paid twice, so it
+// goes the other way round: it is granted and saved, together with its mail id, before the
+// deletion is asked; a mail whose id is remembered is only deleted again, not granted again, and
+// the id is forgotten once the deletion is confirmed. A kill at any moment loses nothing: before
+// the save the mail is still on the service, after it the id is in the store.
 
 #include <memory>
 #include <utility>
@@ -102,7 +108,17 @@ void ServerHelper::onGetItemFromLumen(bool ok, const std::string& reply) {
             DeleteMail(mailId, MailGrant::TenGems);
         }
     } else if (IsShopItem(item)) {
+        // Without the shop's grants (no game launched) the purchase waits on the service.
+        if (!Ports::Purchases().IsInstalled()) {
+            return;
+        }
         mailShopItem = item;
+        ShopManager* shop = ShopManager::getInstance();
+        if (!shop->IsShopMailGranted(mailId)) {
+            shop->RememberShopMail(mailId);
+            GrantShopItem(item);
+            Ports::App().Get().SaveDataAll();
+        }
         DeleteMail(mailId, MailGrant::ShopItem);
     } else {
         mailMessage = message;
@@ -140,7 +156,7 @@ void ServerHelper::DeleteMail(const std::string& mailId, MailGrant grant) {
                     onGetItemResult(ok, reply);
                     break;
                 case MailGrant::ShopItem:
-                    onGetShopInappResult(ok, reply);
+                    onGetShopInappResult(mailId, ok, reply);
                     break;
             }
         });
@@ -174,23 +190,31 @@ void ServerHelper::onGetItemResult(bool ok, const std::string& reply) {
     engine::Log("onGetItemResult data:%s", reply.c_str());
 }
 
-void ServerHelper::onGetShopInappResult(bool ok, const std::string& reply) {
+void ServerHelper::GrantShopItem(const std::string& item) {
+    ShopPurchases& shop = Ports::Purchases().Get();
+    if (item == "speed") {
+        shop.BuyDoneAdBuff(1);
+    } else if (item == "power") {
+        shop.BuyDoneAdBuff(2);
+    } else if (item == "ad_boost") {
+        shop.BuyDoneAdBuff(3);
+    } else if (item == "package1") {
+        shop.BuyDonePackage(1);
+    } else if (item == "package2") {
+        shop.BuyDonePackage(2);
+    } else if (item == "package3") {
+        shop.BuyDonePackage(3);
+    }
+}
+
+void ServerHelper::onGetShopInappResult(const std::string& mailId, bool ok,
+                                        const std::string& reply) {
+    // Granted already; until the deletion is confirmed the id stays, so the mail listed again is
+    // not paid twice.
     if (!ReplySucceeded(ok, reply)) {
         return;
     }
-    ShopPurchases& shop = Ports::Purchases().Get();
-    if (mailShopItem == "speed") {
-        shop.BuyDoneAdBuff(1);
-    } else if (mailShopItem == "power") {
-        shop.BuyDoneAdBuff(2);
-    } else if (mailShopItem == "ad_boost") {
-        shop.BuyDoneAdBuff(3);
-    } else if (mailShopItem == "package1") {
-        shop.BuyDonePackage(1);
-    } else if (mailShopItem == "package2") {
-        shop.BuyDonePackage(2);
-    } else if (mailShopItem == "package3") {
-        shop.BuyDonePackage(3);
-    }
+    ShopManager::getInstance()->ForgetShopMail(mailId);
+    SaveInbox();
     GetItemFromLumen();
 }

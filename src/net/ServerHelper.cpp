@@ -22,19 +22,6 @@ long long Now() {
     return static_cast<long long>(engine::WallClock::Now());
 }
 
-// The player services reach the two clients through their port; the singleton installs it when
-// it is made and it stays installed for the life of the process.
-class ServerClientPort : public ServerClient {
-public:
-    void DeleteTempIdData() override { ServerHelper::getInstance()->DeleteTempIdData(); }
-    void SetDataToLumen(bool withPopup) override {
-        ServerHelper::getInstance()->SetDataToLumen(withPopup);
-    }
-    void GetDataFromLumen(bool atTitle) override {
-        ServerHelper::getInstance()->GetDataFromLumen(atTitle);
-    }
-};
-
 }  // namespace
 
 ServerHelper* ServerHelper::getInstance() {
@@ -42,9 +29,6 @@ ServerHelper* ServerHelper::getInstance() {
     static ServerHelper* instance = [] {
         auto* helper = new ServerHelper();
         helper->Retain();
-        static auto* port = new ServerClientPort();
-        static auto* guard = new PortGuard<ServerClient>(Ports::Server().Install(*port));
-        (void)guard;
         return helper;
     }();
     return instance;

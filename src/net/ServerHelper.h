@@ -5,6 +5,7 @@
 
 #include "engine/Http.h"
 #include "engine/Object.h"
+#include "logic/ScreenPorts.h"
 
 class GameHelperData;
 
@@ -24,7 +25,7 @@ class GameHelperData;
 //
 // Threads: every request is made and every reply handled on the main thread (the HTTP client
 // delivers completions inside a Director tick).
-class ServerHelper : public engine::Object {
+class ServerHelper : public engine::Object, public ServerClient {
 public:
     static ServerHelper* getInstance();
 
@@ -53,8 +54,8 @@ public:
     void GetCurrentServerTime();
     void GetBanUserFromLumen();
     void ConfirmCouponFromLumen(const std::string& code);
-    void SetDataToLumen(bool withPopup);
-    void GetDataFromLumen(bool atTitle);
+    void SetDataToLumen(bool withPopup) override;
+    void GetDataFromLumen(bool atTitle) override;
     void SendItemToLumen(const std::string& sender, const std::string& receiverId,
                          const std::string& message, const std::string& item);
     void GetItemFromLumen();
@@ -70,7 +71,10 @@ public:
     void onGetItemFromLumen(bool ok, const std::string& reply);
     void onGet10GemResult(bool ok, const std::string& reply);
     void onGetItemResult(bool ok, const std::string& reply);
-    void onGetShopInappResult(bool ok, const std::string& reply);
+    // The deletion of a purchase's mail, granted before it was asked.
+    void onGetShopInappResult(const std::string& mailId, bool ok, const std::string& reply);
+    // A mailed purchase ("speed" ... "package3") through the shop's grants.
+    void GrantShopItem(const std::string& item);
 
     // The reward notice of a redeemed coupon on the play scene's layer; its button runs
     // NextItemFromLumen: the notice closes and the mailbox is asked again.
@@ -80,9 +84,9 @@ public:
     // The service's deletion of a listed mail, by the grant it leads to.
     enum class MailGrant { TenGems, Currency, ShopItem };
 
-    // The temporary id's data, once the fixed id is known (the player services' ServerClient
-    // port, which this singleton installs when it is made, forwards here).
-    void DeleteTempIdData();
+    // The temporary id's data, once the fixed id is known (asked by the player services through
+    // the ServerClient port, which this singleton installs when it is made).
+    void DeleteTempIdData() override;
 
     // The mail or coupon being handled (see the mailbox loop in LumenMailbox.cpp).
     std::string mailMessage;
@@ -118,4 +122,6 @@ private:
     // Mails whose deletion was asked and not yet answered: a mailbox reply that lists one of them
     // again (a reply sent twice) does not ask a second time, so one mail is granted once.
     std::set<std::string> mailsBeingDeleted_;
+    // A service: installed for as long as it lives (the whole process).
+    PortGuard<ServerClient> port_ = Ports::Server().Install(*this);
 };

@@ -82,14 +82,7 @@ void PressBoost(BOOST_TYPE boost) {
 }  // namespace
 
 engine::Ref<BoostColumnView> BoostColumnView::create(Actions actions) {
-    engine::Ref<BoostColumnView> view = engine::Make<BoostColumnView>(std::move(actions));
-    GameLogicManager* rules = GameLogicManager::getInstance();
-    // Built through the port, in column order, so the rules remember which buttons exist.
-    rules->ShowGameAutoBtn(view->boostHolder_.get());
-    rules->ShowGameDoubleBtn(view->boostHolder_.get());
-    rules->ShowGameBuffBtn(view->boostHolder_.get());
-    rules->CheckTimerString();
-    return view;
+    return engine::Make<BoostColumnView>(std::move(actions));
 }
 
 BoostColumnView::BoostColumnView(Actions actions) : actions_(std::move(actions)) {
@@ -101,13 +94,9 @@ BoostColumnView::BoostColumnView(Actions actions) : actions_(std::move(actions))
     AddChild(serviceHolder_, 0, kTagServiceHolder);
     AddChild(boostHolder_, 0, kTagBoostHolder);
     BuildServiceButtons();
-    port_ = Ports::Boosts().Install(*this);
-    installed_ = true;
 }
 
-BoostColumnView::~BoostColumnView() {
-    Uninstall();
-}
+BoostColumnView::~BoostColumnView() = default;
 
 void BoostColumnView::BuildServiceButtons() {
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
@@ -174,32 +163,18 @@ void BoostColumnView::SetLabel(BOOST_TYPE boost, const BoostLabel& label) {
 }
 
 void BoostColumnView::OnEnter() {
-    engine::Node::OnEnter();
-    if (!installed_) {
-        // Put back on screen: the rules reach these buttons again.
-        port_ = Ports::Boosts().Install(*this);
-        installed_ = true;
-        GameLogicManager* rules = GameLogicManager::getInstance();
-        for (int boost = 0; boost < kBoostCount; ++boost) {
-            if (buttons_[boost]) {
-                rules->boostBtnExists[boost] = true;
-            }
-        }
-    }
+    PortNode::OnEnter();
+    // Built through the port, in column order, so the rules remember which buttons exist.
+    GameLogicManager* rules = GameLogicManager::getInstance();
+    rules->ShowGameAutoBtn(boostHolder_.get());
+    rules->ShowGameDoubleBtn(boostHolder_.get());
+    rules->ShowGameBuffBtn(boostHolder_.get());
+    rules->CheckTimerString();
 }
 
 void BoostColumnView::OnExit() {
-    Uninstall();
-    engine::Node::OnExit();
-}
-
-void BoostColumnView::Uninstall() {
-    if (!installed_) {
-        return;
-    }
-    port_.Release();
-    installed_ = false;
-    // Another column (a new play scene built before this one left) keeps its buttons counting.
+    PortNode::OnExit();
+    // Another column (a new play scene already on screen) keeps its buttons counting.
     if (!Ports::Boosts().IsInstalled()) {
         GameLogicManager::getInstance()->boostBtnExists.fill(false);
     }

@@ -15,17 +15,18 @@
 // attack) on another, each boost button an image with its timer label centred on it.
 //
 // The boost rules (GameLogicManager) own the state and decide every opacity and text; this view
-// is their BoostColumn port, installed from creation until it leaves the scene, and builds the
-// buttons when the rules ask (ShowGameAutoBtn ... ShowDungeonHPBtn). A dungeon screen builds its
-// HP button through the same port on a holder of its own.
+// is their BoostColumn port, installed while it is on screen, and builds the buttons when the
+// rules ask (ShowGameAutoBtn ... ShowDungeonHPBtn). A dungeon screen builds its HP button through
+// the same port on a holder of its own.
 //
 // Contract:
-// - Creation: `BoostColumnView::create(actions)` installs the port and builds both holders with
-//   every button; add the view to the play layer (z 3000). Records must be loaded.
+// - Creation: `BoostColumnView::create(actions)` builds both holders with the service buttons;
+//   add the view to the play layer (z 3000). Records must be loaded. Each time it enters the
+//   running scene it installs the port and has the rules build the boost buttons through it.
 // - A button's opacity (127 dimmed while running or cooling, 255 usable) cascades to its label.
 // - Leaving the scene uninstalls the port; when no other column is left, the rules learn that
 //   no boost button exists any more, so no boost clock runs without its button.
-class BoostColumnView : public engine::Node, public BoostColumn {
+class BoostColumnView : public PortNode<engine::Node, BoostColumn, Ports::Boosts> {
 public:
     // What the service buttons run; an empty one leaves its button without effect.
     struct Actions {
@@ -78,13 +79,10 @@ public:
 
 private:
     void BuildServiceButtons();
-    void Uninstall();
 
     Actions actions_;
     engine::Ref<engine::Sprite> serviceHolder_;
     engine::Ref<engine::Sprite> boostHolder_;
     std::array<engine::Ref<engine::MenuItemImage>, kBoostCount> buttons_;
     std::array<engine::Ref<engine::Label>, kBoostCount> labels_;
-    PortGuard<BoostColumn> port_;
-    bool installed_ = false;
 };

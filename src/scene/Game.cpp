@@ -45,9 +45,7 @@ Game* Game::Current() {
 
 Game::Game() = default;
 
-Game::~Game() {
-    playPort_.Release();
-}
+Game::~Game() = default;
 
 float Game::Speed() {
     const GameLogicData* stage = Stage();
@@ -80,10 +78,8 @@ void Game::Init() {
     tipNumber_ = Stage()->nNowStage < 30 ? 1 : 3;
     MakeTipArea();
 
-    // 4. Input, and the rules learn that the play scene shows and which layer it is: the port
-    //    stays installed for as long as the scene lives.
+    // 4. Input. (The rules learn that the play scene shows when it enters the running scene.)
     InstallInput();
-    playPort_ = Ports::Play().Install(*this);
 
     // 5. The top layer with the one-second heartbeat.
     AddChild(TopLayer::create(), kZTopLayer, kTagTopLayer);
@@ -107,8 +103,8 @@ void Game::Init() {
     UpdateEnemyHP();
     UpdateLevel();
 
-    // 8. The companions take their places; while online, mail from the platform service.
-    SkillManager::getInstance()->SetFriendBattle();
+    // 8. While online, mail from the platform service. (The companions take their places when
+    //    the scene enters, once the rules can reach it.)
     if (Helper()->bOnline) {
         ServerHelper::getInstance()->GetItemFromLumen();
     }
@@ -133,16 +129,18 @@ void Game::Init() {
 }
 
 void Game::OnEnter() {
-    engine::Layer::OnEnter();
-    entered_ = true;
+    // The port is installed from here on: the companions' battle deck is placed through it.
+    PortNode::OnEnter();
+    if (!entered_) {
+        entered_ = true;
+        SkillManager::getInstance()->SetFriendBattle();
+    }
 }
 
 void Game::OnExit() {
     // A play scene that leaves takes its port with it, so nothing reaches a scene that is no
-    // longer on screen (a new play scene has installed its own by then).
-    playPort_.Release();
-    entered_ = false;
-    engine::Layer::OnExit();
+    // longer on screen.
+    PortNode::OnExit();
 }
 
 void Game::InstallInput() {
@@ -264,17 +262,17 @@ void Game::OnKeyReleased(engine::KeyCode key) {
     };
     if (showing(POPUP_TAG_EXTRA) || showing(POPUP_TAG_TOAST)) {
         helper->ToastClose();
-    } else if (showing(15)) {  // the reward inbox
-        closeTagged(15);
+    } else if (showing(POPUP_TAG_REWARD_LIST)) {
+        closeTagged(POPUP_TAG_REWARD_LIST);
     } else if (showing(POPUP_TAG_OPTIONS)) {
         options_.CloseOptionR();
-    } else if (showing(17)) {  // the achievements
-        closeTagged(17);
-    } else if (showing(18)) {
-        // Tag 18 stays until its own button closes it.
-    } else if (showing(19)) {  // the battle or dungeon popup
+    } else if (showing(POPUP_TAG_ACHIEVEMENTS)) {
+        closeTagged(POPUP_TAG_ACHIEVEMENTS);
+    } else if (showing(POPUP_TAG_HELD)) {
+        // It stays until its own button closes it.
+    } else if (showing(POPUP_TAG_BATTLE)) {
         // In a running dungeon the dungeon's rules end it, once dungeons exist.
-        closeTagged(19);
+        closeTagged(POPUP_TAG_BATTLE);
     } else if (showing(POPUP_TAG_POPUP)) {
         if (restartPopupOpen_) {
             CloseRestartPopup();
@@ -286,8 +284,9 @@ void Game::OnKeyReleased(engine::KeyCode key) {
         } else {
             helper->ClosePopup();
         }
-    } else if (showing(12)) {  // the battle result returns to the game with the battle screens
-        closeTagged(12);
+    } else if (showing(POPUP_TAG_BATTLE_RESULT)) {
+        // The battle result returns to the game with the battle screens.
+        closeTagged(POPUP_TAG_BATTLE_RESULT);
     } else if (showing(POPUP_TAG_QUIT)) {
         helper->PauseRight();
     } else if (!deckHidden_) {

@@ -23,8 +23,10 @@
 //
 // Contract:
 // - Creation: `Game::createScene()` builds the whole scene in its fixed order (records must be
-//   loaded). The scene installs the play-screen port for as long as it lives and registers its
-//   layer with GameHelper (`gameScene`, `bGameActive`); both are undone when it leaves.
+//   loaded). The scene installs the play-screen port while it is on screen (from entering the
+//   running scene to leaving it) and registers its layer with GameHelper (`gameScene`,
+//   `bGameActive`); both are undone when it leaves. The companions take their deck places when
+//   it first enters.
 // - Fight state: enemy ready (strikes land) -> busy (a kill or death sequence runs) -> not ready
 //   (the wave's nodes are gone) -> ready again 0.15 s after the next enemy is shown.
 // - Time: everything runs on engine timers and actions of this layer, so a pausing popup stops
@@ -34,7 +36,7 @@
 //   SkillManager); this class decides when they run and shows the result.
 // - Draw order, back to front: backgrounds (0, 1), enemies, damage numbers and effects (4000),
 //   portrait (5000), tab bar (6000), top layer (7000), popups (9000).
-class Game : public engine::Layer, public PlayScreen {
+class Game : public PortNode<engine::Layer, PlayScreen, Ports::Play> {
 public:
     // Node tags the sequences rely on.
     static constexpr int kTagShadow = 100;      // + wave index
@@ -147,7 +149,13 @@ public:
     // ---- main deck ----
     void MakeMainBtn();
     void TouchMainBtn(int tab);
+    // The content of the selected tab, from the table of deck tabs.
     void MakeDeckContent(MAIN_BTN_TYPE tab);
+    // The tabs' builders: each puts its screen on the deck's content panel.
+    void ShowFriendTab(engine::Node* content);
+    void ShowBattleTab(engine::Node* content);
+    void ShowTreasureTab(engine::Node* content);
+    void ShowShopTab(engine::Node* content);
     void MakeMidDeck();
     void ShowDeck();
     void HideDeck();
@@ -226,6 +234,8 @@ public:
     bool IsBusy() const { return busy_; }
     bool IsDeckHidden() const { return deckHidden_; }
     int SelectedTab() const { return selectedTab_; }
+    // The deck holds the info tab (the play scene's own content, no port of its own).
+    bool IsInfoAreaShown() const { return selectedTab_ == BTN_INFO && deck_ != nullptr; }
     int TipNumber() const { return tipNumber_; }
     int StandardAttackTicks() const { return stAttackTicks_; }
     int AutoAttackTicks() const { return autoTicks_; }
@@ -260,8 +270,8 @@ private:
     void RebuildInfoAreaIfShown();
     void RebuildPortrait();
 
-    PortGuard<PlayScreen> playPort_;
     OptionsPopup options_{this, [this] { HideDeckAtOnce(); }};
+    // The scene has entered once (the battle deck is placed on the first entry only).
     bool entered_ = false;
 
     // Fight state.

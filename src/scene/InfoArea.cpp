@@ -9,6 +9,7 @@
 #include "engine/ClippingNode.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
+#include "logic/GameCounters.h"
 #include "logic/SkillManager.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
@@ -45,14 +46,7 @@ const char* NeedKey(MONEY_TYPE money) {
 }
 
 void Charge(MONEY_TYPE money, double price) {
-    StatData* player = Player();
-    if (money == MONEY_SILVER) {
-        player->nSilver -= price;
-    } else if (money == MONEY_GOLD) {
-        player->nGold -= price;
-    } else {
-        player->nGem -= price;
-    }
+    Purse::Subtract(money, price);
 }
 
 // An icon with a price beside it, centred under a button.
@@ -194,16 +188,16 @@ void Game::ShowInfoArea(engine::Node* panel) {
 }
 
 void Game::RebuildInfoAreaIfShown() {
-    if (StatManager::getInstance()->IsInfoAreaShown() && selectedTab_ == BTN_INFO) {
+    if (IsInfoAreaShown()) {
         MakeDeckContent(BTN_INFO);
     }
 }
 
 void Game::CheckInfoAreaForEnable() {
-    StatManager* stats = StatManager::getInstance();
-    if (!stats->IsInfoAreaShown() || selectedTab_ != BTN_INFO) {
+    if (!IsInfoAreaShown()) {
         return;
     }
+    StatManager* stats = StatManager::getInstance();
     const bool evolution = Player()->nGem >= stats->GetEvolutionPrice();
     const bool levelUp = stats->IsFullMoneyForLevelUp();
     if (evolution != shownEvolutionAffordable_ || levelUp != shownLevelUpAffordable_) {
@@ -357,7 +351,7 @@ void Game::DoEvolutionReal() {
         return;
     }
     Effect("BtnTouch.mp3");
-    player->nGem -= price;
+    Purse::Subtract(MONEY_GEM, price);
     UpdateGem();
     const bool reborn = stats->EvolutionDo();
     RebuildInfoAreaIfShown();

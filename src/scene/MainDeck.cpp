@@ -97,6 +97,21 @@ void Game::TouchMainBtn(int tab) {
 // ------------------------------------------------------------------------------------ content
 
 void Game::MakeDeckContent(MAIN_BTN_TYPE tab) {
+    // Each tab builds its content on the panel; the panel of the tab before goes with everything
+    // on it, so a tab's screen (and its port) lives exactly as long as the tab is selected.
+    struct DeckTab {
+        MAIN_BTN_TYPE tab;
+        void (Game::*build)(engine::Node* content);
+        bool GameHelperData::*seen;  // the first visit's notice was shown; null: no notice
+        const char* firstNotice;
+    };
+    static constexpr DeckTab kDeckTabs[] = {
+        {BTN_INFO, &Game::ShowInfoArea, nullptr, nullptr},
+        {BTN_FRIEND, &Game::ShowFriendTab, &GameHelperData::bFF, "first_friend"},
+        {BTN_BATTLE, &Game::ShowBattleTab, nullptr, nullptr},
+        {BTN_TREASURE, &Game::ShowTreasureTab, &GameHelperData::bFT, "first_treasure"},
+        {BTN_SHOP, &Game::ShowShopTab, nullptr, nullptr},
+    };
     if (!deck_) {
         return;
     }
@@ -106,38 +121,37 @@ void Game::MakeDeckContent(MAIN_BTN_TYPE tab) {
     content->SetPosition(0, kPanelY);
     deck_->AddChild(content, 0, kTagDeck);
 
-    StatManager* stats = StatManager::getInstance();
-    GameHelperData* settings = Settings();
-    switch (tab) {
-        case BTN_INFO:
-            stats->SetInfoAreaShown(true);
-            ShowInfoArea(content.get());
-            break;
-        case BTN_FRIEND:
-            stats->SetInfoAreaShown(false);
-            // COMPANION TAB: the companion list is built on `content` here once it exists.
-            if (!settings->bFF) {
-                settings->bFF = true;
-                Helper()->NotifyPopup(this, Text("first_friend", "first_friend"), true);
-            }
-            break;
-        case BTN_BATTLE:
-            stats->SetInfoAreaShown(false);
-            // FRIEND BATTLE: the battle popup (`Game::BattlePopup`) opens here once it exists.
-            break;
-        case BTN_TREASURE:
-            stats->SetInfoAreaShown(false);
-            // TREASURE TAB: the treasure list is built on `content` here once it exists.
-            if (!settings->bFT) {
-                settings->bFT = true;
-                Helper()->NotifyPopup(this, Text("first_treasure", "first_treasure"), true);
-            }
-            break;
-        case BTN_SHOP:
-            stats->SetInfoAreaShown(false);
-            // SHOP TAB: the shop list is built on `content` here once it exists.
-            break;
+    for (const DeckTab& entry : kDeckTabs) {
+        if (entry.tab != tab) {
+            continue;
+        }
+        (this->*entry.build)(content.get());
+        GameHelperData* settings = Settings();
+        if (entry.seen != nullptr && !(settings->*entry.seen)) {
+            settings->*entry.seen = true;
+            Helper()->NotifyPopup(this, Text(entry.firstNotice, entry.firstNotice), true);
+        }
     }
+}
+
+void Game::ShowFriendTab(engine::Node* content) {
+    // COMPANION TAB: the companion list is built on `content` here once it exists.
+    (void)content;
+}
+
+void Game::ShowBattleTab(engine::Node* content) {
+    // FRIEND BATTLE: the battle popup (`Game::BattlePopup`) opens here once it exists.
+    (void)content;
+}
+
+void Game::ShowTreasureTab(engine::Node* content) {
+    // TREASURE TAB: the treasure list is built on `content` here once it exists.
+    (void)content;
+}
+
+void Game::ShowShopTab(engine::Node* content) {
+    // SHOP TAB: the shop list is built on `content` here once it exists.
+    (void)content;
 }
 
 // ------------------------------------------------------------------------------------ panel

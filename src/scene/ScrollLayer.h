@@ -8,9 +8,9 @@
 // achievements, race-war results, the info area): a layer owning one scroll view around a
 // container of rows. The rows' buttons sit in a ScrollMenu, which lets drags through to the view.
 //
-// A list screen sets GameHelper's scroll area to GetScrollArea() when it opens; ScrollMenu only
-// activates a button whose tap ends inside that area, so the part of a row scrolled out of the
-// window never reacts.
+// The layer owns its touch area: ScrollMenu only activates a button whose tap ends inside the
+// window of its own scroll view (GetScrollArea()), so the part of a row scrolled out of the window
+// never reacts, and two lists open at once each answer in their own window.
 //
 // Leaving the scene removes the whole list at once, so nothing of it outlives the screen.
 class ScrollLayer : public engine::Layer, public engine::ScrollViewDelegate {

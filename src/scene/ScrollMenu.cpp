@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "logic/GameHelper.h"
+#include "engine/ScrollView.h"
 
 engine::Ref<ScrollMenu> ScrollMenu::create() {
     return engine::Make<ScrollMenu>();
@@ -65,5 +65,12 @@ void ScrollMenu::OnTouchEnded(const engine::Touch& touch) {
 }
 
 bool ScrollMenu::CheckScrollButtonEnable(const engine::Touch& touch) const {
-    return GameHelper::getInstance()->scrollArea.Contains(touch.location);
+    // The window of the scroll view the rows sit in: each list answers only inside its own, so a
+    // list opened over another needs nothing kept aside.
+    for (const engine::Node* node = Parent(); node != nullptr; node = node->Parent()) {
+        if (const auto* view = dynamic_cast<const engine::ScrollView*>(node)) {
+            return view->WorldBoundingBox().Contains(touch.location);
+        }
+    }
+    return true;
 }

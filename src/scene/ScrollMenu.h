@@ -9,8 +9,9 @@
 // only for a tap:
 // - a finger that moved more than 3 points on either axis between touching and lifting was a
 //   drag, and presses nothing;
-// - a tap that ends outside GameHelper's scroll area (the part of the list now on screen) presses
-//   nothing, so a row scrolled half out of the window reacts only on its visible part.
+// - a tap that ends outside the window of the scroll view holding the menu (the part of the list
+//   now on screen) presses nothing, so a row scrolled half out of the window reacts only on its
+//   visible part. A menu in no scroll view takes taps anywhere.
 class ScrollMenu : public engine::Menu {
 public:
     // Farthest a tap may move on either axis and still press its button.
@@ -30,7 +31,7 @@ public:
     bool OnTouchBegan(const engine::Touch& touch) override;
     void OnTouchEnded(const engine::Touch& touch) override;
 
-    // The touch lies inside GameHelper's scroll area.
+    // The touch lies inside the window of the scroll view around this menu.
     bool CheckScrollButtonEnable(const engine::Touch& touch) const;
 
 private:

@@ -248,7 +248,6 @@ TEST_F(PopupTest, ResetTransientRestoresTheStartUpFlags) {
     helper->bVideoShowing = helper->bClockAbuse = helper->bOfflineReward = true;
     helper->bOnline = helper->bOfflineRewardCheck = false;
     helper->popupParent = layer_.get();
-    helper->scrollArea = {1, 2, 3, 4};
 
     helper->ResetTransient();
 
@@ -258,5 +257,4 @@ TEST_F(PopupTest, ResetTransientRestoresTheStartUpFlags) {
     EXPECT_TRUE(helper->bOnline);
     EXPECT_TRUE(helper->bOfflineRewardCheck);
     EXPECT_EQ(helper->popupParent.get(), nullptr);
-    EXPECT_EQ(helper->scrollArea, engine::Rect());
 }

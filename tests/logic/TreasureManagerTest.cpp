@@ -100,8 +100,6 @@ TEST_F(TreasureTest, PickRedrawsRawsAtTheTopOfTheRangeAndLogsTheRoll) {
 
 TEST_F(TreasureTest, PickAddsOrLevelsCountsAndStoresAtOnce) {
     OpenPlayScene();
-    treasure->ShowTreasureList();
-    tab.calls.clear();
     EXPECT_EQ(PickWithRaw(0), 1);
     ASSERT_EQ(Treasure()->arTreasureBuyList.size(), 1u);
     EXPECT_EQ(Treasure()->arTreasureBuyList[0]->nTreasure_id, 1);
@@ -210,6 +208,13 @@ TEST_F(TreasureTest, PickPopupOpensOnlyWhenNothingElseIs) {
     EXPECT_TRUE(GameHelper::getInstance()->bPopupOpen);
     treasure->ClosePickPopup();
     EXPECT_FALSE(GameHelper::getInstance()->bPopupOpen);
+
+    // With no tab on screen there is no popup to open, and no mark is left behind.
+    tabPort_.Release();
+    tab.calls.clear();
+    treasure->PickTreasure();
+    EXPECT_TRUE(tab.calls.empty());
+    EXPECT_FALSE(GameHelper::getInstance()->bPopupOpen);
 }
 
 TEST_F(TreasureTest, PaidLevelUpTakesGoldOrRefuses) {
@@ -243,11 +248,11 @@ TEST_F(TreasureTest, OnceASecondRefreshRedrawsRowsWhoseAffordabilityChanged) {
     treasure->DoPickTreasure(2);
     Definition(2).nPrice = 500;
     Stat()->nGold = 100;
+    tabPort_.Release();
     treasure->CheckBtnEnable();  // the list is not shown
     EXPECT_TRUE(tab.calls.empty());
 
-    treasure->ShowTreasureList();
-    tab.calls.clear();
+    tabPort_ = Ports::Treasures().Install(tab);
     treasure->CheckBtnEnable();
     EXPECT_EQ(tab.calls, (std::vector<std::string>{"row 1"}));
     treasure->CheckBtnEnable();
@@ -256,7 +261,7 @@ TEST_F(TreasureTest, OnceASecondRefreshRedrawsRowsWhoseAffordabilityChanged) {
     treasure->CheckBtnEnable();
     EXPECT_EQ(tab.calls, (std::vector<std::string>{"row 1", "row 2"}));
 
-    treasure->HideTreasureList();
+    tabPort_.Release();
     Stat()->nGold = 0;
     treasure->CheckBtnEnable();
     EXPECT_EQ(tab.calls.size(), 2u);

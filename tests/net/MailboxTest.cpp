@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "PlatformFixture.h"
+#include "app/GameApplication.h"
 #include "common/QuillCommon.h"
+#include "logic/SkillManager.h"
 #include "net/JsonDataText.h"
 
 namespace {
@@ -143,6 +145,52 @@ TEST_F(MailboxTest, ShopItemsAreDeliveredThroughTheShop) {
                 ElementsAre("BuyDoneAdBuff 1", "BuyDoneAdBuff 2", "BuyDoneAdBuff 3",
                             "BuyDonePackage 1", "BuyDonePackage 2", "BuyDonePackage 3"));
     EXPECT_EQ(MailsLeft(), 0u);
+    EXPECT_TRUE(Inbox()->arShopMail.empty()) << "every deletion was confirmed";
+}
+
+// A package bought on the web arrives while no screen is up; the game is killed before the
+// service's answer to the deletion arrives. After the restart the mail is listed again: it is
+// deleted, not paid a second time.
+TEST_F(MailboxTest, AMailedPackageIsGrantedOnceWithNoScreenUpAlsoAcrossARestart) {
+    GameApplication app;  // the real saving of every record
+    app.InitSetting();
+    UseShopGrants();
+    ASSERT_FALSE(Ports::Play().IsInstalled());
+    const double gems = Player()->nGem;
+    const double gold = Player()->nGold;
+    Post({"p-1", "package1", ""});
+    AnswerWith("deleteMail", [](const testing_helpers::PlatformRequest&) {
+        return testing_helpers::PlatformReply{500, "killed before the answer"};
+    });
+    Server()->GetItemFromLumen();
+    Finish();
+    EXPECT_EQ(Player()->nGem, gems + 150);
+    EXPECT_EQ(Player()->nGold, gold + 200);
+    EXPECT_TRUE(Inbox()->bP1);
+    EXPECT_EQ(MailsLeft(), 1u);
+
+    // The restart: every record from the store, nothing of the old process kept.
+    ServerHelper::getInstance()->ResetForTesting();
+    app.InitSetting();
+    EXPECT_EQ(Player()->nGem, gems + 150) << "the grant was saved before the deletion was asked";
+    ASSERT_EQ(Inbox()->arShopMail.size(), 1u);
+    const size_t companions = SkillManager::getInstance()->GetData()->arFriendList.size();
+
+    AnswerWith("deleteMail", [this](const testing_helpers::PlatformRequest&) {
+        std::lock_guard lock(mutex_);
+        mails_.clear();
+        return testing_helpers::PlatformReply{200, "{\"success\": true}"};
+    });
+    Server()->GetItemFromLumen();
+    Finish();
+    EXPECT_EQ(Player()->nGem, gems + 150);
+    EXPECT_EQ(SkillManager::getInstance()->GetData()->arFriendList.size(), companions);
+    EXPECT_EQ(MailsLeft(), 0u);
+    EXPECT_TRUE(Inbox()->arShopMail.empty());
+    ShopData stored;
+    stored.LoadData();
+    EXPECT_TRUE(stored.arShopMail.empty()) << "the confirmed deletion is kept at once";
+    EXPECT_TRUE(stored.bP1);
 }
 
 TEST_F(MailboxTest, ASupporterGiftWaitsOnTheServiceUntilThePlaySceneAsks) {

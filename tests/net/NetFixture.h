@@ -37,6 +37,7 @@
 #include "logic/TreasureManager.h"
 #include "net/ServerHelper.h"
 #include "net/platform/MadLumenRest.h"
+#include "services/ShopGrants.h"
 #include "store/records/CoolTimeData.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
@@ -155,6 +156,12 @@ protected:
             engine::HttpClient::getInstance().WaitIdle();
             engine::DrainMainThreadQueue();
         }
+    }
+
+    // Mailed purchases paid by the game's own grants instead of being recorded.
+    void UseShopGrants() {
+        shopPort_.Release();
+        ShopGrants::getInstance();
     }
 
     // The play scene / the title scene is up.

@@ -266,7 +266,7 @@ TEST_F(InfoArea, TabsSwitchTheDeckAndTheBattleTabNeedsTheServer) {
 
     Game()->TouchMainBtn(BTN_FRIEND);
     EXPECT_EQ(Game()->SelectedTab(), BTN_FRIEND);
-    EXPECT_FALSE(Stats()->IsInfoAreaShown());
+    EXPECT_FALSE(Game()->IsInfoAreaShown());
     EXPECT_TRUE(PopupShows("first_friend!"));
     EXPECT_TRUE(Settings()->bFF);
     // While the notice shows the tabs do not answer.
@@ -283,7 +283,7 @@ TEST_F(InfoArea, TabsSwitchTheDeckAndTheBattleTabNeedsTheServer) {
     EXPECT_TRUE(Game()->IsDeckHidden());
     Game()->TouchMainBtn(BTN_INFO);
     EXPECT_FALSE(Game()->IsDeckHidden());
-    EXPECT_TRUE(Stats()->IsInfoAreaShown());
+    EXPECT_TRUE(Game()->IsInfoAreaShown());
     EXPECT_NE(ButtonWith("levelup!"), nullptr);
 
     // The selected tab shows its own image; the others the blank one.

@@ -22,7 +22,7 @@ constexpr int kRows = 6;  // 360 points of content in a 176-point window
 constexpr engine::Vec2 kViewAt{40, 100};
 
 // A list screen: six rows of one button each, in a ScrollLayer showing the top of the list, the
-// scroll area set to the view as a list screen does when it opens.
+// list answering taps inside its own window.
 class ScrollWidgets : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +49,6 @@ protected:
                                         {0, kView.height - content.height}));
         scene_->AddChild(list_);
         engine::Director::getInstance()->RunWithScene(scene_);
-        GameHelper::getInstance()->scrollArea = list_->GetScrollArea();
     }
 
     void TearDown() override {
@@ -134,17 +133,41 @@ TEST_F(ScrollWidgets, OnlyTheVisiblePartOfTheListTakesTaps) {
     EXPECT_TRUE(pressed_.empty());
 }
 
-// A second list over the first keeps the first one's area aside and puts it back when it goes:
-// the buttons of each list react only inside their own window.
+// A second list opened over the first answers in its own window only, and the first keeps its
+// own: nothing is set aside or put back when the second goes.
 TEST_F(ScrollWidgets, AListOpenedOverAnotherUsesItsOwnArea) {
-    GameHelper* helper = GameHelper::getInstance();
-    helper->savedScrollArea = helper->scrollArea;
-    helper->scrollArea = engine::Rect(kViewAt.x, kViewAt.y + 100, kView.width, 76);
-    Director()->Tap(RowCentre(1));  // below the second list's window
-    EXPECT_TRUE(pressed_.empty());
-    helper->scrollArea = helper->savedScrollArea;
-    Director()->Tap(RowCentre(1));
+    std::vector<int> secondPressed;
+    engine::Ref<ScrollLayer> second = ScrollLayer::create();
+    engine::Ref<engine::Node> container = engine::Node::Create();
+    engine::Ref<ScrollMenu> menu = ScrollMenu::create();
+    for (int i = 0; i < 2; ++i) {
+        engine::Ref<engine::MenuItemImage> row = engine::MenuItemImage::Create(
+            "row.png", "row.png",
+            [&secondPressed, i](engine::MenuItem*) { secondPressed.push_back(i); });
+        row->SetPosition(kRow.width / 2, (2 - i) * kRow.height - kRow.height / 2);
+        menu->AddItem(row);
+    }
+    container->AddChild(menu);
+    // A 76-point window over the middle of the first list, showing the top of its two rows.
+    const engine::Vec2 at{kViewAt.x, kViewAt.y + 100};
+    ASSERT_TRUE(
+        second->CreateScroll(at, {kView.width, 76}, container, {kRow.width, 2 * kRow.height},
+                             engine::ScrollView::Direction::Vertical, {0, 76 - 2 * kRow.height}));
+    scene_->AddChild(second, 1);
+
+    // The second list's row 1 hangs below its window, over the first list: the tap is the first's.
+    const engine::Rect hidden = menu->Children().at(1)->WorldBoundingBox();
+    ASSERT_LT(hidden.MinY(), at.y);
+    Director()->Tap({hidden.MidX(), at.y - 5});
+    EXPECT_TRUE(secondPressed.empty());
     EXPECT_EQ(pressed_, std::vector<int>{1});
+    Director()->Tap({hidden.MidX(), at.y + 60});
+    EXPECT_EQ(secondPressed, std::vector<int>{0});
+
+    second->RemoveFromParent();
+    pressed_.clear();
+    Director()->Tap(RowCentre(0));
+    EXPECT_EQ(pressed_, std::vector<int>{0});
 }
 
 TEST_F(ScrollWidgets, LeavingTheSceneRemovesTheList) {

@@ -88,7 +88,7 @@ std::vector<CleanCase> CleanCases() {
         {"SH_D", [] { return std::make_unique<ShopData>(); },
          R"({"bRewardStart":true,"nNowVRID":1,"arVideoRewardList":[],"arNotGameRewardList":[],)"
          R"("NotGameRewardId":1,"arGiftRewardList":[],"GiftRewardId":1,"bP1":false,"bP2":false,)"
-         R"("bP3":false,"nP3":0,"TIME_FLAG":0})"},
+         R"("bP3":false,"nP3":0,"arShopMail":[],"TIME_FLAG":0})"},
         {"G_D", [] { return std::make_unique<GameLogicData>(); }, GameLogicDefaults()},
     };
 }

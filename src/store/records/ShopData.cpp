@@ -29,6 +29,13 @@ const FieldTable<GameRewardItem>& RewardItemFields() {
     return table;
 }
 
+const FieldTable<ShopMailItem>& ShopMailFields() {
+    static const FieldTable<ShopMailItem> table{
+        {"strMailId", &ShopMailItem::strMailId},
+    };
+    return table;
+}
+
 const FieldTable<ShopData>& Fields() {
     using S = ShopData;
     static const FieldTable<S> table{
@@ -47,6 +54,8 @@ const FieldTable<ShopData>& Fields() {
         {"bP3", &S::bP3},
         // Older saves hold a bool here; the integer accessor reads it as 1 or 0.
         {"nP3", &S::nP3},
+        {"arShopMail",
+         ListOf(&S::arShopMail, &S::ArrayToDicForShopMail, &S::DicToArrayForShopMail)},
     };
     return table;
 }
@@ -93,6 +102,14 @@ std::shared_ptr<ValueArray> ShopData::ArrayToDicForRewardItem(
 
 ItemList<GameRewardItem> ShopData::DicToArrayForRewardItem(const ValueArray* array) {
     return ArrayToItems(array, RewardItemFields());
+}
+
+std::shared_ptr<ValueArray> ShopData::ArrayToDicForShopMail(const ItemList<ShopMailItem>& list) {
+    return ItemsToArray(list, ShopMailFields());
+}
+
+ItemList<ShopMailItem> ShopData::DicToArrayForShopMail(const ValueArray* array) {
+    return ArrayToItems(array, ShopMailFields());
 }
 
 void ShopData::RepairOlderSave() {

@@ -27,6 +27,13 @@ public:
     bool bDone = false;  // collected
 };
 
+// A purchase mailed by the platform service that was granted and whose mail's deletion is not
+// confirmed yet: listed again, it is deleted again but not granted again.
+class ShopMailItem {
+public:
+    std::string strMailId;
+};
+
 // Reward-video ladder, reward inbox and package state (store key "SH_D", owned by ShopManager).
 class ShopData : public StoredRecord {
 public:
@@ -42,8 +49,9 @@ public:
     int GiftRewardId = 1;
     bool bP1 = false;
     bool bP2 = false;
-    bool bP3 = false;  // older saves; folded into nP3 by RepairOlderSave
-    int nP3 = 0;       // times package 3 was granted
+    bool bP3 = false;                   // older saves; folded into nP3 by RepairOlderSave
+    int nP3 = 0;                        // times package 3 was granted
+    ItemList<ShopMailItem> arShopMail;  // granted mailed purchases awaiting their deletion
 
     // The eight built-in ladder steps.
     static ItemList<VideoRewardItem> MakeVideoRewardList();
@@ -53,6 +61,8 @@ public:
     static std::shared_ptr<ValueArray> ArrayToDicForRewardItem(
         const ItemList<GameRewardItem>& list);
     static ItemList<GameRewardItem> DicToArrayForRewardItem(const ValueArray* array);
+    static std::shared_ptr<ValueArray> ArrayToDicForShopMail(const ItemList<ShopMailItem>& list);
+    static ItemList<ShopMailItem> DicToArrayForShopMail(const ValueArray* array);
 
     // Older saves: a negative "nP3" becomes 0; "bP3" true becomes "bP3" false with "nP3" 1.
     // Run by LoadData; running it again changes nothing.
