@@ -37,17 +37,65 @@ std::string ResolveBeside(const std::string& configPath, const std::string& file
     return (folder / given).lexically_normal().string();
 }
 
+// Several connection strings in one setting, separated by ';'. A ';' inside a quoted value
+// (password='a;b') belongs to the value.
+std::vector<std::string> SplitConnections(const std::string& text) {
+    std::vector<std::string> connections;
+    std::string current;
+    bool quoted = false;
+    auto flush = [&] {
+        const std::size_t first = current.find_first_not_of(' ');
+        const std::size_t last = current.find_last_not_of(' ');
+        if (first != std::string::npos) {
+            connections.push_back(current.substr(first, last - first + 1));
+        }
+        current.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && quoted && i + 1 < text.size()) {
+            current += c;
+            current += text[++i];
+            continue;
+        }
+        if (c == '\'') {
+            quoted = !quoted;
+        }
+        if (c == ';' && !quoted) {
+            flush();
+        } else {
+            current += c;
+        }
+    }
+    flush();
+    return connections;
+}
+
 }  // namespace
 
 const std::vector<std::string>& ServerSettingKeys() {
     static const std::vector<std::string> keys = {
-        "server_listen",         "server_threads",
-        "server_max_body_bytes", "storage",
-        "server_database",       "postgresql_connection",
-        "postgresql_pool_size",  "platform_service",
-        "platform_pass_phrase",  "war_schedule",
-        "war_length_seconds",    "name_supporters_max",
-        "name_hold_seconds",     "opponent_seed",
+        "server_listen",
+        "server_threads",
+        "server_max_body_bytes",
+        "storage",
+        "server_database",
+        "postgresql_connection",
+        "postgresql_pool_size",
+        "platform_service",
+        "platform_pass_phrase",
+        "war_schedule",
+        "war_length_seconds",
+        "name_supporters_max",
+        "name_hold_seconds",
+        "opponent_seed",
+        "postgresql_read_connection",
+        "postgresql_isolation",
+        "postgresql_statement_timeout_ms",
+        "postgresql_lock_timeout_ms",
+        "postgresql_pool_wait_ms",
+        "postgresql_connect_timeout_seconds",
+        "postgresql_tcp_user_timeout_ms",
     };
     return keys;
 }
@@ -107,18 +155,13 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
         if (config.postgresConnection.empty()) {
             missing("postgresql_connection");
         }
-        for (int n = 1; n <= 8; ++n) {
-            const std::string key =
-                "postgresql_read_connection" + (n == 1 ? std::string() : "_" + std::to_string(n));
-            if (std::string standby = settings.Get(key); !standby.empty()) {
-                config.postgresReadConnections.push_back(standby);
-            }
-        }
+        config.postgresReadConnections =
+            SplitConnections(settings.Get("postgresql_read_connection"));
         const std::string isolation = settings.Get("postgresql_isolation");
         if (isolation == "serializable") {
             config.postgresSerializable = true;
         } else if (!isolation.empty() && isolation != "read committed") {
-            return bad("postgresql_isolation", "read committed or serializable");
+            bad("postgresql_isolation", "read committed or serializable");
         }
     } else {
         bad("storage", "sqlite or postgresql");

@@ -8,8 +8,8 @@
 //   postgresql_connection   a libpq connection string or URI     required with storage = postgresql
 //   postgresql_pool_size    connections each process keeps open at most (default 16), to the
 //                           primary and to each standby
-//   postgresql_read_connection, postgresql_read_connection_2 ... _8
-//                           hot standbys that serve the read-only pages (none by default)
+//   postgresql_read_connection  hot standbys that serve the read-only pages: connection
+//                           strings separated by ';' (none by default)
 //   postgresql_isolation    "read committed" (default) or "serializable": what every
 //                           transaction asks for
 //   postgresql_statement_timeout_ms  longest statement (default 2000)
