@@ -1,19 +1,19 @@
 #pragma once
 
 // The HTTP side of the reference server: the game pages under /game/ and the platform service
-// at /platform, on one address, over cpp-httplib's thread pool (one thread per open connection,
-// so keep-alive clients never queue behind each other).
+// at /platform, on one address, over the event-driven HttpServer (slow, idle and flooding
+// clients are bounded there; see http/HttpServer.h).
 
 #include <memory>
 #include <string>
 
 #include "ServerContext.h"
-
-namespace httplib {
-class Server;
-}
+#include "http/HttpServer.h"
 
 namespace realmtap_server {
+
+// The HTTP layer's limits and thread count as the config sets them.
+HttpLimits HttpLimitsOf(const ServerConfig& config);
 
 class RealmtapServer {
 public:
@@ -33,10 +33,10 @@ public:
     std::string Url() const;
 
 private:
-    void Route();
+    PageReply Route(const HttpRequest& request);
 
     ServerContext context_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<HttpServer> http_;
     int port_ = 0;
 };
 

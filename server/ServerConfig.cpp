@@ -96,6 +96,15 @@ const std::vector<std::string>& ServerSettingKeys() {
         "postgresql_pool_wait_ms",
         "postgresql_connect_timeout_seconds",
         "postgresql_tcp_user_timeout_ms",
+        "server_max_header_bytes",
+        "server_max_headers",
+        "server_idle_seconds",
+        "server_header_seconds",
+        "server_body_seconds",
+        "server_write_seconds",
+        "server_connections_per_address",
+        "server_max_connections",
+        "server_buffer_budget_bytes",
     };
     return keys;
 }
@@ -214,6 +223,24 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
          [&](std::int64_t v) { config.maxBodyBytes = static_cast<std::size_t>(v); }},
         {"opponent_seed", 0, UINT32_MAX,
          [&](std::int64_t v) { config.opponentSeed = static_cast<std::uint32_t>(v); }},
+        {"server_max_header_bytes", 1024, 1024 * 1024,
+         [&](std::int64_t v) { config.maxHeaderBytes = static_cast<std::size_t>(v); }},
+        {"server_max_headers", 1, 10000,
+         [&](std::int64_t v) { config.maxHeaders = static_cast<int>(v); }},
+        {"server_idle_seconds", 1, 3600,
+         [&](std::int64_t v) { config.idleSeconds = static_cast<int>(v); }},
+        {"server_header_seconds", 1, 3600,
+         [&](std::int64_t v) { config.headerSeconds = static_cast<int>(v); }},
+        {"server_body_seconds", 1, 3600,
+         [&](std::int64_t v) { config.bodySeconds = static_cast<int>(v); }},
+        {"server_write_seconds", 1, 3600,
+         [&](std::int64_t v) { config.writeSeconds = static_cast<int>(v); }},
+        {"server_connections_per_address", 0, 1000000,
+         [&](std::int64_t v) { config.connectionsPerAddress = static_cast<int>(v); }},
+        {"server_max_connections", 1, 1000000,
+         [&](std::int64_t v) { config.maxConnections = static_cast<int>(v); }},
+        {"server_buffer_budget_bytes", 1024 * 1024, 64LL * 1024 * 1024 * 1024,
+         [&](std::int64_t v) { config.bufferBudgetBytes = static_cast<std::size_t>(v); }},
     };
     for (const IntegerSetting& setting : integers) {
         std::string text = settings.Get(setting.key);

@@ -23,10 +23,19 @@
 //   war_length_seconds      how long a war runs (default 86400)
 //   name_supporters_max     supporters counted per player at most (default 20)
 //   name_hold_seconds       how long a checked name stays reserved for its first upload (0)
-//   server_threads          request threads; one per open connection (default 128)
+//   server_threads          threads that serve requests; open connections hold none (default 32)
 //   server_max_body_bytes   largest request body taken (default 2097152)
 //   opponent_seed           seeds the random choice among fitting opponents (0, the default:
 //                           a fresh seed at start), so a test can repeat a run of choices
+//   server_max_header_bytes largest request line and headers together (default 8192)
+//   server_max_headers      most header fields in one request (default 64)
+//   server_idle_seconds     longest wait for a request on an open connection (default 5)
+//   server_header_seconds   longest time for a request line and headers (default 10)
+//   server_body_seconds     longest time for a request body (default 30)
+//   server_write_seconds    longest time a client may take to read a reply (default 30)
+//   server_connections_per_address  open connections of one client address (default 256; 0: any)
+//   server_max_connections  open connections in all (default 10000)
+//   server_buffer_budget_bytes  bytes of bodies and replies held at once (default 268435456)
 
 #include <cstdint>
 #include <string>
@@ -59,9 +68,20 @@ struct ServerConfig {
     // reply that did not arrive), and a new player could not get past the title. A name is taken
     // from its owner's first team upload on.
     std::int64_t nameHoldMs = 0;
-    int threads = 128;
+    int threads = 32;
     std::size_t maxBodyBytes = 2 * 1024 * 1024;
     std::uint32_t opponentSeed = 0;
+    std::size_t maxHeaderBytes = 8 * 1024;
+    int maxHeaders = 64;
+    int idleSeconds = 5;
+    int headerSeconds = 10;
+    int bodySeconds = 30;
+    int writeSeconds = 30;
+    // Players behind one carrier's address translation share an address, each with a connection
+    // or two; a balancer in front of the server shows one address for all (set 0 there).
+    int connectionsPerAddress = 256;
+    int maxConnections = 10000;
+    std::size_t bufferBudgetBytes = 256 * 1024 * 1024;
 };
 
 // Every key a server config may hold (packaging/server.conf documents each one).

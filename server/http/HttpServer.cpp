@@ -1,0 +1,424 @@
+#include "http/HttpServer.h"
+
+#include <utility>  // Asio 1.74 uses std::exchange without including it
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "http/RefusalLog.h"
+
+namespace realmtap_server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+// Declaration order matters: the io_context goes before the acceptor and after what sessions
+// touch while they are destroyed (the address counts), because destroying the io_context
+// destroys the sessions its pending handlers still own.
+class HttpServer::State {
+public:
+    State(HttpLimits limitsIn, HttpHandler handlerIn)
+        : limits(limitsIn), handler(std::move(handlerIn)), io(limits.threads), acceptor(io) {}
+
+    // A new connection from `peer`, when neither cap is reached.
+    bool Admit(const std::string& peer) {
+        std::lock_guard lock(mutex);
+        int& fromPeer = perAddress[peer];
+        if (connections >= limits.maxConnections || fromPeer >= limits.maxConnectionsPerAddress) {
+            if (fromPeer == 0) {
+                perAddress.erase(peer);
+            }
+            return false;
+        }
+        ++fromPeer;
+        ++connections;
+        return true;
+    }
+    void Leave(const std::string& peer) {
+        std::lock_guard lock(mutex);
+        auto it = perAddress.find(peer);
+        if (it != perAddress.end() && --it->second == 0) {
+            perAddress.erase(it);
+        }
+        --connections;
+    }
+
+    // Takes `bytes` from the buffer budget; false (and nothing taken) when they do not fit.
+    bool Reserve(std::size_t bytes) {
+        std::size_t used = budgetUsed.load();
+        do {
+            if (used + bytes > limits.bufferBudgetBytes) {
+                return false;
+            }
+        } while (!budgetUsed.compare_exchange_weak(used, used + bytes));
+        return true;
+    }
+    void Release(std::size_t bytes) { budgetUsed -= bytes; }
+
+    void Accept();
+
+    const HttpLimits limits;
+    const HttpHandler handler;
+    std::mutex mutex;
+    std::unordered_map<std::string, int> perAddress;
+    int connections = 0;
+    std::atomic<std::size_t> budgetUsed{0};
+    int port = 0;
+    asio::io_context io;
+    tcp::acceptor acceptor;
+    std::optional<asio::steady_timer> acceptRetry;
+};
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The path of a request target: the query cut off, percent escapes decoded ('+' stays itself in
+// a path). A malformed escape stays as it was written.
+std::string DecodedPath(std::string_view target) {
+    target = target.substr(0, target.find('?'));
+    std::string path;
+    path.reserve(target.size());
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        int high = -1, low = -1;
+        if (target[i] == '%' && i + 2 < target.size()) {
+            high = HexDigit(target[i + 1]);
+            low = HexDigit(target[i + 2]);
+        }
+        if (high >= 0 && low >= 0) {
+            path.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        } else {
+            path.push_back(target[i]);
+        }
+    }
+    return path;
+}
+
+// One connection, from accept to close. Every step is an asynchronous operation under a
+// deadline; the session lives as long as one of its operations is pending.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(HttpServer::State& state, tcp::socket socket, std::string peer)
+        : state_(state),
+          stream_(std::move(socket)),
+          buffer_(std::max<std::size_t>(16 * 1024, 2 * state.limits.maxHeaderBytes)),
+          peer_(std::move(peer)) {}
+
+    ~Session() {
+        state_.Release(reserved_);
+        state_.Leave(peer_);
+    }
+
+    void Start() { WaitForRequest(); }
+
+private:
+    using Seconds = std::chrono::seconds;
+    const HttpLimits& limits() const { return state_.limits; }
+
+    // Idle phase: the first byte of the next request (bytes already buffered skip it).
+    void WaitForRequest() {
+        if (buffer_.size() > 0) {
+            ReadHeader();
+            return;
+        }
+        stream_.expires_after(Seconds(limits().idleSeconds));
+        stream_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    if (ec) {
+                                        return;  // closed, reset or idle too long: the session ends
+                                    }
+                                    self->buffer_.commit(n);
+                                    self->ReadHeader();
+                                });
+    }
+
+    void ReadHeader() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
+        parser_->body_limit(limits().maxBodyBytes);
+        stream_.expires_after(Seconds(limits().headerSeconds));
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    }
+
+    void OnHeader(beast::error_code ec) {
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+            Refuse(431, "request header too large (at most " +
+                            std::to_string(limits().maxHeaderBytes) + " bytes)");
+            return;
+        }
+        // The parser compares a Content-Length with the body limit as soon as it reads it.
+        if (ec == http::error::body_limit) {
+            Refuse(413, BodyTooLarge());
+            return;
+        }
+        if (ec == beast::error::timeout) {
+            Refuse(408, "request header not complete in time");
+            return;
+        }
+        if (ec) {
+            if (ec != http::error::end_of_stream && ec != asio::error::eof &&
+                ec != asio::error::connection_reset && ec != asio::error::operation_aborted) {
+                Refuse(400, "malformed request");
+            }
+            return;
+        }
+        const auto& head = parser_->get();
+        if (std::distance(head.begin(), head.end()) > limits().maxHeaders) {
+            Refuse(431,
+                   "too many header fields (at most " + std::to_string(limits().maxHeaders) + ")");
+            return;
+        }
+        boost::optional<std::uint64_t> length = parser_->content_length();
+        if (length && *length > limits().maxBodyBytes) {
+            Refuse(413, BodyTooLarge());
+            return;
+        }
+        std::size_t body = length               ? static_cast<std::size_t>(*length)
+                           : parser_->chunked() ? limits().maxBodyBytes
+                                                : 0;
+        if (!Hold(body)) {
+            Refuse(503, "server busy");
+            return;
+        }
+        if (beast::iequals(head[http::field::expect], "100-continue") && !parser_->is_done()) {
+            auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
+                                                                         head.version());
+            stream_.expires_after(Seconds(limits().writeSeconds));
+            http::async_write(stream_, *go,
+                              [self = shared_from_this(), go](beast::error_code ec, std::size_t) {
+                                  if (!ec) {
+                                      self->ReadBody();
+                                  }
+                              });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
+        if (parser_->is_done()) {
+            Serve();
+            return;
+        }
+        stream_.expires_after(Seconds(limits().bodySeconds));
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec == http::error::body_limit) {
+                    self->Refuse(413, self->BodyTooLarge());
+                } else if (ec == beast::error::timeout) {
+                    self->Refuse(408, "request body not complete in time");
+                } else if (ec == http::error::bad_chunk || ec == http::error::bad_chunk_extension) {
+                    self->Refuse(400, "malformed chunked body");
+                } else if (!ec) {
+                    self->Serve();
+                }
+            });
+    }
+
+    void Serve() {
+        http::request<http::string_body> message = parser_->release();
+        parser_.reset();
+        HttpRequest request;
+        request.method = std::string(message.method_string());
+        request.path =
+            DecodedPath(std::string_view(message.target().data(), message.target().size()));
+        request.body = std::move(message.body());
+        request.peer = peer_;
+        PageReply reply;
+        try {
+            reply = state_.handler(request);
+        } catch (const std::exception& error) {
+            LogRefusal("internal error on " + PrintableText(request.path) + ": " + error.what());
+            reply = PageReply{500, "internal error\n"};
+        }
+        request.body = std::string();
+        // The body's bytes go back to the budget and the reply's are taken from it.
+        state_.Release(reserved_);
+        reserved_ = 0;
+        if (!Hold(reply.body.size())) {
+            reply = PageReply{503, "server busy\n"};
+        }
+        Reply(reply, message.version(), message.keep_alive());
+    }
+
+    void Refuse(int status, const std::string& reason) {
+        LogRefusal("refused " + peer_ + ": " + std::to_string(status) + " " + reason);
+        parser_.reset();
+        Reply(PageReply{status, reason + "\n"}, 11, false);
+    }
+
+    void Reply(const PageReply& reply, unsigned version, bool keepAlive) {
+        auto response = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(reply.status), version);
+        response->set(http::field::content_type, reply.contentType);
+        response->body() = reply.body;
+        response->keep_alive(keepAlive);
+        response->prepare_payload();
+        stream_.expires_after(Seconds(limits().writeSeconds));
+        http::async_write(
+            stream_, *response,
+            [self = shared_from_this(), response, keepAlive](beast::error_code ec, std::size_t) {
+                self->state_.Release(self->reserved_);
+                self->reserved_ = 0;
+                if (ec) {
+                    return;
+                }
+                if (keepAlive) {
+                    self->WaitForRequest();
+                } else {
+                    self->Linger();
+                }
+            });
+    }
+
+    // A refused client may still be sending its request; closing now would reset the
+    // connection and could destroy the reply before the client read it. So the sending side is
+    // shut and what still arrives is read and dropped, for at most 2 s and 64 KiB.
+    void Linger() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(Seconds(2));
+        Drain(64 * 1024);
+    }
+    void Drain(std::size_t left) {
+        buffer_.clear();
+        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this(), left](
+                                                           beast::error_code ec, std::size_t n) {
+            if (!ec && n < left) {
+                self->Drain(left - n);
+            }
+        });
+    }
+
+    bool Hold(std::size_t bytes) {
+        if (!state_.Reserve(bytes)) {
+            return false;
+        }
+        reserved_ += bytes;
+        return true;
+    }
+
+    std::string BodyTooLarge() const {
+        return "request body too large (at most " + std::to_string(limits().maxBodyBytes) +
+               " bytes)";
+    }
+
+    HttpServer::State& state_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::string peer_;
+    std::size_t reserved_ = 0;
+};
+
+}  // namespace
+
+void HttpServer::State::Accept() {
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
+            return;
+        }
+        if (ec) {
+            // Out of descriptors or memory for a moment: try again shortly rather than spin.
+            acceptRetry.emplace(io, std::chrono::milliseconds(50));
+            acceptRetry->async_wait([this](beast::error_code) { Accept(); });
+            return;
+        }
+        beast::error_code peerError;
+        tcp::endpoint remote = socket.remote_endpoint(peerError);
+        std::string peer = peerError ? std::string("?") : remote.address().to_string();
+        if (Admit(peer)) {
+            socket.set_option(tcp::no_delay(true), peerError);
+            std::make_shared<Session>(*this, std::move(socket), peer)->Start();
+        } else {
+            LogRefusal("refused " + peer + ": too many connections");
+        }
+        Accept();
+    });
+}
+
+HttpServer::HttpServer(HttpLimits limits, HttpHandler handler)
+    : state_(std::make_unique<State>(limits, std::move(handler))) {}
+
+HttpServer::~HttpServer() {
+    Stop();
+}
+
+bool HttpServer::Bind(const std::string& host, int port, std::string& error) {
+    beast::error_code ec;
+    tcp::resolver resolver(state_->io);
+    auto found = resolver.resolve(host, std::to_string(port),
+                                  tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec || found.empty()) {
+        error = "cannot listen on " + host + ":" + std::to_string(port) + ": " +
+                (ec ? ec.message() : std::string("no such address"));
+        return false;
+    }
+    tcp::endpoint endpoint = found.begin()->endpoint();
+    tcp::acceptor& acceptor = state_->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) {
+        acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+        acceptor.bind(endpoint, ec);
+    }
+    // The kernel's largest backlog: a burst of connections (a load balancer opening its pool,
+    // players returning at a hot-time gift) waits in the queue instead of retrying SYNs.
+    if (!ec) {
+        acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    }
+    if (ec) {
+        error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message();
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        return false;
+    }
+    state_->port = acceptor.local_endpoint().port();
+    return true;
+}
+
+void HttpServer::Run() {
+    state_->Accept();
+    std::vector<std::thread> threads;
+    for (int i = 1; i < state_->limits.threads; ++i) {
+        threads.emplace_back([this] { state_->io.run(); });
+    }
+    state_->io.run();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+void HttpServer::Stop() {
+    state_->io.stop();
+}
+
+int HttpServer::port() const {
+    return state_->port;
+}
+
+}  // namespace realmtap_server

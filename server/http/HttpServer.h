@@ -1,0 +1,79 @@
+#pragma once
+
+// The server's HTTP/1.1 layer: event-driven (Boost.Beast on Asio), so an open connection costs a
+// socket and a small buffer, not a thread. Slow, idle and flooding clients are bounded here,
+// before any page sees a request:
+//
+//   - a connection waits at most `idleSeconds` for the first byte of a request (a new connection
+//     and a kept-alive one alike), then has `headerSeconds` for the request line and headers
+//     together and `bodySeconds` for the body; a reply must be taken within `writeSeconds`.
+//     Each deadline is for the whole phase, so a client trickling a byte at a time gains nothing;
+//   - the request line and headers together are at most `maxHeaderBytes` (431), at most
+//     `maxHeaders` header fields (431), and the body at most `maxBodyBytes` while it streams,
+//     chunked or not (413);
+//   - at most `maxConnectionsPerAddress` connections of one peer address and `maxConnections`
+//     in all; a connection over either is closed at once;
+//   - bodies and replies held in memory take their bytes from one budget of `bufferBudgetBytes`;
+//     a request whose body would pass it is answered 503 and its connection closed.
+//
+// So the memory of the layer stays below
+//   maxConnections × (maxHeaderBytes + a few KiB of socket state) + bufferBudgetBytes.
+//
+// The handler runs on one of `threads` threads and may block (storage calls do); a blocked
+// handler holds only its own thread while every other connection goes on.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "http/PageReply.h"
+
+namespace realmtap_server {
+
+struct HttpLimits {
+    int threads = 32;
+    std::size_t maxHeaderBytes = 8 * 1024;
+    int maxHeaders = 64;
+    std::size_t maxBodyBytes = 2 * 1024 * 1024;
+    int idleSeconds = 5;
+    int headerSeconds = 10;
+    int bodySeconds = 30;
+    int writeSeconds = 30;
+    int maxConnectionsPerAddress = 64;
+    int maxConnections = 10000;
+    std::size_t bufferBudgetBytes = 256 * 1024 * 1024;
+};
+
+struct HttpRequest {
+    std::string method;
+    std::string path;  // the target without its query, percent escapes decoded
+    std::string body;
+    std::string peer;  // the client's address, without the port
+};
+
+using HttpHandler = std::function<PageReply(const HttpRequest&)>;
+
+class HttpServer {
+public:
+    HttpServer(HttpLimits limits, HttpHandler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and listens (port 0: any free port); false with the reason when it cannot.
+    bool Bind(const std::string& host, int port, std::string& error);
+    // Serves on the calling thread and `threads - 1` more until Stop.
+    void Run();
+    // From any thread (a signal watcher, a test).
+    void Stop();
+
+    int port() const;
+
+    class State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace realmtap_server
