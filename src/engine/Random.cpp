@@ -1,5 +1,9 @@
 #include "engine/Random.h"
 
+#include <algorithm>
+#include <new>
+#include <utility>
+
 namespace engine {
 namespace {
 
@@ -19,6 +23,70 @@ std::uint32_t DeviceSeed() {
 }
 
 }  // namespace
+
+namespace {
+
+struct SpareGenerator {
+    void* memory = nullptr;
+    ~SpareGenerator() { ::operator delete(memory); }
+};
+
+SpareGenerator& Spare() {
+    thread_local SpareGenerator spare;
+    return spare;
+}
+
+}  // namespace
+
+void* MersenneBits::operator new(std::size_t size) {
+    SpareGenerator& spare = Spare();
+    if (spare.memory != nullptr && size == sizeof(MersenneBits)) {
+        return std::exchange(spare.memory, nullptr);
+    }
+    return ::operator new(size);
+}
+
+void MersenneBits::operator delete(void* memory, std::size_t size) {
+    SpareGenerator& spare = Spare();
+    if (spare.memory == nullptr && size == sizeof(MersenneBits)) {
+        spare.memory = memory;
+        return;
+    }
+    ::operator delete(memory);
+}
+
+void MersenneBits::SeedUpTo(int words) {
+    for (int i = seeded_; i < words; ++i) {
+        const std::uint32_t previous = state_[i - 1];
+        state_[i] = 1812433253u * (previous ^ (previous >> 30)) + static_cast<std::uint32_t>(i);
+    }
+    if (words > seeded_) {
+        seeded_ = words;
+    }
+}
+
+std::uint32_t MersenneBits::Next() {
+    constexpr std::uint32_t kUpper = 0x80000000u, kLower = 0x7FFFFFFFu, kMatrix = 0x9908B0DFu;
+    if (index_ == kWords) {
+        index_ = 0;
+    }
+    const int i = index_++;
+    // Twisting word i reads words i + 1 and i + 397 as they were before this round's twist (or,
+    // past the end, the words already twisted this round): the same values the whole-state twist
+    // reads, so twisting word by word gives the same stream.
+    if (seeded_ < kWords) {
+        SeedUpTo(std::min(kWords, i + kShift + 1));
+    }
+    const std::uint32_t mixed = (state_[i] & kUpper) | (state_[(i + 1) % kWords] & kLower);
+    std::uint32_t word =
+        state_[(i + kShift) % kWords] ^ (mixed >> 1) ^ ((mixed & 1u) ? kMatrix : 0u);
+    state_[i] = word;
+    word ^= word >> 11;
+    word ^= (word << 7) & 0x9D2C5680u;
+    word ^= (word << 15) & 0xEFC60000u;
+    word ^= word >> 18;
+    return word;
+}
 
 std::int64_t UniformInt(RandomBits& bits, std::int64_t low, std::int64_t high) {
     const std::uint32_t range = static_cast<std::uint32_t>(high - low + 1);
@@ -51,7 +119,9 @@ RandomBits& ProcessRandom() {
     return *slot;
 }
 
-void SetProcessRandom(std::unique_ptr<RandomBits> bits) { ProcessSlot() = std::move(bits); }
+void SetProcessRandom(std::unique_ptr<RandomBits> bits) {
+    ProcessSlot() = std::move(bits);
+}
 
 std::unique_ptr<RandomBits> FreshRandom() {
     if (auto& factory = FactorySlot()) {
@@ -60,7 +130,9 @@ std::unique_ptr<RandomBits> FreshRandom() {
     return std::make_unique<MersenneBits>(DeviceSeed());
 }
 
-void SetFreshRandomFactory(FreshRandomFactory factory) { FactorySlot() = std::move(factory); }
+void SetFreshRandomFactory(FreshRandomFactory factory) {
+    FactorySlot() = std::move(factory);
+}
 
 std::uint32_t ScriptedBits::Next() {
     if (values_.empty()) {

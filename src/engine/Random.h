@@ -19,14 +19,29 @@ public:
     static constexpr result_type max() { return 0xFFFFFFFFu; }
 };
 
-// MT19937 (32-bit) behind the RandomBits interface.
+// MT19937 (32-bit) behind the RandomBits interface: the same stream as std::mt19937 seeded with
+// the same value, draw for draw. The rules make a fresh generator for nearly every roll and take
+// one or two draws from it, so this one pays only for the state those draws read: the seeding
+// walk runs as far as the next draw needs (the first draw reads words 0, 1 and 397) and the state
+// is twisted one word per draw instead of all 624 words before the first.
 class MersenneBits : public RandomBits {
 public:
-    explicit MersenneBits(std::uint32_t seed) : engine_(seed) {}
-    std::uint32_t Next() override { return static_cast<std::uint32_t>(engine_()); }
+    explicit MersenneBits(std::uint32_t seed) : seeded_(1) { state_[0] = seed; }
+    std::uint32_t Next() override;
+
+    // A roll makes one and drops it right after: the storage of the last one dropped (on this
+    // thread) serves the next instead of a trip through the allocator for 2.5 KB.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
 
 private:
-    std::mt19937 engine_;
+    static constexpr int kWords = 624;
+    static constexpr int kShift = 397;
+    void SeedUpTo(int words);
+
+    std::uint32_t state_[kWords];
+    int seeded_;     // words [0, seeded_) hold their seeding value (or a later one)
+    int index_ = 0;  // the word the next draw twists and returns
 };
 
 // Uniform integer in [low, high] by rejection: with r = high - low + 1 and

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 TEST(UniformInt, ScriptedRawValuesMapToTheRollsTheyWereMadeFor) {
@@ -25,6 +27,26 @@ TEST(UniformInt, RejectsValuesAtOrAboveTheLastWholeBucket) {
 TEST(UniformInt, FullRangeTakesOneRawDraw) {
     engine::ScriptedBits bits({123456789u});
     EXPECT_EQ(engine::UniformInt(bits, 0, 0xFFFFFFFFll), 123456789);
+}
+
+TEST(MersenneBits, DrawsTheStandardGeneratorsStreamForEverySeedAndLength) {
+    // The lengths sit on the edges of the lazy seeding and twisting: the first draw, the last
+    // word whose twist reads a word not yet seeded (226), the first that reads a word twisted in
+    // the same round (227), the end of the first round (624) and rounds after it.
+    const std::uint32_t seeds[] = {0u,          1u,          5489u,      0xFFFFFFFFu,
+                                   0x9E3779B9u, 0x3C6EF373u, 123456789u, 0x80000000u};
+    const int lengths[] = {1,   2,   3,   225, 226, 227, 228,  396,
+                           397, 398, 622, 623, 624, 625, 1248, 3000};
+    for (std::uint32_t seed : seeds) {
+        for (int length : lengths) {
+            engine::MersenneBits lazy(seed);
+            std::mt19937 standard(seed);
+            for (int draw = 0; draw < length; ++draw) {
+                ASSERT_EQ(lazy.Next(), static_cast<std::uint32_t>(standard()))
+                    << "seed " << seed << ", draw " << draw << " of " << length;
+            }
+        }
+    }
 }
 
 TEST(FreshRandom, ATestFactoryScriptsEveryNewGenerator) {
