@@ -119,14 +119,16 @@ Ref<ProgressTo> ProgressTo::Create(double duration, float percent) {
 }
 
 void ProgressTo::OnStart() {
-    if (auto* timer = dynamic_cast<ProgressTimer*>(target_)) {
-        from_ = timer->Percentage();
+    // Looked up once: a bar's timer steps every tick of its run.
+    timer_ = dynamic_cast<ProgressTimer*>(target_);
+    if (timer_ != nullptr) {
+        from_ = timer_->Percentage();
     }
 }
 
 void ProgressTo::Update(double t) {
-    if (auto* timer = dynamic_cast<ProgressTimer*>(target_)) {
-        timer->SetPercentage(static_cast<float>(from_ + (to_ - from_) * t));
+    if (timer_ != nullptr) {
+        timer_->SetPercentage(static_cast<float>(from_ + (to_ - from_) * t));
     }
 }
 

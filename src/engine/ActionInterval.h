@@ -7,6 +7,8 @@
 
 namespace engine {
 
+class ProgressTimer;
+
 // Moves by `delta` over the duration. Moves stack: two moves on one node add up.
 class MoveBy : public Action {
 public:
@@ -130,6 +132,7 @@ protected:
     void OnStart() override;
     float from_ = 0;
     float to_;
+    ProgressTimer* timer_ = nullptr;  // the target, when it is a ProgressTimer (set at start)
 };
 
 // Like ProgressTo but starting from `from` whatever the timer showed.
@@ -141,7 +144,10 @@ public:
     const char* Kind() const override { return "ProgressFromTo"; }
 
 protected:
-    void OnStart() override { from_ = start_; }
+    void OnStart() override {
+        ProgressTo::OnStart();
+        from_ = start_;
+    }
     float start_;
 };
 

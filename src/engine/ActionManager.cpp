@@ -134,7 +134,10 @@ void ActionManager::Update(double dt) {
 void ActionManager::EndTick() {
     // Actions started during this tick take their first (zero) step now.
     for (int round = 0; round < 1000 && !pending_.empty(); ++round) {
-        std::vector<Ref<Action>> batch;
+        // The two buffers trade places, so neither gives up its storage: the batch takes the
+        // pending actions, pending_ the batch's emptied storage for what the steps start.
+        std::vector<Ref<Action>> batch = std::move(batch_);
+        batch.clear();
         batch.swap(pending_);
         for (auto& action : batch) {
             action->pending_ = false;
@@ -150,6 +153,8 @@ void ActionManager::EndTick() {
                 Prune(target);
             }
         }
+        batch.clear();
+        batch_ = std::move(batch);
         Compact();
     }
     for (auto& action : pending_) {

@@ -45,6 +45,8 @@ private:
 
     std::vector<Node*> nodes_;
     std::vector<Ref<Action>> pending_;
+    // The batch EndTick works through, kept between ticks so that a tick allocates nothing.
+    std::vector<Ref<Action>> batch_;
     bool updating_ = false;
     bool tickOpen_ = false;
     bool holes_ = false;

@@ -1,9 +1,10 @@
 #include "engine/Scheduler.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <queue>
 
 #include "engine/Node.h"
 
@@ -16,15 +17,25 @@ constexpr double kTimeSlack = 1e-7;
 
 // Intervals arrive as floats: 0.2f is 0.2000000030 as a double, which would put every call a hair
 // after a tick of exactly 0.2 s. Timers take the decimal value the float was written as.
+// (to_chars and from_chars write and read what "%.7g" and strtod do, without their locale and
+// format parsing: every strike schedules a timer.)
 double FromFloat(float value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
-    return std::strtod(text, nullptr);
+    if (!std::isfinite(value)) {
+        std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
+        return std::strtod(text, nullptr);
+    }
+    const auto written = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                       std::chars_format::general, 7);
+    double exact = 0;
+    std::from_chars(text, written.ptr, exact);
+    return exact;
 }
 
 }  // namespace
 
 // Calls due in the running tick, earliest first; ties keep the order the timers were scheduled.
+// A heap over a vector of its own, so that its storage carries over from one tick to the next.
 struct Scheduler::DueQueue {
     struct Due {
         double time;
@@ -34,8 +45,22 @@ struct Scheduler::DueQueue {
             return time > o.time || (time == o.time && order > o.order);
         }
     };
-    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> queue;
+    std::vector<Due> heap;
+
+    bool empty() const { return heap.empty(); }
+    const Due& top() const { return heap.front(); }
+    void push(const Due& due) {
+        heap.push_back(due);
+        std::push_heap(heap.begin(), heap.end(), std::greater<Due>());
+    }
+    void pop() {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<Due>());
+        heap.pop_back();
+    }
 };
+
+Scheduler::Scheduler() = default;
+Scheduler::~Scheduler() = default;
 
 Scheduler::Timer* Scheduler::Find(Node* owner, const std::string& key) {
     for (auto& timer : timers_) {
@@ -75,7 +100,7 @@ Scheduler::TimerId Scheduler::Schedule(Node* owner, const std::string& key, floa
     TimerId id = timer->id;
     if (due_ != nullptr && !timer->dead && !timer->everyTick &&
         timer->Due() <= tickEnd_ + kTimeSlack) {
-        due_->queue.push({timer->Due(), timers_.size(), timer.get()});
+        due_->push({timer->Due(), timers_.size(), timer.get()});
     }
     timers_.push_back(std::move(timer));
     return id;
@@ -161,8 +186,11 @@ void Scheduler::Update(double dt) {
     updating_ = true;
 
     tickEnd_ = end;
-    DueQueue queue;
-    auto& due = queue.queue;
+    // Taken out of the member while the tick runs (a callback's nested Update gets its own).
+    std::unique_ptr<DueQueue> queue =
+        spareQueue_ ? std::move(spareQueue_) : std::make_unique<DueQueue>();
+    queue->heap.clear();
+    DueQueue& due = *queue;
     const size_t count = timers_.size();
     for (size_t i = 0; i < count; ++i) {
         Timer* timer = timers_[i].get();
@@ -176,7 +204,7 @@ void Scheduler::Update(double dt) {
         }
     }
 
-    due_ = &queue;
+    due_ = queue.get();
     while (!due.empty()) {
         if (shouldStop && shouldStop()) {
             break;
@@ -202,15 +230,16 @@ void Scheduler::Update(double dt) {
             // Marked before the call, so that the callback may reschedule the same key.
             Kill(*timer);
         }
-        // The callback runs from a copy: it may unschedule (and so reset) its own timer.
-        auto callback = timer->callback;
-        callback(elapsed);
+        // Called in place: a timer lives on until the Compact after this loop, whatever its
+        // callback unschedules, and scheduling its key again makes a new timer.
+        timer->callback(elapsed);
         if (!timer->dead && !timer->everyTick && timer->Due() <= end + kTimeSlack) {
             due.push({timer->Due(), next.order, timer});
         }
     }
 
     due_ = nullptr;
+    spareQueue_ = std::move(queue);
     now_ = end;
     updating_ = false;
     Compact();

@@ -30,7 +30,8 @@ public:
     using TimerId = std::uint64_t;
     static constexpr unsigned kForever = std::numeric_limits<unsigned>::max();
 
-    Scheduler() = default;
+    Scheduler();
+    ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
@@ -84,9 +85,11 @@ private:
     TimerId nextId_ = 1;
     bool updating_ = false;
     double tickEnd_ = 0;
-    // The calls still due in the running Update (Scheduler.cpp).
+    // The calls still due in the running Update (Scheduler.cpp), and the storage a tick's queue
+    // takes over from the tick before, so that a tick allocates nothing.
     struct DueQueue;
     DueQueue* due_ = nullptr;
+    std::unique_ptr<DueQueue> spareQueue_;
 };
 
 }  // namespace engine
