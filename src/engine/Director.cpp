@@ -113,7 +113,12 @@ struct Candidate {
     TouchListener* listener;
 };
 
+// A branch without listeners is skipped whole: the numbers of `order` then skip its nodes too,
+// which keeps the order of the listeners found.
 void CollectListeners(Node& node, size_t& order, std::vector<Candidate>& out) {
+    if (node.TouchListenersInTree() == 0) {
+        return;
+    }
     const auto& children = node.Children();
     size_t i = 0;
     for (; i < children.size() && children[i]->LocalZOrder() < 0; ++i) {
@@ -130,8 +135,19 @@ void CollectListeners(Node& node, size_t& order, std::vector<Candidate>& out) {
 
 }  // namespace
 
-std::vector<Ref<TouchListener>> Director::ListenersFrontToBack() const {
+// The candidates of one dispatch and the listener list of TouchBegan, kept between touches so
+// that a tap allocates nothing. A handler that starts a touch of its own finds them taken and
+// works with fresh ones.
+struct Director::TouchBuffers {
     std::vector<Candidate> candidates;
+    std::vector<Ref<TouchListener>> listeners;
+};
+
+void Director::ListenersFrontToBack(std::vector<Ref<TouchListener>>& out) {
+    std::unique_ptr<TouchBuffers> buffers =
+        touchBuffers_ ? std::move(touchBuffers_) : std::make_unique<TouchBuffers>();
+    std::vector<Candidate>& candidates = buffers->candidates;
+    candidates.clear();
     if (running_) {
         size_t order = 0;
         CollectListeners(*running_, order, candidates);
@@ -140,12 +156,12 @@ std::vector<Ref<TouchListener>> Director::ListenersFrontToBack() const {
         candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             return a.priority != b.priority ? a.priority < b.priority : a.order > b.order;
         });
-    std::vector<Ref<TouchListener>> listeners;
-    listeners.reserve(candidates.size());
+    out.clear();
     for (const auto& c : candidates) {
-        listeners.emplace_back(c.listener);
+        out.emplace_back(c.listener);
     }
-    return listeners;
+    candidates.clear();
+    touchBuffers_ = std::move(buffers);
 }
 
 void Director::TouchBegan(Vec2 location) {
@@ -155,7 +171,12 @@ void Director::TouchBegan(Vec2 location) {
     touch_ = Touch{location, location, location, nextTouchId_++};
     touchActive_ = true;
     claimed_.clear();
-    for (auto& listener : ListenersFrontToBack()) {
+    std::vector<Ref<TouchListener>> listeners;
+    if (touchBuffers_) {
+        listeners.swap(touchBuffers_->listeners);
+    }
+    ListenersFrontToBack(listeners);
+    for (auto& listener : listeners) {
         // An earlier listener's handler may have removed this one's node.
         if (listener->Owner() == nullptr || !listener->enabled || !listener->onBegan) {
             continue;
@@ -169,6 +190,10 @@ void Director::TouchBegan(Vec2 location) {
                 break;
             }
         }
+    }
+    listeners.clear();
+    if (touchBuffers_ && touchBuffers_->listeners.capacity() < listeners.capacity()) {
+        touchBuffers_->listeners.swap(listeners);
     }
 }
 
@@ -204,6 +229,7 @@ void Director::TouchEnded(Vec2 location) {
             onEnded(touch_);
         }
     }
+    KeepClaimedStorage(claimed);
 }
 
 void Director::TouchCancelled() {
@@ -219,6 +245,16 @@ void Director::TouchCancelled() {
             auto onCancelled = listener->onCancelled;
             onCancelled(touch_);
         }
+    }
+    KeepClaimedStorage(claimed);
+}
+
+void Director::KeepClaimedStorage(std::vector<Ref<TouchListener>>& spent) {
+    // A handler may have begun a new touch, which claims into claimed_: only empty storage is
+    // given back.
+    spent.clear();
+    if (claimed_.empty() && claimed_.capacity() < spent.capacity()) {
+        claimed_.swap(spent);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/ActionManager.h"
@@ -97,7 +98,10 @@ public:
 private:
     Director();
     void ApplyPendingScene();
-    std::vector<Ref<TouchListener>> ListenersFrontToBack() const;
+    // The running scene's touch listeners, first to ask first, into `out` (emptied first).
+    void ListenersFrontToBack(std::vector<Ref<TouchListener>>& out);
+    // Gives the storage of a finished touch's claim list back to claimed_.
+    void KeepClaimedStorage(std::vector<Ref<TouchListener>>& spent);
 
     Scheduler scheduler_;
     ActionManager actions_;
@@ -113,6 +117,9 @@ private:
     float contentScale_ = 1.0f;
 
     std::vector<Ref<TouchListener>> claimed_;
+    // Storage the touch dispatch reuses from one touch to the next (see Director.cpp).
+    struct TouchBuffers;
+    std::unique_ptr<TouchBuffers> touchBuffers_;
     Touch touch_;
     bool touchActive_ = false;
     int nextTouchId_ = 1;

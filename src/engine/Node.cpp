@@ -167,6 +167,7 @@ void Node::AddChild(Ref<Node> child, int zOrder) {
     Node* raw = child.get();
     InsertChild(std::move(child), zOrder);
     raw->parent_ = this;
+    CountTouchListeners(raw->touchListenersInTree_);
     if (running_) {
         raw->OnEnter();
     }
@@ -205,6 +206,9 @@ void Node::DetachChild(size_t index) {
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
         children_.erase(it);
+        // What Cleanup left (nothing, unless something added a listener since) leaves the
+        // count of this branch; a child an OnExit removed already was taken off then.
+        CountTouchListeners(-child->touchListenersInTree_);
     }
     child->parent_ = nullptr;
 }
@@ -388,6 +392,7 @@ void Node::AddTouchListener(Ref<TouchListener> listener) {
     }
     listener->owner_ = this;
     touchListeners_.push_back(std::move(listener));
+    CountTouchListeners(1);
 }
 
 void Node::AddKeyListener(Ref<KeyListener> listener) {
@@ -405,8 +410,18 @@ void Node::RemoveListeners() {
     for (auto& listener : keyListeners_) {
         listener->owner_ = nullptr;
     }
+    CountTouchListeners(-static_cast<int>(touchListeners_.size()));
     touchListeners_.clear();
     keyListeners_.clear();
+}
+
+void Node::CountTouchListeners(int delta) {
+    if (delta == 0) {
+        return;
+    }
+    for (Node* n = this; n != nullptr; n = n->parent_) {
+        n->touchListenersInTree_ += delta;
+    }
 }
 
 DrawState Node::DrawStateUnder(const Affine& parentWorld, std::uint8_t parentOpacity) const {

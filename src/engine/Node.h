@@ -158,6 +158,9 @@ public:
     void AddKeyListener(Ref<KeyListener> listener);
     void RemoveListeners();
     const std::vector<Ref<TouchListener>>& TouchListeners() const { return touchListeners_; }
+    // Touch listeners of this node and every node below it: touch dispatch skips a subtree
+    // that has none instead of walking it.
+    int TouchListenersInTree() const { return touchListenersInTree_; }
     const std::vector<Ref<KeyListener>>& KeyListeners() const { return keyListeners_; }
 
     // --- drawing seam: walks the subtree in drawing order and hands every visible node to the
@@ -177,6 +180,8 @@ private:
     void InsertChild(Ref<Node> child, int zOrder);
     void DetachChild(size_t index);
     void Cleanup();
+    // Adds `delta` to the touch listener count of this node and of every ancestor.
+    void CountTouchListeners(int delta);
 
     Vec2 position_;
     Vec2 anchor_;
@@ -202,6 +207,7 @@ private:
     int timerCount_ = 0;
 
     std::vector<Ref<TouchListener>> touchListeners_;
+    int touchListenersInTree_ = 0;
     std::vector<Ref<KeyListener>> keyListeners_;
 };
 

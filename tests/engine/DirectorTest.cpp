@@ -111,6 +111,42 @@ TEST_F(DirectorTest, SwallowingAndClaimingFollowDrawingOrder) {
                                              "back ended", "back2 ended"}));
 }
 
+TEST_F(DirectorTest, ListenersDeepInABranchAreAskedWhereverTheBranchGoes) {
+    // Dispatch skips branches that count no listeners: the counts must follow every way a
+    // listener or a branch comes and goes.
+    auto branch = Node::Create();
+    auto middle = Node::Create();
+    auto leaf = Node::Create();
+    branch->AddChild(middle);
+    Listen(leaf, "leaf", true, false);  // before the leaf joins the branch
+    middle->AddChild(leaf);
+    auto other = AddNode();
+    Listen(other, "other", true, false);
+    scene->AddChild(branch);
+    EXPECT_EQ(scene->TouchListenersInTree(), 2);
+    director->Tap({1, 1});
+    EXPECT_EQ(log, (std::vector<std::string>{"leaf began 1", "other began 1", "leaf ended",
+                                             "other ended"}));
+
+    log.clear();
+    branch->RemoveFromParent();  // a removed node drops its listeners, the whole branch's
+    EXPECT_EQ(scene->TouchListenersInTree(), 1);
+    EXPECT_EQ(branch->TouchListenersInTree(), 0);
+    Listen(leaf, "leaf again", true, false);
+    EXPECT_EQ(branch->TouchListenersInTree(), 1);
+    other->AddChild(branch);  // in front of other's own listener, as its child
+    director->Tap({2, 2});
+    EXPECT_EQ(log, (std::vector<std::string>{"leaf again began 2", "other began 2",
+                                             "leaf again ended", "other ended"}));
+
+    log.clear();
+    leaf->RemoveListeners();
+    other->RemoveListeners();
+    EXPECT_EQ(scene->TouchListenersInTree(), 0);
+    director->Tap({3, 3});
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(DirectorTest, ARemovedListenerNodeHearsNothingMore) {
     auto node = AddNode();
     Listen(node, "node", true, true);
