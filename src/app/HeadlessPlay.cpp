@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -135,7 +136,20 @@ engine::Node* PlayLayer() {
         return nullptr;
     }
     engine::Node* layer = scene->Children().front().get();
-    return std::string(layer->Kind()) == "Game" ? layer : nullptr;
+    return std::strcmp(layer->Kind(), "Game") == 0 ? layer : nullptr;
+}
+
+// True when a popup the player closes with the back key is up: one walk over the layer's
+// children instead of a lookup per popup tag.
+bool ClosableByBackIsUp(const engine::Node& layer) {
+    for (const auto& child : layer.Children()) {
+        for (int tag : kClosedByBack) {
+            if (child->Tag() == tag) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Counts kills and deaths by watching the fight between ticks: an enemy's HP reaching 0 is a
@@ -189,14 +203,10 @@ public:
         if (rate_ <= 0) {
             return;
         }
-        if (tick >= nextCheck_) {
-            for (int tag : kClosedByBack) {
-                if (layer->GetChildByTag(tag) != nullptr) {
-                    input.Back();
-                    nextCheck_ = tick + kReactionTicks;
-                    return;
-                }
-            }
+        if (tick >= nextCheck_ && ClosableByBackIsUp(*layer)) {
+            input.Back();
+            nextCheck_ = tick + kReactionTicks;
+            return;
         }
         while (true) {
             const double at = static_cast<double>(firstTick_) * HeadlessPlayOptions::kTickSeconds +
