@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -30,10 +31,17 @@ constexpr std::array<const char*, 57> NUMBER_SUFFIXES = {
 
 constexpr int kMaxNotationSteps = 58;
 
-std::string Format(const char* format, double value) {
+// printf's "%.Nf": std::to_chars writes the same digits without printf's format parsing and
+// locale (every damage number and HP label goes through here).
+std::string Fixed(double value, int decimals) {
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
+    if (!std::isfinite(value)) {
+        std::snprintf(buffer, sizeof buffer, decimals == 0 ? "%.0f" : "%.1f", value);
+        return buffer;
+    }
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, written.ptr);
 }
 
 // Whether the digit at 10^-places of x (truncated toward zero) is not zero. fmod on the
@@ -67,11 +75,11 @@ std::string QuillCommon::TransNumberPostfix(double value) {
     } while (steps < kMaxNotationSteps && !(scaled < 1.0));
     scaled *= 1000.0;
 
-    const char* format = "%.1f";
+    int decimals = 1;
     if (value < 1000.0 && !HasDecimalDigit(value, 10.0, 10.0)) {
-        format = "%.0f";
+        decimals = 0;
     }
-    std::string text = Format(format, scaled);
+    std::string text = Fixed(scaled, decimals);
     if (steps <= static_cast<int>(NUMBER_SUFFIXES.size())) {
         text += NUMBER_SUFFIXES[steps - 1];
     }
@@ -79,7 +87,7 @@ std::string QuillCommon::TransNumberPostfix(double value) {
 }
 
 std::string QuillCommon::DoubleToString(double value) {
-    return Format(HasDecimalDigit(value, 100.0, 100.0) ? "%.1f" : "%.0f", value);
+    return Fixed(value, HasDecimalDigit(value, 100.0, 100.0) ? 1 : 0);
 }
 
 std::string QuillCommon::GetTimeStr(int seconds) {
@@ -381,14 +389,21 @@ std::string QuillCommon::GetFontForNumber() {
 }
 
 float QuillCommon::GetFontSize(float size) {
+    return ScaleFontSize(size, GetFontAdjust());
+}
+
+float QuillCommon::GetFontAdjust() {
+    return static_cast<float>(StringToInt(GetStringFromKey("font_adjust", "0")));
+}
+
+float QuillCommon::ScaleFontSize(float size, float adjust) {
     // Sizes are given for the 700-point design height; a taller or shorter visible area scales
     // them, and each language may nudge its font by "font_adjust" points.
     float visibleHeight = engine::Director::getInstance()->VisibleSize().height;
     if (visibleHeight <= 0.0f) {
         visibleHeight = DESIGN_SIZE.height;
     }
-    return size * DESIGN_SIZE.height / visibleHeight +
-           static_cast<float>(StringToInt(GetStringFromKey("font_adjust", "0")));
+    return size * DESIGN_SIZE.height / visibleHeight + adjust;
 }
 
 // ---- Labels and sprites ----

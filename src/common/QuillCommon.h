@@ -77,6 +77,10 @@ public:
     std::string GetFontForNumber();
     // size * 700 / visible screen height + the integer of the localized "font_adjust".
     float GetFontSize(float size);
+    // The integer of the localized "font_adjust".
+    float GetFontAdjust();
+    // size * 700 / visible screen height + adjust.
+    static float ScaleFontSize(float size, float adjust);
 
     // ---- Labels and sprites ----
     // Shrinks an outline-font label one point at a time while its text is wider than `width`;

@@ -15,6 +15,7 @@
 #include "logic/ScreenPorts.h"
 #include "scene/CharacterImages.h"
 #include "scene/OptionsPopup.h"
+#include "scene/SceneFonts.h"
 
 // The play scene, where the player spends nearly all of the game: the current wave of enemies
 // over a race background, the player's portrait, HP and the stage gauge at the top, the main
@@ -74,6 +75,8 @@ public:
     static engine::Ref<engine::Scene> createScene();
     // The play layer of the running game, or nullptr.
     static Game* Current();
+    // The label fonts of this scene's language, read once (SceneFonts.h).
+    SceneFonts& Fonts() { return fonts_; }
 
     Game();
     ~Game() override;
@@ -270,6 +273,7 @@ private:
     void RebuildInfoAreaIfShown();
     void RebuildPortrait();
 
+    SceneFonts fonts_;
     OptionsPopup options_{this, [this] { HideDeckAtOnce(); }};
     // The scene has entered once (the battle deck is placed on the first entry only).
     bool entered_ = false;

@@ -10,6 +10,7 @@
 #include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "logic/StatManager.h"
+#include "scene/SceneFonts.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
 #include "store/records/StatData.h"
@@ -41,14 +42,21 @@ inline void Effect(const std::string& file) {
     QuillCommon::getInstance()->PlayEffect(file);
 }
 
-// A label in the game's text font at a size scaled for the screen.
+// A label in the game's text font at a size scaled for the screen (the play scene's fonts while
+// it is up).
 inline engine::Ref<engine::Label> TextLabel(const std::string& text, float size) {
+    if (SceneFonts* fonts = SceneFonts::OfPlayScene()) {
+        return engine::Label::Create(text, fonts->TextFont(), fonts->FontSize(size));
+    }
     QuillCommon* common = QuillCommon::getInstance();
     return engine::Label::Create(text, common->GetFont(), common->GetFontSize(size));
 }
 
 // A label in the number font.
 inline engine::Ref<engine::Label> NumberLabel(const std::string& text, float size) {
+    if (SceneFonts* fonts = SceneFonts::OfPlayScene()) {
+        return engine::Label::Create(text, fonts->NumberFont(), fonts->FontSize(size));
+    }
     QuillCommon* common = QuillCommon::getInstance();
     return engine::Label::Create(text, common->GetFontForNumber(), common->GetFontSize(size));
 }

@@ -2,6 +2,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "common/QuillCommon.h"
 #include "engine/Random.h"
@@ -74,6 +78,27 @@ TEST(DoubleToString, NoOrOneDecimal) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QuillCommon::DoubleToString(c.value), c.text) << c.value;
+    }
+}
+
+TEST(DoubleToString, WritesTheDigitsPrintfWrites) {
+    // Ties of the binary value, halves, values past 2^53 and far below 1, both signs: the digits
+    // must be printf's "%.0f" / "%.1f" (saved texts and labels have always shown those).
+    std::mt19937_64 bits(7);
+    std::vector<double> values = {
+        0.05, 0.15,  0.25,  0.35, 2.5,   3.5,  0.45,     1e15 + 0.5, 9007199254740993.0,
+        1e22, 1e300, -0.05, -2.5, -1e-7, 4.35, 123456.75};
+    for (int i = 0; i < 2000; ++i) {
+        const double magnitude = std::pow(10.0, static_cast<int>(bits() % 40) - 8);
+        values.push_back(static_cast<double>(bits() % 1000000) / 1000.0 * magnitude *
+                         (bits() % 2 ? 1 : -1));
+    }
+    for (double value : values) {
+        const std::string text = QuillCommon::DoubleToString(value);
+        char expected[512];
+        std::snprintf(expected, sizeof expected,
+                      text.find('.') != std::string::npos ? "%.1f" : "%.0f", value);
+        EXPECT_EQ(text, expected) << value;
     }
 }
 
