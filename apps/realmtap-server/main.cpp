@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RealmtapServer.h"
+#include "RealmtapVersion.h"
 #include "ServerConfig.h"
 #include "admin/AdminCommands.h"
 #include "storage/OpenStorage.h"
@@ -21,7 +22,14 @@ namespace {
 
 const char* const kUsage =
     "usage: realmtap-server --config FILE\n"
-    "       realmtap-server admin --config FILE COMMAND   (realmtap-server admin --help)\n";
+    "       realmtap-server admin --config FILE COMMAND   (realmtap-server admin --help)\n"
+    "       realmtap-server --help | --version\n"
+    "\n"
+    "Serves the game pages (/game/) and the platform service (/platform) on the config's\n"
+    "server_listen address; SIGTERM or SIGINT stops it. Without --config the file named by\n"
+    "$REALMTAP_CONFIG is read. The sample config (share/doc/realmtap-server/examples/server.conf, "
+    "or\n"
+    "packaging/server.conf in the source) describes every setting.\n";
 
 // Takes "--config FILE" out of the words; the REALMTAP_CONFIG variable stands in for it.
 bool TakeConfigPath(std::vector<std::string>& words, std::string& path) {
@@ -84,8 +92,16 @@ int Admin(std::vector<std::string> words) {
 
 int Serve(std::vector<std::string> words) {
     std::string path, error;
-    if (!TakeConfigPath(words, path) || !words.empty()) {
-        std::cerr << kUsage;
+    const bool configGiven = TakeConfigPath(words, path);
+    if (!words.empty()) {
+        std::cerr << "realmtap-server: "
+                  << (words[0].rfind("-", 0) == 0 ? "unknown option " : "unknown word ") << words[0]
+                  << "\n"
+                  << kUsage;
+        return 2;
+    }
+    if (!configGiven) {
+        std::cerr << "realmtap-server: --config FILE is needed\n" << kUsage;
         return 2;
     }
     realmtap_server::ServerConfig config;
@@ -139,6 +155,10 @@ int main(int argc, char** argv) {
     }
     if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (!words.empty() && words[0] == "--version") {
+        std::cout << "realmtap-server " << kRealmtapVersion << "\n";
         return 0;
     }
     return Serve(words);

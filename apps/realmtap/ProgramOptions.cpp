@@ -51,7 +51,7 @@ const std::map<std::string, Setter>& ValueOptions() {
 
 const char* ProgramUsage() {
     return "usage: realmtap [--config FILE] [--store DIR] [--screenshot FILE [--after SECONDS]]\n"
-           "                [--record FILE [--force]]\n"
+           "                [--record FILE [--force]] [--verbose]\n"
            "       realmtap --help | --version\n"
            "\n"
            "  --config FILE        deployment settings (default: $REALMTAP_CONFIG when set)\n"
@@ -63,6 +63,12 @@ const char* ProgramUsage() {
            "                       seed as an input script (realmtap-cli replay FILE --store "
            "DIR);\n"
            "                       --force replaces a file there that is not a recording\n"
+           "  --verbose            log every step, not only warnings and errors (the setting\n"
+           "                       log_level = info does the same)\n"
+           "\n"
+           "The game's data is found beside the program (a build), in ../share/realmtap (an\n"
+           "installed program), or where assets_dir or $REALMTAP_ASSETS_DIR say. The log goes\n"
+           "to standard error and to $XDG_STATE_HOME/realmtap/realmtap.log.\n"
            "\n"
            "Mouse: tap and drag; the wheel scrolls lists. Escape or Backspace: the back key.\n"
            "Closing the window saves and quits; leaving the window (focus lost, minimised)\n"
@@ -79,6 +85,10 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
         }
         if (arg == "--version") {
             options.version = true;
+            continue;
+        }
+        if (arg == "--verbose") {
+            options.verbose = true;
             continue;
         }
         if (arg == "--force") {
@@ -103,14 +113,27 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
     return true;
 }
 
-std::string DefaultStoreDir() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') {
-        return std::string(data) + "/realmtap";
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path, else its default under HOME.
+std::string XdgFolder(const char* variable, const char* underHome) {
+    const char* given = std::getenv(variable);
+    if (given != nullptr && given[0] == '/') {
+        return std::string(given) + "/realmtap";
     }
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] != '\0') {
-        return std::string(home) + "/.local/share/realmtap";
+        return std::string(home) + "/" + underHome + "/realmtap";
     }
     return "";
+}
+
+}  // namespace
+
+std::string DefaultStoreDir() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string DefaultStateDir() {
+    return XdgFolder("XDG_STATE_HOME", ".local/state");
 }

@@ -12,6 +12,7 @@ struct ProgramOptions {
     std::string recordPath;      // --record FILE: the session's input as a script
     bool help = false;
     bool version = false;
+    bool verbose = false;        // --verbose: the informational log lines too
     bool force = false;  // --force: --record may replace a file that is not a recording
 };
 
@@ -23,3 +24,5 @@ const char* ProgramUsage();
 
 // $XDG_DATA_HOME/realmtap, or ~/.local/share/realmtap; empty when neither can be found.
 std::string DefaultStoreDir();
+// $XDG_STATE_HOME/realmtap, or ~/.local/state/realmtap (the log); empty likewise.
+std::string DefaultStateDir();

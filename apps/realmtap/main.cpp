@@ -8,7 +8,9 @@
 
 #include "FrameLoop.h"
 #include "ProgramOptions.h"
+#include "RealmtapVersion.h"
 #include "WindowHost.h"
+#include "app/DataFolder.h"
 #include "app/DesktopHostSetup.h"
 #include "app/GameApplication.h"
 #include "app/SaveTool.h"
@@ -33,6 +35,23 @@ int Fail(const std::string& message, int status = 1) {
     return status;
 }
 
+// The log file in the XDG state folder, for a player's bug report after the window has closed;
+// moved to realmtap.log.1 once past 1 MiB, so it never grows without end.
+void OpenLogFile() {
+    const std::string folder = DefaultStateDir();
+    if (folder.empty()) {
+        return;
+    }
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    const std::string log = folder + "/realmtap.log";
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, code);
+    if (std::filesystem::file_size(log, code) > 1024 * 1024 && !code) {
+        std::filesystem::rename(log, log + ".1", code);
+    }
+    engine::SetLogFile(log);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +66,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "realmtap " << REALMTAP_VERSION << "\n";
+        std::cout << "realmtap " << kRealmtapVersion << "\n";
         return 0;
     }
 
@@ -56,10 +75,16 @@ int main(int argc, char** argv) {
                                     : !settings.LoadFromEnvironment(&error)) {
         return Fail(error);
     }
-    if (settings.Get("assets_dir").empty()) {
-        settings.Set("assets_dir", REALMTAP_DEFAULT_ASSETS);
+    if (options.verbose) {
+        engine::SetLogLevel(engine::LogLevel::kInfo);
+    } else if (!engine::SetLogLevel(settings.Get("log_level"))) {
+        return Fail("the setting log_level must be warning or info", 2);
+    }
+    if (!FindDataFolder(error)) {
+        return Fail(error);
     }
     const std::string assets = settings.Get("assets_dir");
+    OpenLogFile();
 
     std::string store = options.storeDir.empty() ? DefaultStoreDir() : options.storeDir;
     if (store.empty()) {

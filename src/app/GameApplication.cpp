@@ -360,7 +360,7 @@ std::string GameApplication::DataForClude() {
 
 bool GameApplication::LoadDataByCloud(const std::string& payload, std::string* error) {
     auto fail = [error](const std::string& why) {
-        engine::Log("LoadDataByCloud refused: %s", why.c_str());
+        engine::LogWarning("LoadDataByCloud refused: %s", why.c_str());
         if (error != nullptr) {
             *error = why;
         }

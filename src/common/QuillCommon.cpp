@@ -448,6 +448,6 @@ void QuillCommon::afterCaptured(bool succeed, const std::string& outputFile) {
     if (succeed) {
         screenShotImgPath_ = outputFile;
     } else {
-        engine::Log("Capture screen failed.");
+        engine::LogWarning("Capture screen failed.");
     }
 }

@@ -13,7 +13,7 @@ void ActionManager::Add(Node* target, Ref<Action> action) {
         return;
     }
     if (action->target_ != nullptr && !action->done_ && !action->IsStopped()) {
-        Log("RunAction: the action is already running; an action object runs on one node");
+        LogWarning("RunAction: the action is already running; an action object runs on one node");
         return;
     }
     if (!updating_) {

@@ -58,7 +58,7 @@ void ImageCatalog::Register(const std::string& name, Size size) {
 bool ImageCatalog::LoadSizeTable(const std::string& path) {
     std::ifstream in(path);
     if (!in) {
-        Log("ImageCatalog: cannot read the art size table %s", path.c_str());
+        LogWarning("ImageCatalog: cannot read the art size table %s", path.c_str());
         return false;
     }
     std::string line;
@@ -76,7 +76,7 @@ bool ImageCatalog::LoadSizeTable(const std::string& path) {
             continue;
         }
         if (!(fields >> width >> height) || width < 0 || height < 0) {
-            Log("ImageCatalog: %s:%d: expected \"name width height\"", path.c_str(), number);
+            LogWarning("ImageCatalog: %s:%d: expected \"name width height\"", path.c_str(), number);
             continue;
         }
         Register(name, {width, height});

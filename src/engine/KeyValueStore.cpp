@@ -152,7 +152,7 @@ void KeyValueStore::Refuse(Status status, std::string text) {
     status_ = status;
     statusText_ = std::move(text);
     writeBlocked_ = true;
-    Log("KeyValueStore: %s; not saving", statusText_.c_str());
+    LogWarning("KeyValueStore: %s; not saving", statusText_.c_str());
 }
 
 std::optional<std::string> KeyValueStore::Get(const std::string& key) const {
@@ -267,14 +267,14 @@ void KeyValueStore::KeepAside(const char* suffix, const std::string& reason) {
         aside = path_ + suffix + std::to_string(WallClock::Now()) + "-" + std::to_string(n);
     }
     if (::rename(path_.c_str(), aside.c_str()) == 0) {
-        Log("KeyValueStore: %s %s; kept as %s, starting empty", path_.c_str(), reason.c_str(),
+        LogWarning("KeyValueStore: %s %s; kept as %s, starting empty", path_.c_str(), reason.c_str(),
             aside.c_str());
         return;
     }
     // The file stays where it is, so saving over it would destroy it: this store keeps its values
     // in memory only until it is opened again.
     writeBlocked_ = true;
-    Log("KeyValueStore: %s %s and cannot be moved aside (%s); starting empty, not saving over it",
+    LogWarning("KeyValueStore: %s %s and cannot be moved aside (%s); starting empty, not saving over it",
         path_.c_str(), reason.c_str(), std::strerror(errno));
 }
 
@@ -293,14 +293,14 @@ bool KeyValueStore::WriteFile() {
     if (writeBlocked_) {
         lastWriteError_ =
             statusText_.empty() ? "the file found there could not be kept aside" : statusText_;
-        Log("KeyValueStore: not saving %s: %s", path_.c_str(), lastWriteError_.c_str());
+        LogWarning("KeyValueStore: not saving %s: %s", path_.c_str(), lastWriteError_.c_str());
         return false;
     }
     std::string pattern = path_ + ".tmp-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         lastWriteError_ = std::string("cannot create a temporary file: ") + std::strerror(errno);
-        Log("KeyValueStore: cannot create a temporary file beside %s: %s", path_.c_str(),
+        LogWarning("KeyValueStore: cannot create a temporary file beside %s: %s", path_.c_str(),
             std::strerror(errno));
         return false;
     }
@@ -314,7 +314,7 @@ bool KeyValueStore::WriteFile() {
     }
     if (!ok) {
         lastWriteError_ = std::strerror(writeErrno);
-        Log("KeyValueStore: cannot save %s: %s", path_.c_str(), std::strerror(writeErrno));
+        LogWarning("KeyValueStore: cannot save %s: %s", path_.c_str(), std::strerror(writeErrno));
         ::unlink(temporary.c_str());
         return false;
     }

@@ -4,11 +4,23 @@
 
 namespace engine {
 
-// One plain log: printf-style lines, no levels. Lines go to stderr and, when a file is set, to
-// that file as well. A trailing newline is added when the format has none.
+// One plain log of printf-style lines at two levels: Log() for what helps whoever follows the
+// game's steps (requests, replies, ids), LogWarning() for warnings and errors (a store kept aside,
+// a file that cannot be read, a missing device). Lines at the level set or above go to stderr and,
+// when a file is set, to that file as well; a sink (tests) gets every line. A trailing newline is
+// added when the format has none.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Appends every later line to `path` too (empty path: stderr only).
+// kWarning (the default) shows warnings and errors only; kInfo shows every line as well.
+enum class LogLevel { kWarning, kInfo };
+void SetLogLevel(LogLevel level);
+// The level by its setting's name ("warning", "info"; empty keeps the default). False for any
+// other name, the level unchanged.
+bool SetLogLevel(const std::string& name);
+
+// Appends every later shown line to `path` too (empty path: stderr only); the file is created
+// readable by its owner only.
 void SetLogFile(const std::string& path);
 
 // Tests capture the log: while a sink is set, lines go to it instead of stderr.

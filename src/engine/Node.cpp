@@ -155,12 +155,12 @@ void Node::AddChild(Ref<Node> child, int zOrder) {
         return;
     }
     if (child->parent_ != nullptr) {
-        Log("Node::AddChild: the child already has a parent; not added");
+        LogWarning("Node::AddChild: the child already has a parent; not added");
         return;
     }
     for (const Node* p = this; p != nullptr; p = p->parent_) {
         if (p == child.get()) {
-            Log("Node::AddChild: a node cannot become its own descendant; not added");
+            LogWarning("Node::AddChild: a node cannot become its own descendant; not added");
             return;
         }
     }

@@ -38,7 +38,7 @@ void CaptureScreen(std::function<void(bool, const std::string&)> done, const std
     PostToMainThread([done = std::move(done), path] {
         bool ok = Writer() ? Writer()(path) : WriteTinyPng(path);
         if (!ok) {
-            Log("CaptureScreen: cannot write %s", path.c_str());
+            LogWarning("CaptureScreen: cannot write %s", path.c_str());
         }
         if (done) {
             done(ok, path);

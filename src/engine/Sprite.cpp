@@ -85,14 +85,14 @@ bool SpriteFrameCache::AddSpriteFramesWithFile(const std::string& plist) {
     std::string path = ImageCatalog::PathOf(plist);
     std::ifstream in(path);
     if (path.empty() || !in) {
-        Log("SpriteFrameCache: sheet %s not found", plist.c_str());
+        LogWarning("SpriteFrameCache: sheet %s not found", plist.c_str());
         return false;
     }
     std::stringstream text;
     text << in.rdbuf();
     auto frames = ParsePlist(text.str());
     if (frames.empty()) {
-        Log("SpriteFrameCache: sheet %s has no frames", plist.c_str());
+        LogWarning("SpriteFrameCache: sheet %s has no frames", plist.c_str());
         return false;
     }
     for (const auto& [name, size] : frames) {

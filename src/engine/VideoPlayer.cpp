@@ -38,7 +38,7 @@ void VideoPlayer::Play() {
     std::optional<double> length = Probe() ? Probe()(file_) : std::nullopt;
     placeholder_ = !length.has_value() || *length <= 0;
     if (placeholder_) {
-        Log("VideoPlayer: cannot play \"%s\"; showing a placeholder", file_.c_str());
+        LogWarning("VideoPlayer: cannot play \"%s\"; showing a placeholder", file_.c_str());
     }
     duration_ = placeholder_ ? kPlaceholderSeconds : *length;
     position_ = 0;

@@ -39,13 +39,13 @@ std::map<std::string, std::string> ReadStrings(const std::string& path) {
     std::string error;
     const std::optional<std::string> read = engine::ReadFileBounded(path, kStringsLimit, error);
     if (!read) {
-        engine::Log("DesktopHost: texts not read: %s", error.c_str());
+        engine::LogWarning("DesktopHost: texts not read: %s", error.c_str());
         return strings;
     }
     const std::string& content = *read;
     cJSON* root = cJSON_ParseWithLength(content.data(), content.size());
     if (root == nullptr || !cJSON_IsObject(root)) {
-        engine::Log("DesktopHost: %s is not a JSON object of texts", path.c_str());
+        engine::LogWarning("DesktopHost: %s is not a JSON object of texts", path.c_str());
         cJSON_Delete(root);
         return strings;
     }

@@ -246,7 +246,7 @@ bool ServerHelper::RestoreFrom(const std::string& reply, bool ok, int* info) {
         QuillCommon::getInstance()->Decode_data(GetStringFromDictionary("detail", dic.get()));
     AppObject& app = Ports::App().Get();
     if (payload.empty() || !app.LoadDataByCloud(payload)) {
-        engine::Log("onGetDataFromLumen: the saved data could not be restored");
+        engine::LogWarning("onGetDataFromLumen: the saved data could not be restored");
         return false;
     }
     app.InitSetting();

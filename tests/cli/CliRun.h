@@ -61,10 +61,12 @@ inline std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-// Runs the tool with `args`, the file `inPath` (a device such as /dev/zero too) on its standard
-// input. `inChild` runs in the tool's process just before it starts (limits a test puts on it).
-inline CliResult RunCliFrom(const std::vector<std::string>& args, const std::string& inPath,
-                            const std::function<void()>& inChild = {}) {
+// Runs `program` with `args`, the file `inPath` (a device such as /dev/zero too) on its standard
+// input. `inChild` runs in the program's process just before it starts (limits a test puts on
+// it, another working folder).
+inline CliResult RunProgramFrom(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& inPath,
+                                const std::function<void()>& inChild = {}) {
     ScratchDir scratch;
     const std::string outPath = scratch / "out", errPath = scratch / "err";
     pid_t pid = fork();
@@ -80,8 +82,7 @@ inline CliResult RunCliFrom(const std::vector<std::string>& args, const std::str
             inChild();
         }
         std::vector<char*> argv;
-        std::string program = REALMTAP_CLI;
-        argv.push_back(program.data());
+        argv.push_back(const_cast<char*>(program.c_str()));
         std::vector<std::string> copies = args;
         for (auto& arg : copies)
             argv.push_back(arg.data());
@@ -96,6 +97,12 @@ inline CliResult RunCliFrom(const std::vector<std::string>& args, const std::str
     result.out = ReadWhole(outPath);
     result.err = ReadWhole(errPath);
     return result;
+}
+
+// Runs the tool with `args`, the file `inPath` on its standard input.
+inline CliResult RunCliFrom(const std::vector<std::string>& args, const std::string& inPath,
+                            const std::function<void()>& inChild = {}) {
+    return RunProgramFrom(REALMTAP_CLI, args, inPath, inChild);
 }
 
 // Runs the tool with `args`, `input` on its standard input.

@@ -423,7 +423,7 @@ bool DesktopWindow::CaptureDesign(const std::string& path) {
     SDL_Texture* target =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (target == nullptr) {
-        Log("DesktopWindow: cannot capture (%s)", SDL_GetError());
+        LogWarning("DesktopWindow: cannot capture (%s)", SDL_GetError());
         return false;
     }
     SDL_SetRenderTarget(renderer_, target);
@@ -449,7 +449,7 @@ bool DesktopWindow::CaptureDesign(const std::string& path) {
         SDL_FreeSurface(surface);
     }
     if (!ok) {
-        Log("DesktopWindow: cannot write the capture %s", path.c_str());
+        LogWarning("DesktopWindow: cannot write the capture %s", path.c_str());
     }
     return ok;
 }

@@ -23,12 +23,12 @@ int MixerVolume(float volume) {
 
 MixerAudio::MixerAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log("Audio: no sound device (%s); the game is silent", SDL_GetError());
+        LogWarning("Audio: no sound device (%s); the game is silent", SDL_GetError());
         return;
     }
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        Log("Audio: cannot open the sound device (%s); the game is silent", Mix_GetError());
+        LogWarning("Audio: cannot open the sound device (%s); the game is silent", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
@@ -67,7 +67,7 @@ std::string MixerAudio::PathOf(const std::string& file) {
 
 void MixerAudio::ReportMissing(const std::string& file, const char* why) {
     if (missing_.insert(file).second) {
-        Log("Audio: %s %s; it stays silent", file.c_str(), why);
+        LogWarning("Audio: %s %s; it stays silent", file.c_str(), why);
     }
 }
 

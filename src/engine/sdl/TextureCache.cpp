@@ -116,7 +116,7 @@ const Texture* TextureCache::Image(const std::string& name, Size size, float pix
         if (name.find("..") == std::string::npos && IsFile(path)) {
             SDL_Surface* surface = IMG_Load(path.c_str());
             if (surface == nullptr) {
-                Log("TextureCache: cannot read %s (%s); drawing a placeholder", path.c_str(),
+                LogWarning("TextureCache: cannot read %s (%s); drawing a placeholder", path.c_str(),
                     IMG_GetError());
             } else {
                 ++filesLoaded_;
