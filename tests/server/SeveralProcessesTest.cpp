@@ -154,7 +154,18 @@ TEST_F(SeveralProcesses, AProcessKilledUnderLoadLosesNoAcknowledgedWrite) {
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The kill comes once every writer has had a write acknowledged (on a busy machine the
+    // first ones can take a while), and a moment of load after that.
+    for (int wait = 0; wait < 200; ++wait) {
+        {
+            std::lock_guard lock(mutex);
+            if (acknowledged.size() == static_cast<std::size_t>(kWriters)) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     first_->Kill();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop = true;
