@@ -15,8 +15,11 @@ namespace {
 
 using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
+// The whole text must be one JSON object: trailing bytes after it (a record cut and glued to
+// something else) do not pass.
 Json ParseObject(const std::string& text) {
-    Json json(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
+    Json json(cJSON_ParseWithLengthOpts(text.c_str(), text.size() + 1, nullptr, true),
+              cJSON_Delete);
     if (json && !cJSON_IsObject(json.get())) {
         json.reset();
     }

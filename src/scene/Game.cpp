@@ -6,10 +6,12 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
+#include "engine/TreeDump.h"
 #include "logic/QuestManager.h"
 #include "logic/ShopManager.h"
 #include "logic/SkillManager.h"
 #include "net/ServerHelper.h"
+#include "scene/BoostColumnView.h"
 #include "scene/GameSupport.h"
 #include "scene/TopLayer.h"
 #include "store/records/SkillData.h"
@@ -129,8 +131,10 @@ void Game::Init() {
 }
 
 void Game::OnEnter() {
-    // The port is installed from here on: the companions' battle deck is placed through it.
+    // The port is installed from here on: the companions' battle deck is placed through it. The
+    // side modes take the server's replies for as long as the scene is on screen.
     PortNode::OnEnter();
+    battle_.Install();
     if (!entered_) {
         entered_ = true;
         SkillManager::getInstance()->SetFriendBattle();
@@ -139,7 +143,8 @@ void Game::OnEnter() {
 
 void Game::OnExit() {
     // A play scene that leaves takes its port with it, so nothing reaches a scene that is no
-    // longer on screen.
+    // longer on screen; the side modes go with it.
+    battle_.Release();
     PortNode::OnExit();
 }
 
@@ -204,9 +209,8 @@ void Game::PlayRaceGreeting() {
 // ------------------------------------------------------------------------------------ input
 
 void Game::OnTouchEnded(engine::Vec2 location) {
-    // 1. The race-war and dungeon tap hooks come first once those modes exist
-    //    (GameLogicManager::TouchGod, GameLogicManager::TouchDungeon).
-    if (BattleModeRuns()) {
+    // 1. The race-war and dungeon tap hooks come first (TouchGod, TouchDungeon).
+    if (battle_.TouchEnded() || BattleModeRuns()) {
         return;
     }
     const float y = location.y;
@@ -271,8 +275,9 @@ void Game::OnKeyReleased(engine::KeyCode key) {
     } else if (showing(POPUP_TAG_HELD)) {
         // It stays until its own button closes it.
     } else if (showing(POPUP_TAG_BATTLE)) {
-        // In a running dungeon the dungeon's rules end it, once dungeons exist.
-        closeTagged(POPUP_TAG_BATTLE);
+        if (!battle_.dungeon.BackKey()) {
+            closeTagged(POPUP_TAG_BATTLE);
+        }
     } else if (showing(POPUP_TAG_POPUP)) {
         if (restartPopupOpen_) {
             CloseRestartPopup();
@@ -286,13 +291,14 @@ void Game::OnKeyReleased(engine::KeyCode key) {
         }
     } else if (showing(POPUP_TAG_BATTLE_RESULT)) {
         // The battle result returns to the game with the battle screens.
-        closeTagged(POPUP_TAG_BATTLE_RESULT);
+        battle_.friendBattle.ReturnToGame();
+    } else if (battle_.dungeon.BackKey()) {
+        // In a running dungeon the leave popup opens.
     } else if (showing(POPUP_TAG_QUIT)) {
         helper->PauseRight();
     } else if (!deckHidden_) {
         HideDeck();
-    } else {
-        // (In a running dungeon its leave popup opens instead, once dungeons exist.)
+    } else if (!BattleModeRuns()) {
         helper->PausePopup(this, true);
     }
 }
@@ -320,8 +326,8 @@ void Game::AutoTouch() {
 }
 
 void Game::StrikeFromTimer() {
-    // (The dungeon's timer hook runs here once dungeons exist.)
-    if (BattleModeRuns() || !enemyReady_ || busy_) {
+    // In a dungeon every landing strike is a step or a strike there.
+    if (battle_.dungeon.TouchDungeon() || BattleModeRuns() || !enemyReady_ || busy_) {
         return;
     }
     Strike(false);
@@ -349,17 +355,23 @@ void Game::Restart() {
     engine::Director::getInstance()->ReplaceScene(createScene());
 }
 
-// The opening notices of the race war and the dungeons. Their own popups (with the war and castle
-// icons) come with those modes; until then the plain notice tells the player.
+// The opening notices of the race war and the dungeons.
 void Game::RaceWarFirstOpen() {
     if (warButton_) {
         warButton_->SetOpacity(255);
     }
-    Helper()->NotifyPopup(this, Text("open_war", "open_war"), true);
+    ShowRaceWarPopup(Text("open_war", "open_war"));
 }
 
 void Game::DungeonFirstOpen() {
-    Helper()->NotifyPopup(this, Text("open_dungeon", "open_dungeon"), true);
+    if (engine::Node* column = GetChildByTag(kTagBoostColumn)) {
+        for (engine::Node* node : engine::FindInTree(*column, [](engine::Node& n) {
+                 return n.Tag() == BoostColumnView::kTagDungeon;
+             })) {
+            node->SetOpacity(255);
+        }
+    }
+    ShowDungeonPopup(Text("open_dungeon", "open_dungeon"));
 }
 
 void Game::Notice(const std::string& key) {

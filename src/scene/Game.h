@@ -16,6 +16,8 @@
 #include "scene/CharacterImages.h"
 #include "scene/OptionsPopup.h"
 #include "scene/SceneFonts.h"
+#include "scene/battle/BattleModeRules.h"
+#include "scene/battle/BattleStage.h"
 
 // The play scene, where the player spends nearly all of the game: the current wave of enemies
 // over a race background, the player's portrait, HP and the stage gauge at the top, the main
@@ -232,6 +234,33 @@ public:
     void RaceWarFirstOpen() override;
     void DungeonFirstOpen() override;
 
+    // ---- the side modes (scene/battle), under the names the rules use ----
+    battle::BattleModeRules& Battle() { return battle_; }
+    void BattlePopup() { battle_.friendBattle.BattlePopup(); }
+    void BattlePopupFromNotify();
+    void CloseBattlePopup() { battle_.friendBattle.CloseBattlePopup(); }
+    void EnterBattleReal(int tag) { battle_.friendBattle.EnterBattleReal(tag); }
+    void EnterRaceWar() { battle_.raceWar.EnterRaceWar(); }
+    void EnterDungeon() { battle_.dungeon.EnterDungeon(); }
+    void ShowRaceWarResult(bool fromButton) { battle_.board.ShowRaceWarResult(fromButton); }
+    bool WarMapShown() const { return battle_.raceWar.warMapShown; }
+    // The war's and the dungeons' message popup (tag 6) with its icon; OK runs CloseRaceWarPopup.
+    void ShowRaceWarPopup(const std::string& text);
+    void ShowDungeonPopup(const std::string& text);
+    void CloseRaceWarPopup();
+    // The "popup.mp3" notice with the localized `key` (fallback "error").
+    void BattleNotice(const std::string& key) { Notice(key); }
+    // The stage of the running mode (tag 21), replaced and removed as the modes go on.
+    battle::BattleStage* BattleStageShown();
+    void ReplaceBattleStage(engine::Ref<battle::BattleStage> stage);
+    void RemoveBattleStage();
+    // Back to normal play after a mode: the deck on its info tab.
+    void BackToInfoAreaFromBattleScene();
+    // The boost buttons' column above (8000) or below (3000) the battle stage.
+    void SetBuffDeckZorder(int z);
+    engine::Node* BoostHolder();
+    void RemoveDungeonHPButton();
+
     // ---- readable state (tests, the headless player) ----
     bool IsEnemyReady() const { return enemyReady_; }
     bool IsBusy() const { return busy_; }
@@ -274,6 +303,9 @@ private:
     void RebuildPortrait();
 
     SceneFonts fonts_;
+    void ShowModePopup(const std::string& icon, const std::string& text);
+
+    battle::BattleModeRules battle_{*this};
     OptionsPopup options_{this, [this] { HideDeckAtOnce(); }};
     // The scene has entered once (the battle deck is placed on the first entry only).
     bool entered_ = false;

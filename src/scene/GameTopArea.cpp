@@ -114,10 +114,8 @@ void Game::MakeTopArea() {
 
     // The race-war entrance, dimmed until the race war opens at stage 30.
     engine::Ref<engine::MenuItemImage> war =
-        engine::MenuItemImage::Create("war_icon.png", "war_icon_t.png", [](engine::MenuItem*) {
-            // RACE WAR: the race war opens here once it exists.
-            Effect("BtnTouch.mp3");
-        });
+        engine::MenuItemImage::Create("war_icon.png", "war_icon_t.png",
+                                      [this](engine::MenuItem*) { EnterRaceWar(); });
     war->SetPosition(kWarButtonAt);
     engine::Ref<engine::Label> enter = TextLabel(Text("enter", "Enter"), 10);
     enter->SetPosition(war->ContentSize().width / 2, 6);

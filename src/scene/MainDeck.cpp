@@ -140,8 +140,9 @@ void Game::ShowFriendTab(engine::Node* content) {
 }
 
 void Game::ShowBattleTab(engine::Node* content) {
-    // FRIEND BATTLE: the battle popup (`Game::BattlePopup`) opens here once it exists.
+    // The battle tab's content is the offer popup over the hidden deck.
     (void)content;
+    BattlePopup();
 }
 
 void Game::ShowTreasureTab(engine::Node* content) {
@@ -315,11 +316,11 @@ void Game::NextTip() {
 
 void Game::MakeAutoDoubleBtn() {
     // The right-edge column: options, achievements, ranking, dungeon entrance, and the auto,
-    // speed and attack boost buttons. (The achievements and the dungeons open their screens here
-    // once those exist.)
+    // speed and attack boost buttons. (The achievements open their screen here once it exists.)
     RemoveChildrenByTag(kTagBoostColumn);
     BoostColumnView::Actions actions;
     actions.showOption = [this] { ShowOption(); };
     actions.showRank = [this] { ShowRank(); };
+    actions.enterDungeon = [this] { EnterDungeon(); };
     AddChild(BoostColumnView::create(std::move(actions)), kZBoostColumn, kTagBoostColumn);
 }

@@ -281,6 +281,9 @@ TEST_F(InfoArea, TabsSwitchTheDeckAndTheBattleTabNeedsTheServer) {
     Game()->TouchMainBtn(BTN_BATTLE);
     EXPECT_EQ(Game()->SelectedTab(), BTN_BATTLE);
     EXPECT_TRUE(Game()->IsDeckHidden());
+    // The battle tab offers the battles in a popup of its own, which holds the tabs meanwhile.
+    EXPECT_TRUE(Helper()->bPopupOpen);
+    Game()->CloseBattlePopup();
     Game()->TouchMainBtn(BTN_INFO);
     EXPECT_FALSE(Game()->IsDeckHidden());
     EXPECT_TRUE(Game()->IsInfoAreaShown());

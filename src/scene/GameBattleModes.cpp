@@ -1,0 +1,101 @@
+// What the side modes (scene/battle) use of the play scene: their stage, the message popup of the
+// war and the dungeons, the way back to normal play, and the boost column above the stage.
+
+#include "engine/Director.h"
+#include "engine/Menu.h"
+#include "scene/BoostColumnView.h"
+#include "scene/Game.h"
+#include "scene/GameSupport.h"
+#include "scene/battle/BattleMenus.h"
+
+using namespace game_scene;
+
+void Game::BattlePopupFromNotify() {
+    Helper()->ClosePopup();
+    BattlePopup();
+}
+
+battle::BattleStage* Game::BattleStageShown() {
+    return dynamic_cast<battle::BattleStage*>(GetChildByTag(battle::BattleStage::kTag));
+}
+
+void Game::ReplaceBattleStage(engine::Ref<battle::BattleStage> stage) {
+    RemoveChildrenByTag(battle::BattleStage::kTag);
+    AddChild(stage, battle::BattleStage::kZ, battle::BattleStage::kTag);
+}
+
+void Game::RemoveBattleStage() {
+    RemoveChildrenByTag(battle::BattleStage::kTag);
+}
+
+void Game::BackToInfoAreaFromBattleScene() {
+    selectedTab_ = BTN_INFO;
+    MakeMainBtn();
+    MakeDeckContent(BTN_INFO);
+    ShowDeck();
+}
+
+void Game::SetBuffDeckZorder(int z) {
+    if (engine::Node* column = GetChildByTag(kTagBoostColumn)) {
+        column->SetLocalZOrder(z);
+    }
+}
+
+engine::Node* Game::BoostHolder() {
+    auto* column = dynamic_cast<BoostColumnView*>(GetChildByTag(kTagBoostColumn));
+    return column != nullptr ? column->BoostHolder() : nullptr;
+}
+
+void Game::RemoveDungeonHPButton() {
+    if (engine::Node* holder = BoostHolder()) {
+        holder->RemoveChildrenByTag(BoostColumnView::kTagBoostMenu + BOOST_DUNGEON_HP);
+    }
+}
+
+void Game::ShowRaceWarPopup(const std::string& text) {
+    ShowModePopup("war_icon_small.png", text);
+}
+
+void Game::ShowDungeonPopup(const std::string& text) {
+    ShowModePopup("castle_button.png", text);
+}
+
+void Game::ShowModePopup(const std::string& icon, const std::string& text) {
+    PopupSound();
+    GameHelper* helper = Helper();
+    if (helper->bPopupOpen) {
+        return;
+    }
+    engine::Ref<engine::Sprite> dimmer = GameHelper::MakeBackdrop();
+    dimmer->SetAnchorPoint({0, 0});
+    dimmer->SetPosition(0, 0);
+    AddChild(dimmer, kZPopup, POPUP_TAG_POPUP);
+    engine::Ref<engine::Sprite> board = QuillCommon::GetSprite("popup.png");
+    const engine::Size screen = engine::Director::getInstance()->VisibleSize();
+    board->SetPosition(screen.width / 2, 329.5f);
+    AddChild(board, kZPopup + 1, POPUP_TAG_POPUP);
+    const engine::Size size = board->ContentSize();
+    const float w = size.width > 0 ? size.width : 260;
+    engine::Ref<engine::Sprite> mark = QuillCommon::GetSprite(icon);
+    mark->SetPosition(47, 72);
+    board->AddChild(mark);
+    engine::Ref<engine::Label> message = TextLabel(text, 14);
+    message->SetTextColor(engine::kBlack);
+    message->SetDimensions({184, 107});
+    message->SetPosition(w / 2 + 30, 41 + 53);
+    board->AddChild(message);
+    engine::Ref<engine::Menu> menu = engine::Menu::Create();
+    menu->SetPosition(0, 0);
+    board->AddChild(menu, 2);
+    menu->AddItem(battle::MakeBattleButton("button3_off.png", "button3_off_t.png", Text("ok", "Ok"),
+                                           16, {w / 2, -39 + 30}, [this] { CloseRaceWarPopup(); }));
+    helper->bPopupOpen = true;
+    engine::Director::getInstance()->Pause();
+}
+
+void Game::CloseRaceWarPopup() {
+    engine::Director::getInstance()->Resume();
+    Effect("BtnTouch.mp3");
+    Helper()->bPopupOpen = false;
+    RemoveChildrenByTag(POPUP_TAG_POPUP);
+}
