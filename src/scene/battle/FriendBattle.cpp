@@ -191,6 +191,7 @@ void FriendBattle::ShowBattleScene(bool friendBattle) {
     roundNo = 1;
     continueOffered = false;
     fullHeal = false;
+    lossPending_ = false;
     MakeBattleScene(false);
 }
 
@@ -954,9 +955,10 @@ void FriendBattle::ShowResultPopup(bool won, bool firstLost) {
         if (!continueOffered) {
             // What the popup shows is what OK applies: the fee of a first lost battle, or the
             // reward of the wins so far.
-            pendingReward = firstLost ? -LostFee() : shownReward;
+            lossReward_ = firstLost ? -LostFee() : shownReward;
+            lossPending_ = true;
             amountKey = firstLost ? "damage_money" : "all_reward";
-            amount = pendingReward;
+            amount = lossReward_;
             text += "\n" + Text("defeat_ad", "defeat_ad");
             offerContinue = true;
             continueOffered = true;
@@ -1039,6 +1041,7 @@ void FriendBattle::ReturnToBattle() {
     Effect("BtnTouch.mp3");
     RemoveResultPopup();
     awaitingVideo_ = false;
+    lossPending_ = false;
     roundNo += 1;
     MakeBattleScene(true);
 }
@@ -1088,6 +1091,10 @@ void FriendBattle::ReturnToGame() {
     }
     running_ = false;
     awaitingVideo_ = false;
+    if (lossPending_) {
+        pendingReward = lossReward_;
+        lossPending_ = false;
+    }
     engine::Director::getInstance()->Resume();
     Effect("BtnTouch.mp3");
     RemoveResultPopup();
@@ -1168,6 +1175,7 @@ void FriendBattle::EndWithServerError(bool notice) {
     }
     // Only the wins already made are paid; the battle the reply was for counts for nothing.
     pendingReward = winCount > 0 ? shownReward : 0;
+    lossPending_ = false;
     ReturnToGame();
     if (notice) {
         game_.BattleNotice("server_err");

@@ -129,6 +129,10 @@ private:
     bool started_ = false;    // the countdown ended; the battle begins once an opponent is there
     bool popupOpen_ = false;  // the offer popup
     bool awaitingVideo_ = false;  // the continue's video plays
+    // The lose popup offered the continue: leaving from it applies `lossReward_`, the amount it
+    // showed, while taking the continue keeps the run's reward as it was.
+    bool lossPending_ = false;
+    double lossReward_ = 0;
     Gauge enemyGauge_;
     engine::Ref<engine::Label> countdownLabel_;
     engine::Ref<engine::Node> resultPopup_;
