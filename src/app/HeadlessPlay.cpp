@@ -251,6 +251,20 @@ bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& rep
                                             error)) {
         return false;
     }
+    // A recording a replay would refuse is not made: the automatic player's taps, the script's
+    // events and the few of the way in and out must stay within what a script may hold.
+    if (!options.recordPath.empty()) {
+        const double taps = options.seconds.value_or(0) * options.tapsPerSecond;
+        const double scripted =
+            options.script ? static_cast<double>(options.script->events.size()) : 0;
+        if (taps + scripted + 100 > static_cast<double>(engine::kMaxScriptEvents)) {
+            error = "the recording would hold about " +
+                    std::to_string(static_cast<long long>(taps + scripted)) +
+                    " events, more than the " + std::to_string(engine::kMaxScriptEvents) +
+                    " a replay takes: record a shorter run or fewer taps a second";
+            return false;
+        }
+    }
     if (!OpenStore(options.storeDir, error)) {
         return false;
     }

@@ -26,10 +26,6 @@ namespace engine {
 
 namespace {
 
-// A script longer than this in events is not one a person or a recorder makes (the automatic
-// player tapping five times a second records it in about two days of game time); the bound keeps
-// the parsed script's memory bounded too.
-constexpr std::size_t kMaxScriptEvents = 1'000'000;
 // Typed texts are names; all of a script's together stay within this.
 constexpr std::size_t kMaxScriptTextBytes = 1 << 20;
 // A word quoted back in a message is cut to this many bytes.

@@ -46,6 +46,10 @@
 namespace engine {
 
 constexpr std::size_t kMaxScriptLineBytes = 4096;
+// A script longer than this in events is not one a person or a recorder makes (the automatic
+// player tapping five times a second records it in about two days of game time); the bound keeps
+// the parsed script's memory bounded too.
+constexpr std::size_t kMaxScriptEvents = 1'000'000;
 // The design area, which holds every point a script may name.
 constexpr float kScriptAreaWidth = 394;
 constexpr float kScriptAreaHeight = 700;

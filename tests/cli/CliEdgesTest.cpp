@@ -99,6 +99,13 @@ TEST_F(CliEdgesTest, ARecordingGoesOnlyWhereItCanBeWrittenAndReplacesOnlyARecord
         EXPECT_NE(run.err.find(c.error), std::string::npos) << c.path << " -> " << run.err;
         EXPECT_EQ(run.out, "") << "refused before the run: " << c.path;
     }
+    // Three days of five taps a second would make a recording no replay takes.
+    CliRun tooLong = Cli("play --store " + Path("store") + " --seconds 259200 --record " +
+                         Path("long.txt"));
+    EXPECT_EQ(tooLong.code, 1);
+    EXPECT_NE(tooLong.err.find("more than the 1000000 a replay takes"), std::string::npos)
+        << tooLong.err;
+    EXPECT_FALSE(fs::exists(Path("long.txt")));
     EXPECT_EQ(Read("store/store.kv"), before);
     EXPECT_EQ(Read("notes.txt"), "my notes\n");
     EXPECT_EQ(FilesIn("store"), 1u);
