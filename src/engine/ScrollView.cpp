@@ -127,4 +127,8 @@ void ScrollView::DescribeInto(std::string& out) const {
     out += buffer;
 }
 
+void ScrollView::SetTouchPriority(int priority) {
+    listener_->priority = priority;
+}
+
 }  // namespace engine

@@ -44,6 +44,9 @@ public:
     Vec2 MaxContentOffset() const { return {0, 0}; }
     void SetDelegate(ScrollViewDelegate* delegate) { delegate_ = delegate; }
     void SetTouchEnabled(bool enabled);
+    // The priority its touch listener is asked at (TouchListener::priority): a list on a popup
+    // takes the menus' priority so that the popup's backdrop does not take its drags first.
+    void SetTouchPriority(int priority);
     bool IsDragging() const { return dragging_; }
 
     void OnEnter() override;

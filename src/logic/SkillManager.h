@@ -73,6 +73,8 @@ public:
 
     // The character multiplier of index 0..9 (0 outside).
     static int CharacterMultiplier(int index);
+    // The whole list (owned and offered) by nAttack, the strongest first.
+    void SortByAttack();
 
 private:
     SkillManager();
@@ -80,7 +82,6 @@ private:
     SkillManager(const SkillManager&) = delete;
     SkillManager& operator=(const SkillManager&) = delete;
 
-    void SortByAttack();
     void RefreshCounters(FriendItem& item);
     double NextItemId();
     int BattleCount();

@@ -261,6 +261,17 @@ public:
     engine::Node* BoostHolder();
     void RemoveDungeonHPButton();
 
+    // ---- the popups and buttons every screen of the scene uses ----
+    // A popup of this scene: the dimmer and `panel`, both tagged 6, the engine paused.
+    void OpenScenePopup(engine::Ref<engine::Node> panel);
+    // Removes the popups tagged 6, resumes, clears the popup flags (no sound).
+    void CloseScenePopup();
+    // A button with a caption in the button text colour (an empty caption: none).
+    engine::Ref<engine::MenuItemImage> MakeButton(const std::string& normal,
+                                                  const std::string& pressed,
+                                                  const std::string& caption, float captionSize,
+                                                  std::function<void()> action);
+
     // ---- readable state (tests, the headless player) ----
     bool IsEnemyReady() const { return enemyReady_; }
     bool IsBusy() const { return busy_; }
@@ -291,14 +302,6 @@ private:
     void BumpPortrait();
     void Notice(const std::string& key);
     void PopupSound();
-    // A popup of this scene: the dimmer and `panel`, both tagged 6, the engine paused.
-    void OpenScenePopup(engine::Ref<engine::Node> panel);
-    // Removes the popups tagged 6, resumes, clears the popup flags (no sound).
-    void CloseScenePopup();
-    engine::Ref<engine::MenuItemImage> MakeButton(const std::string& normal,
-                                                  const std::string& pressed,
-                                                  const std::string& caption, float captionSize,
-                                                  std::function<void()> action);
     void RebuildInfoAreaIfShown();
     void RebuildPortrait();
 

@@ -11,6 +11,7 @@
 #include "engine/Menu.h"
 #include "logic/GameCounters.h"
 #include "logic/SkillManager.h"
+#include "scene/DeckWidgets.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
 #include "store/records/SkillData.h"
@@ -25,41 +26,20 @@ constexpr engine::Color3 kYellow{255, 255, 0};
 constexpr engine::Color3 kCyan{7, 255, 255};
 constexpr engine::Color3 kButtonText{252, 245, 167};
 
-const char* MoneyIcon(MONEY_TYPE money) {
-    return money == MONEY_SILVER ? "silver.png" : money == MONEY_GOLD ? "gold.png" : "gem.png";
-}
-
-// A price as the counters show it: gems as an integer, orbs in the decimal form, silver in
-// notation.
-std::string PriceText(MONEY_TYPE money, double price) {
-    if (money == MONEY_GEM) {
-        return std::to_string(static_cast<long long>(price));
-    }
-    if (money == MONEY_GOLD) {
-        return QuillCommon::DoubleToString(price);
-    }
-    return Notation(price);
-}
-
-const char* NeedKey(MONEY_TYPE money) {
-    return money == MONEY_SILVER ? "need_silver" : money == MONEY_GOLD ? "need_gold" : "need_gem";
-}
-
 void Charge(MONEY_TYPE money, double price) {
     Purse::Subtract(money, price);
 }
 
-// An icon with a price beside it, centred under a button.
+const char* MoneyIcon(MONEY_TYPE money) {
+    return DeckWidgets::MoneyIcon(money);
+}
+
+std::string PriceText(MONEY_TYPE money, double price) {
+    return DeckWidgets::PriceText(money, price);
+}
+
 engine::Ref<engine::Node> PriceTag(const std::string& icon, const std::string& price) {
-    engine::Ref<engine::Node> tag = engine::Node::Create();
-    engine::Ref<engine::Sprite> image = QuillCommon::GetSprite(icon);
-    image->SetPosition(-12, 0);
-    tag->AddChild(image);
-    engine::Ref<engine::Label> text = NumberLabel(price, 12);
-    text->SetAnchorPoint({0, 0.5f});
-    text->SetPosition(0, 0);
-    tag->AddChild(text);
-    return tag;
+    return DeckWidgets::PriceTag(icon, price);
 }
 
 }  // namespace
@@ -224,7 +204,7 @@ void Game::GoLevelUp(int buttonTag) {
     if (stats->IsEvolutionMe()) {
         Notice(Player()->nImgId == 10 ? "need_restart" : "need_evolution");
     } else {
-        Notice(NeedKey(money));
+        Notice(Purse::ShortageKey(money));
     }
 }
 
@@ -244,7 +224,7 @@ void Game::LevelUpOrEvolution_Hot() {
     }
     const MONEY_TYPE money = stats->GetMoneyTypeForLevelUp();
     if (!stats->IsFullMoneyForLevelUp()) {
-        Notice(NeedKey(money));
+        Notice(Purse::ShortageKey(money));
     } else if (money == MONEY_GEM) {
         CheckUseGem(stats->GetMoneyForLevelUp(), [this] { DoLevelUp(); });
     } else {

@@ -8,6 +8,7 @@
 #include "engine/Director.h"
 #include "engine/Menu.h"
 #include "scene/BoostColumnView.h"
+#include "scene/CompanionTabView.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
 
@@ -135,8 +136,7 @@ void Game::MakeDeckContent(MAIN_BTN_TYPE tab) {
 }
 
 void Game::ShowFriendTab(engine::Node* content) {
-    // COMPANION TAB: the companion list is built on `content` here once it exists.
-    (void)content;
+    content->AddChild(CompanionTabView::create(*this));
 }
 
 void Game::ShowBattleTab(engine::Node* content) {
