@@ -74,4 +74,32 @@ TEST_F(RecordingTest, ADesktopSessionReplaysHeadlessToTheSameStore) {
     EXPECT_EQ(ReadWhole(dir_ + "/replayed/store.kv"), desktop) << script;
 }
 
+// A recording that cannot be written is refused before the session when that is known then, and
+// makes the program fail (not exit 0) when it turns out only at the end.
+TEST_F(RecordingTest, ARecordingThatCannotBeWrittenIsRefusedOrFailsTheProgram) {
+    std::string output;
+    ASSERT_EQ(RunCommand(Cli("save init --store " + dir_ + "/desktop"), output), 0) << output;
+    const std::string before = ReadWhole(dir_ + "/desktop/store.kv");
+    const std::string app = std::string(REALMTAP_APP) + " --config " + dir_ + "/config --store " +
+                            dir_ + "/desktop --screenshot " + dir_ + "/shot.png --after 4 ";
+
+    EXPECT_EQ(RunCommand(app + "--record " + dir_ + "/desktop/store.kv", output), 2) << output;
+    EXPECT_NE(output.find("is inside the store folder"), std::string::npos) << output;
+    EXPECT_EQ(ReadWhole(dir_ + "/desktop/store.kv"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/shot.png")) << "no session ran";
+
+    // The path is taken by a folder while the session runs: the recording is not written.
+    const std::string record = dir_ + "/session.txt";
+    const std::string lock = dir_ + "/desktop/store.kv.lock";
+    EXPECT_EQ(
+        RunCommand("{ " + app + "--record " + record + " & pid=$!; " +
+                       "for i in $(seq 1 100); do [ -e " + lock +
+                       " ] && break; sleep 0.1; done; sleep 1; mkdir " + record + "; wait $pid; }",
+                   output),
+        1)
+        << output;
+    EXPECT_NE(output.find("the recording could not be written"), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::is_directory(record));
+}
+
 }  // namespace
