@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,25 +20,22 @@ class Dictionary {
 public:
     using Entry = std::pair<std::string, Value>;
 
-    Dictionary() = default;
+    Dictionary();
     // Copies the entries as they are (the values themselves are shared as a copy of a Value
     // shares them); Clone() copies deeply.
     Dictionary(const Dictionary& other);
     Dictionary& operator=(const Dictionary& other);
-    Dictionary(Dictionary&&) noexcept = default;
-    Dictionary& operator=(Dictionary&&) noexcept = default;
+    Dictionary(Dictionary&& other) noexcept;
+    Dictionary& operator=(Dictionary&& other) noexcept;
 
     // The entry of `key`, or null when there is none.
-    const Value* Find(const std::string& key) const;
-    Value* Find(const std::string& key);
-    bool Has(const std::string& key) const { return Find(key) != nullptr; }
+    const Value* Find(std::string_view key) const;
+    Value* Find(std::string_view key);
+    bool Has(std::string_view key) const { return Find(key) != nullptr; }
 
-    void Set(const std::string& key, Value value);
-    bool Remove(const std::string& key);
-    void Clear() {
-        entries_.clear();
-        index_.clear();
-    }
+    void Set(std::string_view key, Value value);
+    bool Remove(std::string_view key);
+    void Clear();
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -48,31 +46,43 @@ public:
     std::shared_ptr<Dictionary> Clone() const;
 
 private:
+    using Position = std::list<Entry>::iterator;
+    // Up to this many entries a member is found by walking the entries; a larger dictionary
+    // (an object from outside can be any size) keeps a hash index.
+    static constexpr std::size_t kWalkedSize = 16;
+
+    Position Locate(std::string_view key) const;
+    void BuildIndex();
+    void Adopt();  // after the entries were copied or moved in: index and hint for them
+
     // A list, so that moving a member to the end (every save rewrites every member) costs the
     // same whatever the record's size.
-    std::list<Entry> entries_;
-    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    mutable std::list<Entry> entries_;
+    std::unordered_map<std::string, Position> index_;
+    // The entry after the last one found or set. A record writes and reads its members in the
+    // same order every time, so the member asked for next is nearly always this one: found
+    // without a hash or a walk.
+    mutable Position hint_;
 };
 
 // Typed accessors of the records. A null dictionary or a missing member gives the absent value:
 // int -1, double 0, bool false, empty text, null list, null dictionary. A number and a bool stand
 // in for each other (true is 1, a non-zero number is true), which older saves rely on where a
 // member changed from a flag to a counter; a member of any other kind reads as absent.
-int GetIntFromDictionary(const std::string& key, const Dictionary* dic);
-double GetDoubleFromDictionary(const std::string& key, const Dictionary* dic);
-bool GetBoolFromDictionary(const std::string& key, const Dictionary* dic);
-std::string GetStringFromDictionary(const std::string& key, const Dictionary* dic);
+int GetIntFromDictionary(std::string_view key, const Dictionary* dic);
+double GetDoubleFromDictionary(std::string_view key, const Dictionary* dic);
+bool GetBoolFromDictionary(std::string_view key, const Dictionary* dic);
+std::string GetStringFromDictionary(std::string_view key, const Dictionary* dic);
 // Logs "return 0" when the member is absent (or not a list).
-std::shared_ptr<ValueArray> GetArrayFromDictionary(const std::string& key, const Dictionary* dic);
-std::shared_ptr<Dictionary> GetDicFromDictionary(const std::string& key, const Dictionary* dic);
+std::shared_ptr<ValueArray> GetArrayFromDictionary(std::string_view key, const Dictionary* dic);
+std::shared_ptr<Dictionary> GetDicFromDictionary(std::string_view key, const Dictionary* dic);
 
 // Setters: store a new entry of the matching kind, replacing any entry of that name. A null
 // dictionary is ignored; a null list or dictionary stores a null entry.
-void SetIntForDictionary(const std::string& key, int value, Dictionary* dic);
-void SetDoubleForDictionary(const std::string& key, double value, Dictionary* dic);
-void SetBoolForDictionary(const std::string& key, bool value, Dictionary* dic);
-void SetStringForDictionary(const std::string& key, const std::string& value, Dictionary* dic);
-void SetArrayForDictionary(const std::string& key, std::shared_ptr<ValueArray> value,
+void SetIntForDictionary(std::string_view key, int value, Dictionary* dic);
+void SetDoubleForDictionary(std::string_view key, double value, Dictionary* dic);
+void SetBoolForDictionary(std::string_view key, bool value, Dictionary* dic);
+void SetStringForDictionary(std::string_view key, const std::string& value, Dictionary* dic);
+void SetArrayForDictionary(std::string_view key, std::shared_ptr<ValueArray> value,
                            Dictionary* dic);
-void SetDicForDictionary(const std::string& key, std::shared_ptr<Dictionary> value,
-                         Dictionary* dic);
+void SetDicForDictionary(std::string_view key, std::shared_ptr<Dictionary> value, Dictionary* dic);

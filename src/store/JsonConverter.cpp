@@ -99,7 +99,7 @@ void AppendArray(std::string& out, const ValueArray& array) {
 void AppendValue(std::string& out, const Value& value) {
     switch (value.kind()) {
         case Value::Kind::Number:
-            out += JsonConverter::NumberText(value.DoubleView());
+            JsonConverter::AppendNumberText(out, value.DoubleView());
             return;
         case Value::Kind::Bool:
             out += value.BoolView() ? "true" : "false";
@@ -249,14 +249,23 @@ std::shared_ptr<ValueArray> JsonConverter::arrayFrom(const std::string& text) {
 }
 
 std::string JsonConverter::NumberText(double value) {
+    std::string text;
+    AppendNumberText(text, value);
+    return text;
+}
+
+void JsonConverter::AppendNumberText(std::string& out, double value) {
     if (std::isnan(value)) {
-        return "null";
+        out += "null";
+        return;
     }
     if (std::isinf(value)) {
-        return value > 0 ? "1e999" : "-1e999";
+        out += value > 0 ? "1e999" : "-1e999";
+        return;
     }
     if (value == 0) {
-        return "0";
+        out += '0';
+        return;
     }
     // std::to_chars writes what printf writes with the same conversion, without its cost.
     char text[400];
@@ -272,5 +281,5 @@ std::string JsonConverter::NumberText(double value) {
     } else {
         end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);  // "%f"
     }
-    return std::string(text, end.ptr);
+    out.append(text, end.ptr);
 }

@@ -34,4 +34,6 @@ public:
 
     // The text of one number in the form above.
     static std::string NumberText(double value);
+    // NumberText(value) appended to `out`.
+    static void AppendNumberText(std::string& out, double value);
 };

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "store/JsonConverter.h"
 
 namespace {
@@ -60,6 +66,48 @@ TEST(Dictionary, SettingAMemberReplacesItAtTheEnd) {
     EXPECT_EQ(GetIntFromDictionary("b", &dic), -1);
     EXPECT_EQ(JsonConverter::getInstance()->strFrom(&dic), R"({"a":"now text","c":3})");
     SetIntForDictionary("ignored", 1, nullptr);  // a null dictionary is ignored
+}
+
+TEST(Dictionary, EveryMixOfSetsFindsAndRemovesMatchesAPlainList) {
+    // Members are found through a hint, by walking, or through a hash index past 16 entries:
+    // whatever the sizes and the orders, the entries and their order are those of a plain list
+    // of pairs that does the same.
+    std::mt19937 bits(11);
+    for (int round = 0; round < 40; ++round) {
+        Dictionary dic;
+        std::vector<std::pair<std::string, int>> model;
+        const int keys = 3 + round;  // both sides of the index threshold
+        for (int step = 0; step < 400; ++step) {
+            const std::string key = "k" + std::to_string(bits() % keys);
+            const int action = static_cast<int>(bits() % 10);
+            auto at = std::find_if(model.begin(), model.end(),
+                                   [&](const auto& entry) { return entry.first == key; });
+            if (action < 6) {
+                SetIntForDictionary(key, step, &dic);
+                if (at != model.end()) {
+                    model.erase(at);
+                }
+                model.emplace_back(key, step);
+            } else if (action < 8) {
+                EXPECT_EQ(dic.Remove(key), at != model.end());
+                if (at != model.end()) {
+                    model.erase(at);
+                }
+            } else if (action == 8) {
+                EXPECT_EQ(GetIntFromDictionary(key, &dic), at != model.end() ? at->second : -1);
+            } else {
+                dic = bits() % 2 ? Dictionary(dic) : std::move(*dic.Clone());
+            }
+        }
+        std::vector<std::pair<std::string, int>> stored;
+        for (const auto& [key, value] : dic) {
+            stored.emplace_back(key, value.IntView());
+        }
+        EXPECT_EQ(stored, model) << "round " << round;
+        for (const auto& [key, value] : model) {
+            EXPECT_EQ(GetIntFromDictionary(key, &dic), value) << key;
+        }
+    }
 }
 
 TEST(Dictionary, ACopyKeepsTheOrderAndChangesApart) {
