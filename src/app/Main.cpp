@@ -28,7 +28,8 @@ constexpr int kHotTimePush = 90;
 constexpr int kFullCacheClearEvery = 15;
 constexpr int kSupporterGems = 10;
 constexpr engine::Color3 kOkLabelColour{252, 245, 167};
-constexpr engine::Color3 kAlertColour{255, 0, 0};
+// A red that reads on the dark story backdrop (4.5:1 and more).
+constexpr engine::Color3 kAlertColour{255, 84, 84};
 
 GameHelperData* Settings() {
     return GameHelper::getInstance()->GetData();

@@ -95,7 +95,7 @@ private:
     Color3 fontColor_ = kWhite;
     std::string placeholderFont_;
     float placeholderFontSize_ = 12;
-    Color3 placeholderColor_{128, 128, 128};
+    Color3 placeholderColor_{100, 100, 100};  // 4.5:1 and more on a light field
     int maxLength_ = 0;
     InputMode inputMode_ = InputMode::Any;
     ReturnType returnType_ = ReturnType::Default;

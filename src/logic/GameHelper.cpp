@@ -49,8 +49,16 @@ float ScreenCentreY() {
     return engine::Director::getInstance()->VisibleSize().height / 2;
 }
 
-// The message in black, centred both ways in its box, the box's bottom 41 points above the
-// board's bottom.
+// The buttons of a notice or a choice stand on the board, their foot this far above its bottom
+// edge; the message box starts above them.
+constexpr float kButtonFoot = 8;
+constexpr float kMessageBottom = 50;
+
+float ButtonY(const engine::Node& button) {
+    return kButtonFoot + button.ContentSize().height / 2;
+}
+
+// The message in black, centred both ways in its box, the box above the board's buttons.
 void AddMessage(engine::Node* board, const std::string& text) {
     QuillCommon* common = QuillCommon::getInstance();
     engine::Ref<engine::Label> label =
@@ -58,7 +66,7 @@ void AddMessage(engine::Node* board, const std::string& text) {
                               engine::TextHAlign::Center, engine::TextVAlign::Center);
     label->SetTextColor(engine::kBlack);
     label->SetAnchorPoint({0.5f, 0});
-    label->SetPosition(board->ContentSize().width / 2, 41);
+    label->SetPosition(board->ContentSize().width / 2, kMessageBottom);
     board->AddChild(label);
 }
 
@@ -145,7 +153,7 @@ void GameHelper::NotifyPopup(engine::Node* parent, const std::string& text, bool
         action = [this] { ClosePopup(); };
     }
     engine::Ref<engine::MenuItemImage> item = MakeButton(shown, label, std::move(action));
-    item->SetPosition(board->ContentSize().width / 2, -39);
+    item->SetPosition(board->ContentSize().width / 2, ButtonY(*item));
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
     menu->AddItem(item);
     board->AddChild(menu);
@@ -206,8 +214,8 @@ void GameHelper::ShowChoice(engine::Node* parent, const std::string& text, bool 
     const float rightWidth = right->ContentSize().width;
     const float pairLeft =
         std::trunc((board->ContentSize().width - (leftWidth + kGap + rightWidth)) / 2);
-    left->SetPosition(pairLeft + leftWidth / 2, -39);
-    right->SetPosition(pairLeft + leftWidth + kGap + rightWidth / 2, -39);
+    left->SetPosition(pairLeft + leftWidth / 2, ButtonY(*left));
+    right->SetPosition(pairLeft + leftWidth + kGap + rightWidth / 2, ButtonY(*right));
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
     menu->AddItem(left);
     menu->AddItem(right);

@@ -48,6 +48,19 @@ engine::Ref<engine::Label> CentredLabel(engine::Node* on, const std::string& tex
     return label;
 }
 
+const char* BoostIcon(BOOST_TYPE boost) {
+    switch (boost) {
+        case BOOST_SPEED:
+            return "boost_speed.png";
+        case BOOST_AUTO:
+            return "boost_auto.png";
+        case BOOST_ATTACK:
+            return "boost_attack.png";
+        default:
+            return "boost_hp.png";
+    }
+}
+
 float BoostRow(BOOST_TYPE boost) {
     switch (boost) {
         case BOOST_AUTO:
@@ -138,7 +151,15 @@ void BoostColumnView::Build(BOOST_TYPE boost, engine::Node* holder) {
     }
     engine::Ref<engine::MenuItemImage> item = MakeEdgeButton(
         "Videoads.png", "Videoads_t.png", BoostRow(boost), [boost] { PressBoost(boost); });
+    // Each boost shows its own icon at the left, so running boosts can be told apart; the time
+    // stands in the rest of the button.
+    const engine::Size box = item->ContentSize();
+    engine::Ref<engine::Sprite> icon = QuillCommon::GetSprite(BoostIcon(boost));
+    icon->SetPosition(box.height / 2 + 1, box.height / 2);
+    item->AddChild(icon);
     labels_[boost] = CentredLabel(item.get(), "00:00", kBoostFontSize);
+    labels_[boost]->SetPosition(box.height + (box.width - box.height) / 2 - 1, box.height / 2);
+    QuillCommon::AutoChangeSizeForLabel(labels_[boost].get(), box.width - box.height - 3);
     buttons_[boost] = item;
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
     menu->AddItem(item);
@@ -160,6 +181,12 @@ void BoostColumnView::SetLabel(BOOST_TYPE boost, const BoostLabel& label) {
     }
     labels_[boost]->SetString(label.text);
     labels_[boost]->SetTextColor({label.r, label.g, label.b});
+    // A running boost's time or an idle boost's name: either fits beside the icon.
+    labels_[boost]->SetFontSize(kBoostFontSize);
+    if (engine::Node* button = labels_[boost]->Parent()) {
+        const engine::Size box = button->ContentSize();
+        QuillCommon::AutoChangeSizeForLabel(labels_[boost].get(), box.width - box.height - 3);
+    }
 }
 
 void BoostColumnView::OnEnter() {

@@ -82,7 +82,7 @@ engine::Ref<engine::Node> MakeChrImage(const RaceItem* item, int grade, int step
     QuillCommon* common = QuillCommon::getInstance();
     engine::Ref<engine::Label> gradeText = engine::Label::Create(
         MakeGrade(grade, step), common->GetFontForNumber(), common->GetFontSize(19));
-    gradeText->SetTextColor({255, 0, 0});
+    gradeText->SetTextColor({200, 0, 0});  // 4.5:1 and more against its white outline
     gradeText->EnableOutline(engine::kWhite, 2);
     gradeText->SetAnchorPoint({0, 1});
     gradeText->SetPosition(2, kCellHeight - 2);

@@ -56,6 +56,8 @@ public:
     static constexpr int kTagBoostColumn = 61;  // the right-edge button column
 
     static constexpr int kZEffects = 4000;
+    // Hit effects flash under the damage numbers, so a number is never hidden by a burst.
+    static constexpr int kZHitEffects = kZEffects - 1;
     static constexpr int kZPortrait = 5000;
     static constexpr int kZMainButtons = 6000;
     static constexpr int kZTopLayer = 7000;

@@ -27,7 +27,8 @@ const char* const kDiedKey = "MeDied";
 const char* const kEnemyDoneKey = "SetEnemyDone";
 
 constexpr engine::Color3 kHitRed{230, 0, 0};
-constexpr engine::Color3 kToastRed{255, 40, 40};
+// A red that reads on the dark toast board (4.5:1 and more).
+constexpr engine::Color3 kToastRed{255, 96, 96};
 
 // An animation time under the speed boost.
 double T(double seconds) {
@@ -50,7 +51,7 @@ void Game::Strike(bool tap) {
         ShowCriticalEffect();
     }
     Effect("Atk0.mp3");
-    ShowEffect(Settings()->nChrType, false, kZEffects);
+    ShowEffect(Settings()->nChrType, false, kZHitEffects);
     TouchAttack(strike.damage);
     DamageEnemyNum(strike.damage, kZEffects, strike.critical);
     BumpPortrait();

@@ -454,7 +454,7 @@ void Game::ShowEffectAt(int race, bool half, int order, engine::Vec2 at) {
 }
 
 void Game::ShowRaceEffect(int race) {
-    ShowEffect(race, true, kZEffects);
+    ShowEffect(race, true, kZHitEffects);
 }
 
 void Game::TopDamageEffect() {

@@ -55,6 +55,7 @@ engine::Ref<engine::MenuItemImage> Game::MakeButton(const std::string& normal,
         text->SetTextColor(kButtonText);
         text->EnableOutline(engine::kBlack, 1);
         text->SetPosition(button->ContentSize().width / 2, button->ContentSize().height / 2);
+        QuillCommon::AutoChangeSizeForLabel(text.get(), button->ContentSize().width - 8);
         button->AddChild(text);
     }
     return button;
@@ -148,6 +149,17 @@ void Game::ShowInfoArea(engine::Node* panel) {
                    [this, levelUpTag] { GoLevelUp(levelUpTag); });
     levelUp->SetTag(levelUpTag);
     levelUp->SetPosition(290, 34);
+    // The caption stands above the gauge and its figure at the foot of the button.
+    for (const auto& child : levelUp->Children()) {
+        if (auto* caption = dynamic_cast<engine::Label*>(child.get())) {
+            caption->SetPosition(levelUp->ContentSize().width / 2,
+                                 levelUp->ContentSize().height - 11);
+            QuillCommon::AutoChangeSizeForLabel(caption, levelUp->ContentSize().width - 8);
+            while (caption->TextSize().height > 14 && caption->FontSize() > 8) {
+                caption->SetFontSize(caption->FontSize() - 1);
+            }
+        }
+    }
     menu->AddItem(levelUp);
     // Experience never gates a level up: its gauge is drawn empty.
     engine::Ref<engine::Sprite> expStencil = QuillCommon::GetSprite("green_mask.png");

@@ -68,6 +68,7 @@ void Game::MakeMainBtn() {
         engine::Ref<engine::Label> caption = TextLabel(Text("btn" + std::to_string(n), "Btn"), 20);
         caption->EnableOutline(engine::kBlack, 3);
         caption->SetPosition(button->ContentSize().width / 2, button->ContentSize().height / 2);
+        QuillCommon::AutoChangeSizeForLabel(caption.get(), button->ContentSize().width - 6);
         button->AddChild(caption);
         menu->AddItem(button);
     }
@@ -279,7 +280,7 @@ void Game::MakeTipArea() {
     tipBar_->SetAnchorPoint({0, 0});
     tipBar_->SetPosition(0, deckHidden_ ? kTipHiddenY : kDeckTop);
     tipLabel_ = TextLabel("", 15);
-    tipLabel_->SetTextColor({235, 2, 6});
+    tipLabel_->SetTextColor({255, 150, 120});  // a warm red that reads on the dark tip bar
     tipLabel_->SetAnchorPoint({0, 0.5f});
     tipBar_->AddChild(tipLabel_);
     AddChild(tipBar_, kZTipBar);

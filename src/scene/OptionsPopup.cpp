@@ -31,7 +31,7 @@ constexpr float kBoardY = 212;
 constexpr float kTitleY = 301;
 constexpr float kCloseY = 293;
 constexpr float kCloseInset = 14;
-constexpr float kOkY = 9.5f;
+constexpr float kOkFoot = 8;  // the OK button stands on the board, this far above its edge
 
 // The six languages of the list, in their own scripts, by LAN_TYPE order.
 struct LanguageChoice {
@@ -63,10 +63,14 @@ float ScreenCentreX() {
     return engine::Director::getInstance()->VisibleSize().width / 2;
 }
 
+// The ink of texts written on the parchment board.
+constexpr engine::Color3 kBoardInk{70, 44, 28};
+
 engine::Ref<engine::Label> AddLabel(engine::Node* on, const std::string& text, float size,
                                     engine::Vec2 at, const std::string& font = {}) {
     engine::Ref<engine::Label> label =
         engine::Label::Create(text, font.empty() ? Common()->GetFont() : font, size);
+    label->SetTextColor(kBoardInk);
     label->SetPosition(at);
     on->AddChild(label);
     return label;
@@ -86,6 +90,7 @@ engine::Ref<engine::MenuItemImage> MakeButton(const std::string& normal, const s
         engine::Ref<engine::Label> label = AddLabel(item.get(), caption, FontSize(captionSize),
                                                     {size.width / 2, size.height / 2}, font);
         label->SetTextColor(colour);
+        QuillCommon::AutoChangeSizeForLabel(label.get(), size.width - 8);
     }
     return item;
 }
@@ -108,7 +113,7 @@ engine::Ref<engine::Sprite> MakeBoard(engine::Node* backdrop, const std::string&
     engine::Ref<engine::MenuItemImage> ok =
         MakeButton("button4_off.png", "button4_off_t.png", close, Text("ok", "OK"), 14, kOkColour);
     ok->SetTag(OptionsPopup::kTagOk);
-    ok->SetPosition(size.width / 2, kOkY);
+    ok->SetPosition(size.width / 2, kOkFoot + ok->ContentSize().height / 2);
     menu->AddItem(ok);
     return board;
 }
@@ -282,6 +287,7 @@ void OptionsPopup::ShowOptionReal() {
     engine::Ref<engine::Label> id =
         AddLabel(slot.get(), settings->bIdFix ? settings->strUserId : settings->strTempUserId,
                  FontSize(14), {slot->ContentSize().width / 2, slot->ContentSize().height / 2});
+    id->SetTextColor(engine::kWhite);  // on the dark slot
     id->SetTag(kTagUserId);
 
     // Effects and music: label, toggle, label, toggle.
@@ -357,7 +363,7 @@ void OptionsPopup::ShowOptionReal() {
     couponBox_->SetAnchorPoint({0, 0});
     couponBox_->SetPosition(17, 49);
     couponBox_->SetFont(Common()->GetFont(), FontSize(12));
-    couponBox_->SetFontColor(engine::kWhite);
+    couponBox_->SetFontColor(kBoardInk);
     couponBox_->SetMaxLength(20);
     couponBox_->SetTextHorizontalAlignment(engine::TextHAlign::Center);
     couponBox_->SetPlaceholder(Text("coupon_g", "ENTER CODE"));

@@ -6,6 +6,9 @@
 
 namespace {
 
+// A popup's buttons stand on its board, their foot 8 points above its bottom edge.
+constexpr float kOnBoard = 8 + popup_stage::kButton.height / 2;
+
 // A button of the screen under the popups, at the bottom left corner.
 engine::MenuItemImage* AddScreenButton(engine::Node* layer, int* presses) {
     auto item = engine::MenuItemImage::Create("button3_off.png", "button3_off_t.png",
@@ -38,7 +41,7 @@ TEST_F(PopupTest, NoticeShowsTextAndOkPausesSwallowsTouchesAndClosesOnOk) {
     ASSERT_EQ(buttons.size(), 1u);
     EXPECT_EQ(buttons[0]->Tag(), 1);
     EXPECT_EQ(buttons[0]->NormalImage()->ImageName(), "button3_off.png");
-    EXPECT_EQ(buttons[0]->Position(), engine::Vec2(kBoard.width / 2, -39));
+    EXPECT_EQ(buttons[0]->Position(), engine::Vec2(kBoard.width / 2, kOnBoard));
     EXPECT_TRUE(Helper()->bPopupOpen);
     EXPECT_EQ(Helper()->popupParent.get(), layer_.get());
     EXPECT_TRUE(Director()->IsPaused());
@@ -112,8 +115,8 @@ TEST_F(PopupTest, ChoiceWithOneButtonGetsCancelOnItsRight) {
     std::vector<engine::MenuItemImage*> buttons = Buttons(board);
     ASSERT_EQ(buttons.size(), 2u);
     // 100 + 13 + 100 on a 260 board: the pair starts at trunc(23.5) = 23.
-    EXPECT_EQ(buttons[0]->Position(), engine::Vec2(23 + 50, -39));
-    EXPECT_EQ(buttons[1]->Position(), engine::Vec2(23 + 100 + 13 + 50, -39));
+    EXPECT_EQ(buttons[0]->Position(), engine::Vec2(23 + 50, kOnBoard));
+    EXPECT_EQ(buttons[1]->Position(), engine::Vec2(23 + 100 + 13 + 50, kOnBoard));
     EXPECT_EQ(VisibleTexts(buttons[0]), (std::vector<std::string>{"OK label"}));
     EXPECT_EQ(VisibleTexts(buttons[1]), (std::vector<std::string>{"cancel!"}));
     EXPECT_EQ(buttons[1]->Tag(), 1);
@@ -387,10 +390,10 @@ TEST_F(PopupTest, NoticeAsThePlayerSeesIt) {
     EXPECT_EQ(engine::DumpTree(*layer_->GetChildByTag(POPUP_TAG_POPUP)),
               "Sprite tag=6 pos=(0,0) z=9000 visible=1 opacity=255 image=\"Black_blank.png\"\n"
               "  Sprite tag=-1 pos=(197,279.5) visible=1 opacity=255 image=\"popup.png\"\n"
-              "    Label tag=-1 pos=(130,41) visible=1 opacity=255 text=\"Not enough gems\" "
+              "    Label tag=-1 pos=(130,50) visible=1 opacity=255 text=\"Not enough gems\" "
               "size=14\n"
               "    Menu tag=-1 pos=(0,0) visible=1 opacity=255\n"
-              "      MenuItemImage tag=1 pos=(130,-39) visible=1 opacity=255 "
+              "      MenuItemImage tag=1 pos=(130,28) visible=1 opacity=255 "
               "image=\"button3_off.png\"\n"
               "        Sprite tag=-1 pos=(0,0) z=-1 visible=1 opacity=255 "
               "image=\"button3_off.png\"\n"

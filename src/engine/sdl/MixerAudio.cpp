@@ -57,12 +57,24 @@ std::string MixerAudio::PathOf(const std::string& file) {
     if (file.empty() || file.find("..") != std::string::npos || file.front() == '/') {
         return "";
     }
+    // The game names its sounds "name.mp3"; our generated sounds are "name.wav". A file of the
+    // asked name wins, then the WAV of the same stem.
+    auto isFile = [](const std::string& path) {
+        struct stat info {};
+        return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    };
     std::string path = ImageCatalog::PathOf(file);
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return "";
+    if (isFile(path)) {
+        return path;
     }
-    return path;
+    const size_t dot = file.rfind('.');
+    if (dot != std::string::npos) {
+        std::string wav = ImageCatalog::PathOf(file.substr(0, dot) + ".wav");
+        if (isFile(wav)) {
+            return wav;
+        }
+    }
+    return "";
 }
 
 void MixerAudio::ReportMissing(const std::string& file, const char* why) {

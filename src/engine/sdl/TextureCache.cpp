@@ -122,6 +122,10 @@ const Texture* TextureCache::Image(const std::string& name, Size size, float pix
                 ++filesLoaded_;
                 texture = Upload(surface);
             }
+        } else if (StyleOfArt(name).kind != ArtKind::Holder) {
+            // Every picture of the game is drawn by tools/art; one without a file is new or
+            // misspelt. Said once: the name is looked up here only the first time.
+            Log("TextureCache: no picture %s; drawing its placeholder", name.c_str());
         }
         file = files_.emplace(name, texture).first;
     }

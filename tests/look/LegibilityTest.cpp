@@ -1,0 +1,268 @@
+// Every screen of the game, in every language it offers, read as a player reads it: no text wider
+// than the box it sits in, none off the screen, none on top of another, every text at a contrast
+// of at least 4.5:1 against what the frame shows behind it, and never a text key or a file name.
+//
+// A new screen is one entry of Screens(): its name and how a player gets there. With
+// REALMTAP_LOOK_CAPTURES=DIR set, each frame checked is written there as <screen>-<language>.png.
+
+#include <cjson/cJSON.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "LookFixture.h"
+#include "app/Main.h"
+#include "common/QuillCommon.h"
+#include "engine/EditBox.h"
+#include "logic/GameHelper.h"
+#include "scene/Game.h"
+#include "store/records/GameHelperData.h"
+
+namespace look {
+namespace {
+
+struct Screen {
+    const char* name;
+    std::function<void(LookTest&)> show;  // from a fresh game to the screen, as a player goes
+};
+
+GameHelperData* Player() {
+    return GameHelper::getInstance()->GetData();
+}
+
+std::string Text(const std::string& key) {
+    return QuillCommon::getInstance()->GetTextOrFallback(key, key);
+}
+
+class Legibility : public LookTest {
+public:
+    // The title of a new player, before the story starts.
+    void Title() {
+        engine::Director::getInstance()->RunWithScene(Main::createScene());
+        Advance(1.0);
+    }
+    void Story() {
+        Title();
+        Advance(1.5 + 4.0);
+    }
+    void NameScreen() {
+        Title();
+        Advance(1.5 + 9.1);
+        Main* title = Main::Current();
+        ASSERT_NE(title, nullptr);
+        engine::Node* ok = title->GetChildByTag(Main::kTagOkMenu);
+        ASSERT_TRUE(ok != nullptr && !ok->Children().empty()) << Dump();
+        TapOn(ok->Children().front().get());
+        Advance(0.5);
+    }
+    void RaceScreen() {
+        NameScreen();
+        auto boxes = engine::FindInTree(*Root(), [](engine::Node& n) {
+            return n.Tag() == Main::kTagNameBox && dynamic_cast<engine::EditBox*>(&n) != nullptr;
+        });
+        ASSERT_FALSE(boxes.empty()) << Dump();
+        auto* box = static_cast<engine::EditBox*>(boxes.front());
+        TapOn(box);
+        box->InsertText("Alba");
+        box->EndEditing(true);
+        engine::Node* ok = Main::Current()->GetChildByTag(Main::kTagOkMenu);
+        TapOn(ok->Children().front().get());
+        Advance(0.5);
+    }
+    // The play scene of a returning player, on the info tab.
+    void Play() {
+        Player()->nNameDone = true;
+        Player()->nCateDone = true;
+        Player()->strUserName = "Alba";
+        engine::Director::getInstance()->RunWithScene(Game::createScene());
+        Advance(1.0);
+    }
+    void Options() {
+        Play();
+        TapOn(ButtonWithImage("option.png"));
+        Advance(0.5);
+    }
+    void Back() {
+        engine::Director::getInstance()->KeyPressed(engine::KeyCode::Back);
+        engine::Director::getInstance()->KeyReleased(engine::KeyCode::Back);
+        Advance(0.5);
+    }
+    // The deck put away, then the pause board.
+    void DeckHidden() {
+        Play();
+        Back();
+    }
+    void Pause() {
+        DeckHidden();
+        Back();
+    }
+    void Notice() {
+        Play();
+        GameHelper::getInstance()->NotifyPopup(Game::Current(), Text("server_err"), true);
+        Advance(0.5);
+    }
+    void Toast() {
+        Play();
+        // As a death shows it: in the scene's red.
+        GameHelper::getInstance()->ToastPopup(Game::Current(), Text("init_chapter"), 3.0f,
+                                              {255, 96, 96});
+        Advance(0.5);
+    }
+};
+
+const std::vector<Screen>& Screens() {
+    static const std::vector<Screen> screens = {
+        {"title", [](LookTest& t) { static_cast<Legibility&>(t).Title(); }},
+        {"story", [](LookTest& t) { static_cast<Legibility&>(t).Story(); }},
+        {"name", [](LookTest& t) { static_cast<Legibility&>(t).NameScreen(); }},
+        {"race", [](LookTest& t) { static_cast<Legibility&>(t).RaceScreen(); }},
+        {"play", [](LookTest& t) { static_cast<Legibility&>(t).Play(); }},
+        {"options", [](LookTest& t) { static_cast<Legibility&>(t).Options(); }},
+        {"deck hidden", [](LookTest& t) { static_cast<Legibility&>(t).DeckHidden(); }},
+        {"pause", [](LookTest& t) { static_cast<Legibility&>(t).Pause(); }},
+        {"notice", [](LookTest& t) { static_cast<Legibility&>(t).Notice(); }},
+        {"toast", [](LookTest& t) { static_cast<Legibility&>(t).Toast(); }},
+    };
+    return screens;
+}
+
+const char* const kLanguages[] = {"en", "ko", "ja"};
+
+// The keys of the English string file whose text differs from the key: a label showing one of
+// them shows a text that was not found.
+std::set<std::string> TextKeys() {
+    std::ifstream in(std::string(REALMTAP_SOURCE_DIR) + "/assets/strings/en.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::set<std::string> keys;
+    cJSON* root = cJSON_Parse(text.str().c_str());
+    for (cJSON* item = root != nullptr ? root->child : nullptr; item != nullptr;
+         item = item->next) {
+        if (cJSON_IsString(item) && item->string != nullptr &&
+            std::string(item->valuestring) != item->string) {
+            keys.insert(item->string);
+        }
+    }
+    cJSON_Delete(root);
+    return keys;
+}
+
+std::string Where(const PlacedLabel& p) {
+    char text[160];
+    std::snprintf(text, sizeof text, " at (%.0f, %.0f) %.0f x %.0f", p.text.origin.x,
+                  p.text.origin.y, p.text.size.width, p.text.size.height);
+    return "\"" + p.label->String() + "\"" + text;
+}
+
+bool Inside(const engine::Rect& inner, const engine::Rect& outer, float tolerance) {
+    return inner.origin.x >= outer.origin.x - tolerance &&
+           inner.origin.y >= outer.origin.y - tolerance &&
+           inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width + tolerance &&
+           inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height + tolerance;
+}
+
+bool Overlap(const engine::Rect& a, const engine::Rect& b, float margin) {
+    return a.origin.x + margin < b.origin.x + b.size.width - margin &&
+           b.origin.x + margin < a.origin.x + a.size.width - margin &&
+           a.origin.y + margin < b.origin.y + b.size.height - margin &&
+           b.origin.y + margin < a.origin.y + a.size.height - margin;
+}
+
+bool IsAncestor(const engine::Node* a, const engine::Node* b) {
+    for (const engine::Node* n = b->Parent(); n != nullptr; n = n->Parent()) {
+        if (n == a) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What is wrong with the labels of the frame, one line per fault.
+std::vector<std::string> Faults(const LookTest& test, const std::vector<PlacedLabel>& labels,
+                                const std::set<std::string>& keys,
+                                const std::function<double(const PlacedLabel&)>& contrast) {
+    std::vector<std::string> faults;
+    const engine::Rect screen{0, 0, 394, 700};
+    for (const PlacedLabel& p : labels) {
+        const std::string& s = p.label->String();
+        const bool moving = p.label->NumberOfRunningActions() > 0;
+        if (moving) {
+            // A ticker or a floating number: where it is changes every frame.
+        } else if (!Inside(p.text, screen, 0.5f)) {
+            faults.push_back("off the screen: " + Where(p));
+        } else if (!Inside(p.text, p.box, 1.0f)) {
+            faults.push_back("outside " + p.boxName + ": " + Where(p));
+        }
+        if (s.find(".png") != std::string::npos || s.find(".mp3") != std::string::npos ||
+            keys.count(s) != 0) {
+            faults.push_back("a text key or file name: " + Where(p));
+        }
+        const double ratio = contrast(p);
+        if (ratio < 4.5) {
+            char text[64];
+            std::snprintf(text, sizeof text, "contrast %.2f:1: ", ratio);
+            faults.push_back(text + Where(p));
+        }
+    }
+    for (size_t i = 0; i < labels.size(); ++i) {
+        for (size_t j = i + 1; j < labels.size(); ++j) {
+            const PlacedLabel& a = labels[i];
+            const PlacedLabel& b = labels[j];
+            if (IsAncestor(a.label, b.label) || IsAncestor(b.label, a.label) ||
+                a.label->NumberOfRunningActions() > 0 || b.label->NumberOfRunningActions() > 0) {
+                continue;
+            }
+            if (Overlap(a.text, b.text, 1.0f)) {
+                faults.push_back("overlap: " + Where(a) + " and " + Where(b));
+            }
+        }
+    }
+    (void)test;
+    return faults;
+}
+
+TEST_F(Legibility, EveryScreenReadsInEveryLanguage) {
+    const std::set<std::string> keys = TextKeys();
+    ASSERT_FALSE(keys.empty());
+    const char* captures = std::getenv("REALMTAP_LOOK_CAPTURES");
+    for (const Screen& screen : Screens()) {
+        for (const char* language : kLanguages) {
+            SCOPED_TRACE(std::string(screen.name) + " in " + language);
+            Begin(language);
+            screen.show(*this);
+            if (HasFatalFailure()) {
+                return;
+            }
+            Capture();
+            CaptureBehindLabels();
+            if (captures != nullptr) {
+                SaveCapture(std::string(captures) + "/" + screen.name + "-" + language + ".png");
+            }
+            const std::vector<PlacedLabel> labels = LabelsOnTop();
+            const auto contrast = [this](const PlacedLabel& p) { return Contrast(p); };
+            std::vector<std::string> faults = Faults(*this, labels, keys, contrast);
+            if (!faults.empty()) {
+                // A label covered by what is drawn over it (the deck behind the tab bar) is not
+                // seen; finding out costs a frame a label, so only when something is wrong.
+                std::vector<PlacedLabel> seen;
+                for (const PlacedLabel& p : labels) {
+                    if (IsSeen(p)) {
+                        seen.push_back(p);
+                    }
+                }
+                faults = Faults(*this, seen, keys, contrast);
+            }
+            std::string all;
+            for (const std::string& fault : faults) {
+                all += "  " + fault + "\n";
+            }
+            EXPECT_TRUE(all.empty()) << all;
+            End();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace look

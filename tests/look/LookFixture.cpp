@@ -1,0 +1,353 @@
+#include "LookFixture.h"
+
+#include <map>
+
+namespace look {
+namespace {
+
+double Channel(std::uint8_t v) {
+    const double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return 0.2126 * Channel(r) + 0.7152 * Channel(g) + 0.0722 * Channel(b);
+}
+
+double Ratio(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+engine::Rect Bounds(const engine::Node& node, engine::Rect local) {
+    const engine::Vec2 corners[] = {
+        node.ConvertToWorldSpace({local.origin.x, local.origin.y}),
+        node.ConvertToWorldSpace({local.origin.x + local.size.width, local.origin.y}),
+        node.ConvertToWorldSpace({local.origin.x, local.origin.y + local.size.height}),
+        node.ConvertToWorldSpace(
+            {local.origin.x + local.size.width, local.origin.y + local.size.height})};
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const engine::Vec2& c : corners) {
+        minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+// The text of a label in its own space: its laid-out size placed in its dimensions by its
+// alignment (a label without dimensions is exactly its text).
+engine::Rect LocalText(const engine::Label& label) {
+    const engine::Size content = label.ContentSize();
+    const engine::Size text = label.TextSize();
+    float x = 0, y = 0;
+    if (label.Dimensions().width > 0) {
+        x = label.HorizontalAlignment() == engine::TextHAlign::Left ? 0
+            : label.HorizontalAlignment() == engine::TextHAlign::Center
+                ? (content.width - text.width) / 2
+                : content.width - text.width;
+    }
+    if (label.Dimensions().height > 0) {
+        y = label.VerticalAlignment() == engine::TextVAlign::Top ? content.height - text.height
+            : label.VerticalAlignment() == engine::TextVAlign::Center
+                ? (content.height - text.height) / 2
+                : 0;
+    }
+    return {x, y, text.width, text.height};
+}
+
+std::string ImageOf(const engine::Sprite* sprite) {
+    return sprite == nullptr          ? ""
+           : sprite->IsMissingImage() ? sprite->RequestedImage()
+                                      : sprite->ImageName();
+}
+
+bool IsHolderImage(const std::string& image) {
+    return image.empty() || image.rfind("blank", 0) == 0;
+}
+
+// The picture a label sits on: the nearest ancestor drawn as an image smaller than the screen
+// that holds the text's centre (a label placed beside its icon sits on what holds both).
+const engine::Node* PictureUnder(const engine::Label& label, engine::Vec2 centre,
+                                 std::string* name) {
+    for (const engine::Node* node = label.Parent(); node != nullptr; node = node->Parent()) {
+        std::string image;
+        if (auto* sprite = dynamic_cast<const engine::Sprite*>(node)) {
+            image = ImageOf(sprite);
+        } else if (auto* item = dynamic_cast<const engine::MenuItemImage*>(node)) {
+            image = ImageOf(item->NormalImage());
+        } else {
+            continue;
+        }
+        const engine::Size size = node->ContentSize();
+        if (IsHolderImage(image) || size.width <= 0 || size.height <= 0 ||
+            (size.width >= 394 && size.height >= 700) ||
+            !node->WorldBoundingBox().Contains(centre)) {
+            continue;
+        }
+        *name = image;
+        return node;
+    }
+    return nullptr;
+}
+
+// Every node of the tree in the order it is drawn: children by z order (arrival order among
+// equals), those below zero before their parent.
+void InDrawOrder(engine::Node& node, std::vector<engine::Node*>& out) {
+    if (!node.IsVisible()) {
+        return;
+    }
+    std::vector<engine::Node*> children;
+    for (const auto& child : node.Children()) {
+        children.push_back(child.get());
+    }
+    std::stable_sort(children.begin(), children.end(), [](engine::Node* a, engine::Node* b) {
+        return a->LocalZOrder() < b->LocalZOrder();
+    });
+    size_t i = 0;
+    for (; i < children.size() && children[i]->LocalZOrder() < 0; ++i) {
+        InDrawOrder(*children[i], out);
+    }
+    out.push_back(&node);
+    for (; i < children.size(); ++i) {
+        InDrawOrder(*children[i], out);
+    }
+}
+
+SDL_Surface* ReadBack(engine::sdl::DesktopWindow& window, const std::string& dir) {
+    engine::Director::getInstance()->Tick(0);
+    const std::string path = dir + "/capture.png";
+    if (!window.CaptureDesign(path)) {
+        return nullptr;
+    }
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (loaded == nullptr) {
+        return nullptr;
+    }
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    return argb;
+}
+
+}  // namespace
+
+void LookTest::Begin(const std::string& language) {
+    End();
+    store_ = std::make_unique<TempStore>();
+    engine::WallClock::Set(kStart);
+    engine::SetProcessRandom(std::make_unique<engine::MersenneBits>(5));
+    engine::ClearMessageBoxesShown();
+    engine::Director::getInstance()->Reset();
+    // As the launch sets it: the art is drawn at two pixels a point.
+    engine::Director::getInstance()->SetContentScaleFactor(2);
+    engine::ImageCatalog::Reset();
+    engine::SpriteFrameCache::Reset();
+    const std::string assets = std::string(REALMTAP_SOURCE_DIR) + "/assets";
+    Settings::getInstance().Set("assets_dir", assets);
+    engine::ImageCatalog::SetRoot(assets);
+    engine::ImageCatalog::LoadSizeTable(assets + "/art_sizes.txt");
+    DesktopHost::Options options;
+    options.assetsDir = assets;
+    options.deviceLanguage = language;
+    options.deviceCountry = language == "ko" ? "KR" : language == "ja" ? "JP" : "US";
+    SetCurrentHost(std::make_unique<DesktopHost>(options));
+    engine::SetCurrentAudio(std::make_unique<engine::HeadlessAudio>());
+
+    window_ = std::make_unique<engine::sdl::DesktopWindow>();
+    engine::sdl::WindowOptions windowOptions;
+    windowOptions.width = 394;
+    windowOptions.height = 700;
+    windowOptions.vsync = false;
+    windowOptions.renderDriver = "software";
+    windowOptions.interactive = false;
+    std::string error;
+    ASSERT_TRUE(window_->Open(windowOptions, &error)) << error;
+    app_ = std::make_unique<GameApplication>();
+    app_->InitSetting();
+    begun_ = true;
+}
+
+void LookTest::End() {
+    if (!begun_) {
+        return;
+    }
+    begun_ = false;
+    engine::Director::getInstance()->End();
+    engine::Director::getInstance()->Reset();
+    app_.reset();
+    window_.reset();
+    for (SDL_Surface** s : {&frame_, &behind_}) {
+        if (*s != nullptr) {
+            SDL_FreeSurface(*s);
+            *s = nullptr;
+        }
+    }
+    Settings::getInstance().Clear();
+    SetPlayerOptions(nullptr);
+    engine::SetCurrentAudio(nullptr);
+    SetCurrentHost(nullptr);
+    engine::SetProcessRandom(nullptr);
+    engine::ImageCatalog::Reset();
+    engine::WallClock::Reset();
+    store_.reset();
+}
+
+engine::MenuItem* LookTest::ButtonWithImage(const std::string& image) const {
+    if (Root() == nullptr) {
+        return nullptr;
+    }
+    auto found = engine::FindInTree(*Root(), [&](engine::Node& node) {
+        auto* item = dynamic_cast<engine::MenuItemImage*>(&node);
+        return item != nullptr && ImageOf(item->NormalImage()) == image && item->IsVisibleInTree();
+    });
+    return found.empty() ? nullptr : dynamic_cast<engine::MenuItem*>(found.front());
+}
+
+void LookTest::Capture() {
+    if (frame_ != nullptr) {
+        SDL_FreeSurface(frame_);
+    }
+    frame_ = ReadBack(*window_, store_->Dir());
+    ASSERT_NE(frame_, nullptr);
+}
+
+void LookTest::CaptureBehindLabels() {
+    std::vector<engine::Label*> hidden;
+    for (engine::Node* node : engine::FindInTree(*Root(), [](engine::Node& n) {
+             return dynamic_cast<engine::Label*>(&n) != nullptr && n.IsVisible();
+         })) {
+        node->SetVisible(false);
+        hidden.push_back(static_cast<engine::Label*>(node));
+    }
+    if (behind_ != nullptr) {
+        SDL_FreeSurface(behind_);
+    }
+    behind_ = ReadBack(*window_, store_->Dir());
+    for (engine::Label* label : hidden) {
+        label->SetVisible(true);
+    }
+    ASSERT_NE(behind_, nullptr);
+}
+
+bool LookTest::IsSeen(const PlacedLabel& placed) {
+    placed.label->SetVisible(false);
+    SDL_Surface* without = ReadBack(*window_, store_->Dir());
+    placed.label->SetVisible(true);
+    if (without == nullptr || frame_ == nullptr) {
+        return true;
+    }
+    bool differs = false;
+    const engine::Rect& t = placed.text;
+    for (int y = std::max(0, static_cast<int>(t.origin.y));
+         y <= std::min(699, static_cast<int>(t.origin.y + t.size.height)) && !differs; ++y) {
+        const auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(frame_->pixels) +
+                                                        (699 - y) * frame_->pitch);
+        const auto* b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(without->pixels) +
+                                                        (699 - y) * without->pitch);
+        for (int x = std::max(0, static_cast<int>(t.origin.x));
+             x <= std::min(393, static_cast<int>(t.origin.x + t.size.width)); ++x) {
+            if (a[x] != b[x]) {
+                differs = true;
+                break;
+            }
+        }
+    }
+    SDL_FreeSurface(without);
+    return differs;
+}
+
+bool LookTest::SaveCapture(const std::string& path) const {
+    if (frame_ == nullptr) {
+        return false;
+    }
+    // Without its alpha channel: blending leaves the frame a shade under opaque, and a picture
+    // viewer would let its own background show through.
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(frame_, SDL_PIXELFORMAT_RGB24, 0);
+    const bool saved = rgb != nullptr && IMG_SavePNG(rgb, path.c_str()) == 0;
+    SDL_FreeSurface(rgb);
+    return saved;
+}
+
+std::vector<PlacedLabel> LookTest::LabelsOnTop() const {
+    std::vector<engine::Node*> order;
+    if (Root() != nullptr) {
+        InDrawOrder(*Root(), order);
+    }
+    // A popup dims everything drawn before its dimmer.
+    size_t first = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        auto* sprite = dynamic_cast<engine::Sprite*>(order[i]);
+        if (sprite != nullptr && ImageOf(sprite) == "Black_blank.png" &&
+            sprite->DisplayedOpacity() > 100) {
+            first = i;
+        }
+    }
+    std::vector<PlacedLabel> labels;
+    for (size_t i = first; i < order.size(); ++i) {
+        auto* label = dynamic_cast<engine::Label*>(order[i]);
+        if (label == nullptr || label->String().empty() || !label->IsVisibleInTree() ||
+            label->DisplayedOpacity() < 200 || label->TextSize().width <= 0) {
+            continue;
+        }
+        PlacedLabel placed;
+        placed.label = label;
+        placed.text = Bounds(*label, LocalText(*label));
+        const engine::Rect& t = placed.text;
+        if (t.origin.x >= kScreenW || t.origin.y >= kScreenH || t.origin.x + t.size.width <= 0 ||
+            t.origin.y + t.size.height <= 0) {
+            continue;  // wholly off the screen: not seen (a deck slid away)
+        }
+        if (label->Dimensions().width > 0) {
+            placed.box =
+                Bounds(*label, {0, 0, label->ContentSize().width,
+                                label->Dimensions().height > 0 ? label->ContentSize().height
+                                                               : label->TextSize().height});
+            placed.boxName = "its own width";
+        } else if (const engine::Node* picture =
+                       PictureUnder(*label, {t.MidX(), t.MidY()}, &placed.boxName)) {
+            placed.box = picture->WorldBoundingBox();
+        } else {
+            placed.box = {0, 0, kScreenW, kScreenH};
+            placed.boxName = "the screen";
+        }
+        labels.push_back(placed);
+    }
+    return labels;
+}
+
+double LookTest::Contrast(const PlacedLabel& placed) const {
+    const engine::Label& label = *placed.label;
+    const engine::Color3 tint = label.DisplayedColor();
+    const engine::Color3 c = label.TextColor();
+    const auto r = static_cast<std::uint8_t>(c.r * tint.r / 255);
+    const auto g = static_cast<std::uint8_t>(c.g * tint.g / 255);
+    const auto b = static_cast<std::uint8_t>(c.b * tint.b / 255);
+    const double text = Luminance(r, g, b);
+    // What lies behind the text: the median luminance of the pixels under it.
+    std::vector<double> under;
+    const int x0 = std::max(0, static_cast<int>(std::floor(placed.text.origin.x)));
+    const int x1 =
+        std::min(393, static_cast<int>(std::ceil(placed.text.origin.x + placed.text.size.width)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(placed.text.origin.y)));
+    const int y1 =
+        std::min(699, static_cast<int>(std::ceil(placed.text.origin.y + placed.text.size.height)));
+    for (int y = y0; y <= y1; ++y) {
+        const auto* row = static_cast<const Uint8*>(behind_->pixels) + (699 - y) * behind_->pitch;
+        for (int x = x0; x <= x1; ++x) {
+            const Uint32 v = reinterpret_cast<const Uint32*>(row)[x];
+            under.push_back(Luminance((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
+        }
+    }
+    if (under.empty()) {
+        return 21;
+    }
+    std::nth_element(under.begin(), under.begin() + under.size() / 2, under.end());
+    double ratio = Ratio(text, under[under.size() / 2]);
+    // An outline of a point or more rings every glyph: the glyph reads against its outline
+    // whatever lies behind.
+    if (label.OutlineWidth() >= 1) {
+        const engine::Color3 o = label.OutlineColor();
+        ratio = std::max(ratio, Ratio(text, Luminance(o.r, o.g, o.b)));
+    }
+    return ratio;
+}
+
+}  // namespace look

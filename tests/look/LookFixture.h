@@ -1,0 +1,96 @@
+#pragma once
+
+// The game as a player sees it, in the desktop window under Xvfb: the real pictures and string
+// files of assets/, the desktop host in one language, a fresh store, virtual time at 60 Hz, and
+// what it takes to read a frame back: every label on top, where its text lies on the screen, and
+// the pixels behind it.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameApplication.h"
+#include "common/PlayerOptions.h"
+#include "common/Settings.h"
+#include "engine/Assets.h"
+#include "engine/Audio.h"
+#include "engine/Clock.h"
+#include "engine/Director.h"
+#include "engine/Label.h"
+#include "engine/Menu.h"
+#include "engine/MessageBox.h"
+#include "engine/Random.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/TreeDump.h"
+#include "engine/sdl/DesktopWindow.h"
+#include "helpers/TempStore.h"
+#include "host/DesktopHost.h"
+#include "host/Host.h"
+
+namespace look {
+
+// A label's text as it lies on the screen, in design points (origin bottom left).
+struct PlacedLabel {
+    engine::Label* label = nullptr;
+    engine::Rect text;  // the laid-out text
+    engine::Rect box;   // what it sits in: its dimensions, its picture, or the screen
+    std::string boxName;
+};
+
+class LookTest : public ::testing::Test {
+protected:
+    static constexpr std::time_t kStart = 1767225600;  // 2026-01-01
+    static constexpr double kTick = 1.0 / 60.0;
+    static constexpr float kScreenW = 394, kScreenH = 700;
+
+    void SetUp() override {}
+    // Everything for a run in `language`; called by each test (the table runs several).
+    void Begin(const std::string& language);
+    void End();
+    void TearDown() override { End(); }
+
+    void Advance(double seconds) {
+        const int ticks = static_cast<int>(seconds / kTick + 0.5);
+        for (int i = 0; i < ticks; ++i) {
+            engine::Director::getInstance()->Tick(kTick);
+        }
+    }
+    engine::Node* Root() const { return engine::Director::getInstance()->RunningScene(); }
+    std::string Dump() const { return Root() ? engine::DumpTree(*Root()) : "(no scene)"; }
+    void TapOn(engine::Node* node) {
+        ASSERT_NE(node, nullptr) << Dump();
+        const engine::Rect box = node->WorldBoundingBox();
+        engine::Director::getInstance()->Tap({box.MidX(), box.MidY()});
+    }
+    // The first button showing `image`, or nullptr.
+    engine::MenuItem* ButtonWithImage(const std::string& image) const;
+
+    // Renders the frame and keeps its pixels (one per point).
+    void Capture();
+    // Renders the frame without any label (what lies behind the texts).
+    void CaptureBehindLabels();
+    bool SaveCapture(const std::string& path) const;
+    // The labels drawn on top: visible, opaque enough to read, not behind a popup's dimmer.
+    std::vector<PlacedLabel> LabelsOnTop() const;
+    // True when the frame shows something of the label (hiding it changes a pixel of its text).
+    bool IsSeen(const PlacedLabel& placed);
+    // The luminance contrast (1..21) of `label` against what the frame shows behind its text.
+    double Contrast(const PlacedLabel& placed) const;
+
+    std::unique_ptr<TempStore> store_;  // a fresh one for each Begin
+    std::unique_ptr<engine::sdl::DesktopWindow> window_;
+    std::unique_ptr<GameApplication> app_;
+    SDL_Surface* frame_ = nullptr;
+    SDL_Surface* behind_ = nullptr;
+    bool begun_ = false;
+};
+
+}  // namespace look
