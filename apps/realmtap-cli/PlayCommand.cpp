@@ -34,7 +34,9 @@ int Run(const std::vector<std::string>& input, std::istream&, std::ostream& out,
     TakeOption(args, "--start", start);
     TakeOption(args, "--record", options.recordPath);
     options.force = TakeFlag(args, "--force");
-    if (!args.empty() || options.storeDir.empty() || (seconds.empty() && scriptPath.empty())) {
+    // --force lets a recording replace a file that is not one; without --record it means nothing.
+    if (!args.empty() || options.storeDir.empty() || (seconds.empty() && scriptPath.empty()) ||
+        (options.force && options.recordPath.empty())) {
         err << kUsage << "\n";
         return 2;
     }

@@ -160,6 +160,7 @@ TEST_F(PlayCommandTest, UsageErrorsChangeNothing) {
           Case{"play" + store + " --seconds 5 --seed 1.5", "--seed takes"},
           Case{"play" + store + " --seconds 5 --start title", "--start is"},
           Case{"play" + store + " --seconds 5 --script " + Path("none.txt"), "no such script file"},
+          Case{"play" + store + " --seconds 5 --force", "usage: play"},
           Case{"replay" + store, "usage: replay"},
           Case{"play --store " + Path("nowhere") + " --seconds 5", "no store in"}}) {
         CliRun run = Cli(c.args);
