@@ -52,7 +52,8 @@ HttpLimits HttpLimitsOf(const ServerConfig& config) {
 }
 
 RealmtapServer::RealmtapServer(const ServerConfig& config, Storage& storage)
-    : context_{config, storage, SystemNowMs},
+    : rateLimiter_(config.rateLimits),
+      context_{config, storage, SystemNowMs, &rateLimiter_},
       http_(std::make_unique<HttpServer>(
           HttpLimitsOf(config), [this](const HttpRequest& request) { return Route(request); })) {}
 
@@ -75,9 +76,11 @@ PageReply RealmtapServer::Route(const HttpRequest& request) {
     if (request.method != "POST" || (!isGamePage && request.path != "/platform")) {
         reply = Refuse(404, "no such page");
     } else if (isGamePage) {
-        reply = Guarded([&] { return HandleGamePage(context_, match[1].str(), request.body); });
+        reply = Guarded(
+            [&] { return HandleGamePage(context_, match[1].str(), request.body, request.peer); });
     } else {
-        reply = Guarded([&] { return HandlePlatformRequest(context_, request.body); });
+        reply =
+            Guarded([&] { return HandlePlatformRequest(context_, request.body, request.peer); });
     }
     // Refusals are logged by path and reason only: bodies carry sealed data and saves.
     if (reply.status >= 400) {

@@ -35,6 +35,7 @@ public:
 private:
     PageReply Route(const HttpRequest& request);
 
+    RateLimiter rateLimiter_;
     ServerContext context_;
     std::unique_ptr<HttpServer> http_;
     int port_ = 0;

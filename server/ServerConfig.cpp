@@ -105,6 +105,9 @@ const std::vector<std::string>& ServerSettingKeys() {
         "server_connections_per_address",
         "server_max_connections",
         "server_buffer_budget_bytes",
+        "rate_name_checks_per_minute",
+        "rate_coupons_per_minute",
+        "rate_lookups_per_minute",
     };
     return keys;
 }
@@ -241,6 +244,12 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
          [&](std::int64_t v) { config.maxConnections = static_cast<int>(v); }},
         {"server_buffer_budget_bytes", 1024 * 1024, 64LL * 1024 * 1024 * 1024,
          [&](std::int64_t v) { config.bufferBudgetBytes = static_cast<std::size_t>(v); }},
+        {"rate_name_checks_per_minute", 0, 1000000,
+         [&](std::int64_t v) { config.rateLimits.nameChecksPerMinute = static_cast<int>(v); }},
+        {"rate_coupons_per_minute", 0, 1000000,
+         [&](std::int64_t v) { config.rateLimits.couponsPerMinute = static_cast<int>(v); }},
+        {"rate_lookups_per_minute", 0, 1000000,
+         [&](std::int64_t v) { config.rateLimits.lookupsPerMinute = static_cast<int>(v); }},
     };
     for (const IntegerSetting& setting : integers) {
         std::string text = settings.Get(setting.key);

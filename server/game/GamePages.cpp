@@ -263,12 +263,22 @@ PageReply GetReward(ServerContext& context, const FormFields& form) {
     return Ok(std::to_string(gems));
 }
 
+bool IsTemporaryId(const std::string& id) {
+    return id.size() > 3 && id.compare(0, 3, "KIV") == 0 &&
+           id.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
 PageReply DeleteTempData(ServerContext& context, const FormFields& form) {
     std::string tempId;
     FieldReader reader(form);
     reader.Text("tempid", 1, kMaxId, tempId);
     if (!reader.ok()) {
         return Refuse(400, reader.error());
+    }
+    // Only the game's temporary ids ("KIV" and digits, made before sign-in) are deleted: a
+    // signed-in player's id would give their name to anyone who asked.
+    if (!IsTemporaryId(tempId)) {
+        return Refuse(400, "bad field: tempid (not a temporary id)");
     }
     context.storage.DeletePlayer(tempId, context.nowMs());
     return Ok("ok");
@@ -295,7 +305,8 @@ const std::unordered_map<std::string_view, Page>& Pages() {
 
 }  // namespace
 
-PageReply HandleGamePage(ServerContext& context, std::string_view page, std::string_view body) {
+PageReply HandleGamePage(ServerContext& context, std::string_view page, std::string_view body,
+                         const std::string& peer) {
     auto it = Pages().find(page);
     if (it == Pages().end()) {
         return Refuse(404, "no such page");
@@ -303,6 +314,10 @@ PageReply HandleGamePage(ServerContext& context, std::string_view page, std::str
     if (body.size() > kMaxGamePageBody) {
         return Refuse(
             413, "request body too large (at most " + std::to_string(kMaxGamePageBody) + " bytes)");
+    }
+    // A name check answers the supporter's player id: guessing names must stay slow.
+    if (page == "NameChk.php" && !WithinRate(context, RateKind::NameCheck, peer)) {
+        return Refuse(429, "too many name checks from this address; try again in a minute");
     }
     std::optional<FormFields> form = FormFields::Parse(body);
     if (!form) {

@@ -27,6 +27,7 @@ namespace realmtap_server {
 constexpr std::size_t kMaxGamePageBody = 256 * 1024;
 
 // `page` is the file name after /game/, for example "NameChk.php".
-PageReply HandleGamePage(ServerContext& context, std::string_view page, std::string_view body);
+PageReply HandleGamePage(ServerContext& context, std::string_view page, std::string_view body,
+                         const std::string& peer = {});
 
 }  // namespace realmtap_server

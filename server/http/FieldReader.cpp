@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "http/PlainText.h"
+
 namespace realmtap_server {
 
 bool ParseDecimal(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& out) {
@@ -30,6 +32,9 @@ FieldReader& FieldReader::Text(std::string_view key, std::size_t minBytes, std::
     } else if (value->size() > maxBytes) {
         Fail("field too long: " + std::string(key) + " (at most " + std::to_string(maxBytes) +
              " bytes)");
+    } else if (!IsPlainText(*value)) {
+        // Texts are stored and served to other players: no NUL, line break or escape.
+        Fail("bad field: " + std::string(key) + " (control bytes or not UTF-8)");
     } else {
         out = *value;
     }

@@ -2,36 +2,9 @@
 
 #include <cstdio>
 
+#include "http/PlainText.h"
+
 namespace realmtap_server {
-
-namespace {
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not one.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char first = byte(i);
-    std::size_t length = first < 0x80                     ? 1
-                         : first >= 0xC2 && first <= 0xDF ? 2
-                         : first >= 0xE0 && first <= 0xEF ? 3
-                         : first >= 0xF0 && first <= 0xF4 ? 4
-                                                          : 0;
-    if (length == 0 || i + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    unsigned char second = length > 1 ? byte(i + 1) : 0;
-    if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second > 0x9F) ||
-        (first == 0xF0 && second < 0x90) || (first == 0xF4 && second > 0x8F)) {
-        return 0;  // overlong forms, surrogates, beyond U+10FFFF
-    }
-    return length;
-}
-
-}  // namespace
 
 std::string JsonString(std::string_view text) {
     std::string out;
@@ -70,7 +43,7 @@ std::string JsonString(std::string_view text) {
             ++i;
             continue;
         }
-        std::size_t length = Utf8Length(text, i);
+        std::size_t length = Utf8SequenceLength(text, i);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++i;

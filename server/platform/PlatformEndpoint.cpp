@@ -5,6 +5,7 @@
 #include "http/FieldReader.h"
 #include "http/FormFields.h"
 #include "http/JsonReply.h"
+#include "http/PlainText.h"
 #include "net/crypto/MadLumenCrypto.h"
 #include "platform/PlatformFunctions.h"
 
@@ -13,6 +14,18 @@ namespace realmtap_server {
 namespace {
 
 constexpr std::size_t kMaxName = 128;
+
+// The functions that try a coupon code or take a player id alone are limited per address.
+std::optional<RateKind> RateKindOf(std::string_view function) {
+    if (function == "confirmCoupon") {
+        return RateKind::Coupon;
+    }
+    if (function == "userDataRestore" || function == "userDataBackup" ||
+        function == "getMailList") {
+        return RateKind::Lookup;
+    }
+    return std::nullopt;
+}
 
 PageReply Sealed(ServerContext& context, const std::string& text) {
     Lumen::MadLumenCrypto crypto(context.config.passPhrase);
@@ -25,7 +38,8 @@ PageReply Sealed(ServerContext& context, const std::string& text) {
 
 }  // namespace
 
-PageReply HandlePlatformRequest(ServerContext& context, std::string_view body) {
+PageReply HandlePlatformRequest(ServerContext& context, std::string_view body,
+                                const std::string& peer) {
     std::optional<FormFields> form = FormFields::Parse(body);
     if (!form) {
         return Refuse(400, "malformed form body");
@@ -43,6 +57,10 @@ PageReply HandlePlatformRequest(ServerContext& context, std::string_view body) {
     if (service != context.config.platformService) {
         return Refuse(403, "unknown service");
     }
+    if (std::optional<RateKind> kind = RateKindOf(function);
+        kind && !WithinRate(context, *kind, peer)) {
+        return Refuse(429, "too many requests from this address; try again in a minute");
+    }
     Lumen::MadLumenCrypto crypto(context.config.passPhrase);
     std::string opened;
     int result = crypto.aesDecrypt256(sealedData, opened);
@@ -55,6 +73,11 @@ PageReply HandlePlatformRequest(ServerContext& context, std::string_view body) {
     std::string text = Lumen::MadLumenCrypto::PlaintextOf(opened);
     if (static_cast<std::int64_t>(text.size()) != length) {
         return Refuse(400, "length does not match the data");
+    }
+    // The functions' texts are ids, codes and encoded names, messages and saves: none holds a
+    // control byte, and a NUL would cut a member short (an id read as another player's).
+    if (!IsPlainJson(text)) {
+        return Refuse(400, "data holds control bytes or is not UTF-8");
     }
     std::unique_ptr<cJSON, decltype(&cJSON_Delete)> data(
         cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);

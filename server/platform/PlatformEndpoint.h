@@ -18,6 +18,7 @@
 
 namespace realmtap_server {
 
-PageReply HandlePlatformRequest(ServerContext& context, std::string_view body);
+PageReply HandlePlatformRequest(ServerContext& context, std::string_view body,
+                                const std::string& peer = {});
 
 }  // namespace realmtap_server

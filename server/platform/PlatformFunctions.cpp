@@ -104,6 +104,10 @@ std::string UserDataBackup(ServerContext& context, const cJSON& data) {
     if (!members.ok()) {
         return members.FailureText();
     }
+    // A banned player's backup would carry what got them banned into a restore after the ban.
+    if (context.storage.IsBanned(backup.userId)) {
+        return Failure(1, "banned").Text();
+    }
     backup.savedAt = context.nowMs();
     context.storage.SaveBackup(backup);
     return Success().Add("detail", 0).Add("savedAt", backup.savedAt).Text();
@@ -133,9 +137,18 @@ std::string SendMail(ServerContext& context, const cJSON& data) {
     if (!members.ok()) {
         return members.FailureText();
     }
+    // Players send each other one thing: the new player's thanks to the supporter who counted
+    // them. Anything else (gems, a package, a boost) would be minted by the client; those come
+    // by the admin command only.
+    if (mail.item != kSupporterGift) {
+        return Failure(1, "only the supporter gift can be sent").Text();
+    }
     mail.sentAt = context.nowMs();
-    std::string mailId = context.storage.SendMail(mail);
-    return Success().Add("detail", 0).Add("mailId", mailId).Text();
+    std::optional<std::string> mailId = context.storage.SendSupporterGift(mail);
+    if (!mailId) {
+        return Failure(1, "no supporter gift is due to this player").Text();
+    }
+    return Success().Add("detail", 0).Add("mailId", *mailId).Text();
 }
 
 std::string GetMailList(ServerContext& context, const cJSON& data) {

@@ -146,6 +146,9 @@ struct CouponRedemption {
     std::string item;  // when Granted
 };
 
+// The item of the supporter gift, the only item players send each other.
+inline constexpr const char* kSupporterGift = "10gem";
+
 struct Mail {
     std::string mailId;  // unguessable: deleting a mail grants it
     std::string userId;  // the receiver
@@ -225,6 +228,11 @@ public:
     // ---- Mail ----
     // Stores the mail under a fresh unguessable id and gives that id.
     virtual std::string SendMail(const Mail& mail) = 0;
+    // The gift a new player sends the supporter who counted them (the item kSupporterGift):
+    // stored like SendMail only while fewer such gifts went to `mail.userId` than supports were
+    // counted for them, so no client can mint gifts beyond the supports it was counted for.
+    // Nothing when none is due.
+    virtual std::optional<std::string> SendSupporterGift(const Mail& mail) = 0;
     // The receiver's mails not yet deleted, oldest first.
     virtual std::vector<Mail> ListMail(const std::string& userId, int limit) = 0;
     // True exactly once per mail: for the call that deleted it.

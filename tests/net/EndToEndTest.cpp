@@ -303,6 +303,11 @@ TEST_F(EndToEndTest, ADamagedBackupIsRefusedAndTheDeviceKeepsItsData) {
 
 TEST_F(EndToEndTest, AMailboxOfThreeMailsIsDrainedInOrder) {
     BecomePlayer("KIV-arin", "Arin", 2, 10);
+    Server()->InsertUserData();
+    Finish();
+    // A new player names Arin as their supporter: the server counts it and so takes one gift.
+    Server()->CheckName("Bo", "Arin");
+    Finish();
     ShowPlayScene();
     Admin({"mail", "send", "KIV-arin", "Gem_50"});
     Admin({"mail", "send", "KIV-arin", "Orb_5", "from the team"});
@@ -313,14 +318,13 @@ TEST_F(EndToEndTest, AMailboxOfThreeMailsIsDrainedInOrder) {
     Finish();
     EXPECT_THAT(Gifts(), ElementsAre("3 50 gift!", "2 5 from the team", "3 10 Thanks from Bo"));
 
-    // A mail that does not parse is deleted, grants nothing and stops the loop; the next ask
-    // goes on with the mail after it.
+    // A player's game can send nothing but the gift it owes: a made-up item, or a second gift
+    // for the one support, never reaches the mailbox (how the game takes a mail that does not
+    // parse is MailboxTest's). The admin's next mail is the next one granted.
     Server()->SendItemToLumen("Bo", "KIV-arin", "", "Gem_lots");
+    Server()->SendItemToLumen("Bo", "KIV-arin", "Thanks again", "10gem");
     Finish();
     Admin({"mail", "send", "KIV-arin", "Gem_7"});
-    Server()->GetItemFromLumen();
-    Finish();
-    EXPECT_EQ(Gifts().size(), 3u);
     Server()->GetItemFromLumen();
     Finish();
     EXPECT_THAT(Gifts(), Contains("3 7 gift!"));

@@ -161,11 +161,13 @@ TEST_P(GamePages, AWarRunsFromStatusToKillsToResultToARewardPaidOnce) {
 }
 
 TEST_P(GamePages, DeletingATemporaryIdForgetsItsTeam) {
-    ASSERT_EQ(Post("InsertData.php", TeamFields("temp-7", "Tempo", 1, 5)).status, 200);
+    // The game's temporary ids are "KIV" and digits.
+    ASSERT_EQ(Post("InsertData.php", TeamFields("KIV4517000000007", "Tempo", 1, 5)).status, 200);
     EXPECT_EQ(
         Split(Post("GetEnemy.php", {{"race", "1"}, {"level", "5"}, {"gameid", "x"}}).body, '|')[0],
         "Tempo");
-    EXPECT_EQ(Post("DeleteTempData.php", {{"tempid", "temp-7"}, {"temp", "1"}}).body, "ok");
+    EXPECT_EQ(Post("DeleteTempData.php", {{"tempid", "KIV4517000000007"}, {"temp", "1"}}).body,
+              "ok");
     EXPECT_NE(
         Split(Post("GetEnemy.php", {{"race", "1"}, {"level", "5"}, {"gameid", "x"}}).body, '|')[0],
         "Tempo");

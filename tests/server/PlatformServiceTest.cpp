@@ -12,23 +12,6 @@ namespace server_tests {
 namespace {
 
 // A parsed reply: the members the game reads.
-struct Json {
-    explicit Json(const std::string& text) : root(cJSON_Parse(text.c_str())) {}
-    ~Json() { cJSON_Delete(root); }
-    const cJSON* Member(const char* key) const {
-        return cJSON_GetObjectItemCaseSensitive(root, key);
-    }
-    bool Success() const { return cJSON_IsTrue(Member("success")); }
-    double Number(const char* key) const {
-        const cJSON* item = Member(key);
-        return cJSON_IsNumber(item) ? item->valuedouble : -999;
-    }
-    std::string Text(const char* key) const {
-        const cJSON* item = Member(key);
-        return cJSON_IsString(item) ? item->valuestring : "<absent>";
-    }
-    cJSON* root;
-};
 
 class PlatformService : public ::testing::TestWithParam<std::string> {
 protected:
@@ -114,14 +97,18 @@ TEST_P(PlatformService, ARestoreGivesTheLatestBackupOfTheUid) {
 }
 
 TEST_P(PlatformService, TheMailboxGivesOneMailAtATimeAndEachIsDeletedOnce) {
-    for (const char* item : {"Gem_50", "Orb_5", "10gem"}) {
-        Json sent(
-            Call("sendMail", std::string("{\"senderName\": \"c2VuZGVy\", \"recieverId\": \"rcv\", "
-                                         "\"message\": \"hi \\\"there\\\"\", \"item\": \"") +
-                                 item + "\"}")
-                .text);
-        EXPECT_TRUE(sent.Success());
-    }
+    Admin({"mail", "send", "rcv", "Gem_50", "hi \"there\""});
+    Admin({"mail", "send", "rcv", "Orb_5"});
+    // The supporter gift of a new player who named rcv's player as their supporter.
+    ASSERT_EQ(PostPage(server_, "InsertData.php", TeamFields("rcv", "Receiver", 1, 5)).status, 200);
+    ASSERT_EQ(
+        PostPage(server_, "NameChk.php", {{"name", "Newcomer"}, {"support_name", "Receiver"}}).body,
+        "ok|rcv");
+    Json sent(Call("sendMail",
+                   "{\"senderName\": \"c2VuZGVy\", \"recieverId\": \"rcv\", "
+                   "\"message\": \"aGk=\", \"item\": \"10gem\"}")
+                  .text);
+    EXPECT_TRUE(sent.Success());
     Admin({"mail", "send", "rcv", "speed", "from the admin"});
     std::vector<std::string> items;
     for (int i = 0; i < 5; ++i) {
@@ -159,11 +146,9 @@ struct BadEnvelope {
 
 TEST_P(PlatformService, BadEnvelopesAreRefusedAndChangeNothing) {
     Admin({"coupon", "add", "KEEP", "Gem_100", "--uses", "1"});
-    std::string mailId = Json(Call("sendMail",
-                                   "{\"senderName\": \"s\", \"recieverId\": \"r\", "
-                                   "\"message\": \"m\", \"item\": \"Gem_1\"}")
-                                  .text)
-                             .Text("mailId");
+    // "mail ID sent to r: Gem_1"
+    const std::string sent = server_.Admin({"mail", "send", "r", "Gem_1"}).out;
+    const std::string mailId = sent.substr(5, sent.find(' ', 5) - 5);
     std::string before = StateFingerprint(server_);
 
     const std::string& service = server_.ServiceName();

@@ -3,6 +3,7 @@
 // Shared set-up of the server suites: the backends every suite runs against, and small clients
 // that speak the game's form posts and the platform service's sealed envelope.
 
+#include <cjson/cJSON.h>
 #include <httplib.h>
 
 #include <algorithm>
@@ -102,6 +103,25 @@ inline std::string FormBody(const Fields& fields) {
     }
     return body;
 }
+
+// A platform reply's JSON, with absent members read as markers a test can see.
+struct Json {
+    explicit Json(const std::string& text) : root(cJSON_Parse(text.c_str())) {}
+    ~Json() { cJSON_Delete(root); }
+    const cJSON* Member(const char* key) const {
+        return cJSON_GetObjectItemCaseSensitive(root, key);
+    }
+    bool Success() const { return cJSON_IsTrue(Member("success")); }
+    double Number(const char* key) const {
+        const cJSON* item = Member(key);
+        return cJSON_IsNumber(item) ? item->valuedouble : -999;
+    }
+    std::string Text(const char* key) const {
+        const cJSON* item = Member(key);
+        return cJSON_IsString(item) ? item->valuestring : "<absent>";
+    }
+    cJSON* root;
+};
 
 struct Reply {
     int status = 0;  // 0: no reply at all

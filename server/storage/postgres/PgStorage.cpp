@@ -415,16 +415,31 @@ std::int64_t PgStorage::CountPlayers() {
 NameCheckResult PgStorage::CheckName(const NameCheckRequest& request) {
     return InTransaction(*pool_, [&](PgConnection& db) {
         NameCheckResult result;
-        // One statement decides and reserves: of two checks of the same free name at once, the
-        // second waits for the first's row and then finds it reserved.
-        PgResult reserved = db.Execute(
-            "reserve_name",
-            "INSERT INTO names (name, user_id, reserved_at) VALUES ($1::text, NULL, $2::bigint) "
-            "ON CONFLICT (name) DO UPDATE SET reserved_at = excluded.reserved_at "
-            "WHERE names.user_id IS NULL AND names.reserved_at <= $2::bigint - $3::bigint "
-            "RETURNING name",
-            {request.name, Number(request.now), Number(request.holdMs)});
-        result.nameTaken = reserved.Rows() == 0;
+        if (request.holdMs > 0) {
+            // Reservations past their hold are removed, so checks cannot grow the table.
+            db.Execute("prune_reservations",
+                       "DELETE FROM names WHERE user_id IS NULL AND reserved_at <= $1::bigint "
+                       "AND name <> $2::text",
+                       {Number(request.now - request.holdMs), request.name});
+            // One statement decides and reserves: of two checks of the same free name at once,
+            // the second waits for the first's row and then finds it reserved.
+            PgResult reserved = db.Execute(
+                "reserve_name",
+                "INSERT INTO names (name, user_id, reserved_at) VALUES ($1::text, NULL, "
+                "$2::bigint) ON CONFLICT (name) DO UPDATE SET reserved_at = excluded.reserved_at "
+                "WHERE names.user_id IS NULL AND names.reserved_at <= $2::bigint - $3::bigint "
+                "RETURNING name",
+                {request.name, Number(request.now), Number(request.holdMs)});
+            result.nameTaken = reserved.Rows() == 0;
+        } else {
+            // Without a hold a check reserves nothing and writes no row: a name is taken only by
+            // its owner.
+            result.nameTaken =
+                db.Execute("name_owned",
+                           "SELECT 1 FROM names WHERE name = $1::text AND user_id IS NOT NULL",
+                           {request.name})
+                    .Rows() > 0;
+        }
         if (result.nameTaken || request.supporterName.empty()) {
             return result;
         }
@@ -452,11 +467,19 @@ NameCheckResult PgStorage::CheckName(const NameCheckRequest& request) {
             result.supporter = NameCheckResult::Supporter::NotFound;
             return result;
         }
-        const std::int64_t count =
-            db.Execute("count_supports",
-                       "SELECT COUNT(*) FROM supports WHERE supporter_id = $1::text", {supporterId})
-                .Int(0, 0);
-        if (count >= request.supportersMax) {
+        PgResult supports =
+            db.Execute("count_supports_of_asker",
+                       "SELECT COUNT(*), COUNT(*) FILTER (WHERE name = $2::text) FROM supports "
+                       "WHERE supporter_id = $1::text",
+                       {supporterId, request.name});
+        // One support per asker: the same name checked again (a reply that did not arrive) is
+        // answered the same and counted once.
+        if (supports.Int(0, 1) > 0) {
+            result.supporter = NameCheckResult::Supporter::Counted;
+            result.supporterId = supporterId;
+            return result;
+        }
+        if (supports.Int(0, 0) >= request.supportersMax) {
             result.supporter = NameCheckResult::Supporter::Full;
             return result;
         }
@@ -705,6 +728,35 @@ std::string PgStorage::SendMail(const Mail& mail) {
             {mailId, mail.userId, mail.senderName, mail.message, mail.item, Number(mail.sentAt)});
     });
     return mailId;
+}
+
+std::optional<std::string> PgStorage::SendSupporterGift(const Mail& mail) {
+    return InTransaction(*pool_, [&](PgConnection& db) -> std::optional<std::string> {
+        // The receiver's names are locked as the name check locks them to count a support, so
+        // two gifts at once cannot both take the last one due.
+        db.Execute("lock_gift_receiver",
+                   "SELECT name FROM names WHERE user_id = $1::text ORDER BY name FOR UPDATE",
+                   {mail.userId});
+        const std::int64_t supports =
+            db.Execute("count_supports",
+                       "SELECT COUNT(*) FROM supports WHERE supporter_id = $1::text", {mail.userId})
+                .Int(0, 0);
+        const std::int64_t gifts =
+            db.Execute("count_gifts",
+                       "SELECT COUNT(*) FROM mail WHERE user_id = $1::text AND item = $2::text",
+                       {mail.userId, kSupporterGift})
+                .Int(0, 0);
+        if (gifts >= supports) {
+            return std::nullopt;
+        }
+        const std::string mailId = NewMailId();
+        db.Execute("send_mail",
+                   "INSERT INTO mail (mail_id, user_id, sender_name, message, item, sent_at) "
+                   "VALUES ($1::text, $2::text, $3::text, $4::text, $5::text, $6::bigint)",
+                   {mailId, mail.userId, mail.senderName, mail.message, kSupporterGift,
+                    Number(mail.sentAt)});
+        return mailId;
+    });
 }
 
 std::vector<Mail> PgStorage::ListMail(const std::string& userId, int limit) {

@@ -90,6 +90,7 @@ public:
                                   std::int64_t now) override;
 
     std::string SendMail(const Mail& mail) override;
+    std::optional<std::string> SendSupporterGift(const Mail& mail) override;
     std::vector<Mail> ListMail(const std::string& userId, int limit) override;
     bool DeleteMail(const std::string& mailId, std::int64_t now) override;
 

@@ -322,10 +322,17 @@ NameCheckResult SqliteStorage::CheckName(const NameCheckRequest& request) {
         operation.Commit();
         return result;
     }
-    RunWith(*writer_,
-            "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, NULL, ?2) "
-            "ON CONFLICT (name) DO UPDATE SET reserved_at = excluded.reserved_at",
-            request.name, request.now);
+    // A reservation is a row only while a hold keeps it: without one, a name check writes no
+    // row, and reservations past their hold are removed, so checks cannot grow the table.
+    if (request.holdMs > 0) {
+        RunWith(*writer_,
+                "DELETE FROM names WHERE user_id IS NULL AND reserved_at <= ?1 AND name <> ?2",
+                request.now - request.holdMs, request.name);
+        RunWith(*writer_,
+                "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, NULL, ?2) "
+                "ON CONFLICT (name) DO UPDATE SET reserved_at = excluded.reserved_at",
+                request.name, request.now);
+    }
     if (!request.supporterName.empty()) {
         std::string supporterId;
         {
@@ -340,13 +347,23 @@ NameCheckResult SqliteStorage::CheckName(const NameCheckRequest& request) {
             result.supporter = NameCheckResult::Supporter::NotFound;
         } else {
             std::int64_t count = 0;
+            bool counted = false;
             {
-                SqliteStatement row =
-                    writer_->Prepare("SELECT COUNT(*) FROM supports WHERE supporter_id = ?1");
-                row.Bind(1, supporterId);
-                count = row.Step() ? row.Int(0) : 0;
+                SqliteStatement row = writer_->Prepare(
+                    "SELECT COUNT(*), COALESCE(SUM(name = ?2), 0) FROM supports "
+                    "WHERE supporter_id = ?1");
+                row.Bind(1, supporterId).Bind(2, request.name);
+                if (row.Step()) {
+                    count = row.Int(0);
+                    counted = row.Int(1) > 0;
+                }
             }
-            if (count >= request.supportersMax) {
+            // One support per asker: the same name checked again (a reply that did not arrive)
+            // is answered the same and counted once.
+            if (counted) {
+                result.supporter = NameCheckResult::Supporter::Counted;
+                result.supporterId = supporterId;
+            } else if (count >= request.supportersMax) {
                 result.supporter = NameCheckResult::Supporter::Full;
             } else {
                 RunWith(*writer_,
@@ -591,6 +608,33 @@ std::string SqliteStorage::SendMail(const Mail& mail) {
                "INSERT INTO mail (mail_id, user_id, sender_name, message, item, sent_at) "
                "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                mailId, mail.userId, mail.senderName, mail.message, mail.item, mail.sentAt);
+    return mailId;
+}
+
+std::optional<std::string> SqliteStorage::SendSupporterGift(const Mail& mail) {
+    SqliteWriter::Operation operation(*writes_);
+    std::int64_t supports = 0, gifts = 0;
+    {
+        SqliteStatement row = writer_->Prepare(
+            "SELECT (SELECT COUNT(*) FROM supports WHERE supporter_id = ?1), "
+            "(SELECT COUNT(*) FROM mail WHERE user_id = ?1 AND item = ?2)");
+        row.Bind(1, mail.userId).Bind(2, kSupporterGift);
+        if (row.Step()) {
+            supports = row.Int(0);
+            gifts = row.Int(1);
+        }
+    }
+    if (gifts >= supports) {
+        operation.Commit();
+        return std::nullopt;
+    }
+    std::string mailId = NewMailId();
+    RunWith(*writer_,
+            "INSERT INTO mail (mail_id, user_id, sender_name, message, item, sent_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+            mailId, mail.userId, mail.senderName, mail.message, std::string(kSupporterGift),
+            mail.sentAt);
+    operation.Commit();
     return mailId;
 }
 
