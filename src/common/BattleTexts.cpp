@@ -285,14 +285,16 @@ std::string WriteWarStatus(std::int64_t secondsLeft, const std::array<std::int64
                            int leadingRace, std::int64_t warId) {
     const std::int64_t left = secondsLeft < 0 ? 0 : ClampToInt(secondsLeft);
     auto two = [](std::int64_t value) {
-        return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+        std::string digits = value < 10 ? "0" : "";
+        return digits += std::to_string(value);
     };
     std::string text = two(left / 3600) + ":" + two(left / 60 % 60) + ":" + two(left % 60) + "|";
     for (std::size_t race = 0; race < destroyed.size(); ++race) {
-        text += (race > 0 ? ":" : "") + std::to_string(std::max(0, ClampToInt(destroyed[race])));
+        text += race > 0 ? ":" : "";
+        text += std::to_string(std::max(0, ClampToInt(destroyed[race])));
     }
-    text +=
-        "|" + std::to_string(leadingRace) + "|" + std::to_string(std::max(0, ClampToInt(warId)));
+    text += '|';
+    text += std::to_string(leadingRace) + "|" + std::to_string(std::max(0, ClampToInt(warId)));
     return text;
 }
 
@@ -354,7 +356,8 @@ std::optional<WarStatus> ReadWarStatus(std::string_view text) {
 std::string WriteWarResult(const WarResult& result) {
     std::string text = std::to_string(result.winner);
     for (const WarResultRow& row : result.rows) {
-        text += "|" + std::to_string(row.race) + ":" + std::to_string(row.rank) + ":" +
+        text += '|';
+        text += std::to_string(row.race) + ":" + std::to_string(row.rank) + ":" +
                 std::to_string(row.kills) + ":" + FieldText(row.name) + ":" +
                 std::to_string(std::max(0, row.reward));
     }

@@ -51,7 +51,8 @@ bool HasDecimalDigit(double x, double scale, double modulus) {
 }
 
 std::string TwoDigits(int value) {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+    std::string digits = value < 10 ? "0" : "";
+    return digits += std::to_string(value);
 }
 
 }  // namespace

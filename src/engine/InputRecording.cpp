@@ -378,10 +378,12 @@ std::string FormatInputEvent(const InputEvent& event) {
         case InputEvent::Kind::TouchBegin:
         case InputEvent::Kind::TouchMove:
         case InputEvent::Kind::TouchEnd:
-            line += " " + Number(event.point.x) + " " + Number(event.point.y);
+            line += ' ';
+            line += Number(event.point.x) + " " + Number(event.point.y);
             break;
         case InputEvent::Kind::Type:
-            line += " " + Quoted(event.text);
+            line += ' ';
+            line += Quoted(event.text);
             break;
         default:
             break;

@@ -205,13 +205,17 @@ std::map<std::string, Size> SpriteFrameCache::ParsePlist(const std::string& text
             std::string name;
             int inner = 0;
             bool rotated = false;
-            std::optional<Size> size;
+            // The frame's size, and whether a field has given it yet (a plain pair rather than
+            // an optional, which GCC 12 took for maybe-uninitialized when inlined).
+            Size size{};
+            bool sized = false;
             std::string field;
             for (tag = reader.NextTag(); !tag.empty(); tag = reader.NextTag()) {
                 if (tag == "dict") {
                     ++inner;
                     if (inner == 1) {
-                        size.reset();
+                        size = Size{};
+                        sized = false;
                         rotated = false;
                     }
                 } else if (tag == "/dict") {
@@ -219,8 +223,7 @@ std::map<std::string, Size> SpriteFrameCache::ParsePlist(const std::string& text
                         return frames;  // end of the frames dictionary
                     }
                     if (inner == 1 && !name.empty()) {
-                        Size s = size.value_or(Size{});
-                        frames[name] = rotated ? Size{s.height, s.width} : s;
+                        frames[name] = rotated ? Size{size.height, size.width} : size;
                     }
                     --inner;
                 } else if (tag == "key") {
@@ -233,19 +236,23 @@ std::map<std::string, Size> SpriteFrameCache::ParsePlist(const std::string& text
                 } else if (tag == "string" && inner == 1) {
                     std::string value = reader.TextUntilTag();
                     if (field == "frame" || field == "textureRect") {
-                        size = SizeFromBraces(value, true);
-                    } else if ((field == "sourceSize" || field == "spriteSourceSize") && !size) {
-                        size = SizeFromBraces(value, false);
+                        const std::optional<Size> parsed = SizeFromBraces(value, true);
+                        size = parsed.value_or(Size{});
+                        sized = parsed.has_value();
+                    } else if ((field == "sourceSize" || field == "spriteSourceSize") && !sized) {
+                        const std::optional<Size> parsed = SizeFromBraces(value, false);
+                        size = parsed.value_or(Size{});
+                        sized = parsed.has_value();
                     }
                 } else if ((tag == "true/" || tag == "true") && inner == 1 &&
                            (field == "rotated" || field == "textureRotated")) {
                     rotated = true;
                 } else if (tag == "integer" && inner == 1 &&
                            (field == "width" || field == "height")) {
-                    float v = std::stof("0" + reader.TextUntilTag());
-                    Size s = size.value_or(Size{});
-                    (field == "width" ? s.width : s.height) = v;
-                    size = s;
+                    std::string digits = "0";
+                    const float v = std::stof(digits += reader.TextUntilTag());
+                    (field == "width" ? size.width : size.height) = v;
+                    sized = true;
                 }
             }
             return frames;

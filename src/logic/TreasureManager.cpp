@@ -150,7 +150,8 @@ int TreasureManager::PickTreasureReal() {
         const std::string name = RuleText::Local("treasure" + std::to_string(id), "-");
         std::string text = QuillCommon::FormatOne(RuleText::Local("get_treasure", "%s"), name);
         if (levelled) {
-            text += "\n" + RuleText::Local("has_levelup", "has_levelup");
+            text += '\n';
+            text += RuleText::Local("has_levelup", "has_levelup");
         }
         RuleNotice::Show(text);
     }

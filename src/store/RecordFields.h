@@ -14,6 +14,11 @@
 // The members of a record or of a list item as one table: member name and typed field, in the
 // order they are written and read. A record's field conversions, its defaults and its item lists
 // all walk the same table, so the saved order and the member names cannot drift apart.
+// Stores a text field's value. Out of line on purpose: inlined into the readers of items that have
+// no text field, GCC 12 followed the text branch no such item takes into the small item and
+// warned (-Warray-bounds).
+void AssignText(std::string& field, std::string value);
+
 template <class Owner>
 class FieldTable {
 public:
@@ -73,7 +78,7 @@ public:
                     } else if constexpr (std::is_same_v<M, bool Owner::*>) {
                         owner.*member = GetBoolFromDictionary(field.key, &from);
                     } else if constexpr (std::is_same_v<M, std::string Owner::*>) {
-                        owner.*member = GetStringFromDictionary(field.key, &from);
+                        AssignText(owner.*member, GetStringFromDictionary(field.key, &from));
                     } else if constexpr (std::is_same_v<M, List>) {
                         member.read(owner, GetArrayFromDictionary(field.key, &from).get());
                     }

@@ -89,7 +89,7 @@ constexpr engine::Vec2 kDungeonButtons[kDungeonCount] = {
 // "hh:mm" until local midnight.
 std::string UntilMidnight() {
     const std::tm now = engine::WallClock::LocalNow();
-    char text[16];
+    char text[32];  // room for any int, so the text is never cut (-Wformat-truncation)
     if (now.tm_min == 0) {
         std::snprintf(text, sizeof(text), "%02d:00", 24 - now.tm_hour);
     } else {
@@ -880,7 +880,8 @@ void Dungeon::ShowDungeonOutPopup(bool lost) {
     dungeonHalted = true;
     std::string title = Text("out_dungeon", "out_dungeon");
     if (lost) {
-        title += "\n" + Text("reborn_dungeon", "reborn_dungeon");
+        title += '\n';
+        title += Text("reborn_dungeon", "reborn_dungeon");
     }
     BattlePanel panel = OpenBattlePanel(
         game_, "popup_2.png", title,

@@ -44,10 +44,6 @@ constexpr engine::Vec2 kOpponentAt{290, 390};
 constexpr float kColumnTop = 520;
 constexpr float kColumnGap = 55.5f;
 
-bool IsGroup(bool friendMode) {
-    return !friendMode;
-}
-
 int CurrencyOf(bool friendMode) {
     return friendMode ? MONEY_GEM : MONEY_GOLD;
 }

@@ -1,0 +1,5 @@
+#include "store/RecordFields.h"
+
+void AssignText(std::string& field, std::string value) {
+    field = std::move(value);
+}
