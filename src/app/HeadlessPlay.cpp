@@ -30,6 +30,7 @@
 #include "logic/GameLogicManager.h"
 #include "logic/ScreenPorts.h"
 #include "logic/StatManager.h"
+#include "scene/Game.h"
 #include "store/Dictionary.h"
 #include "store/GameData.h"
 #include "store/records/GameLogicData.h"
@@ -186,14 +187,25 @@ private:
 };
 
 // The automatic player in the play scene: taps the enemy zone at a steady rate from the moment
-// the scene is up and closes the popups that would otherwise hold the game.
+// the scene is up and closes the popups that would otherwise hold the game. It never enters a
+// side mode; one a script entered is the script's while the script has input to come, and once
+// it has none the automatic player leaves the mode, so a run is never held by one.
 class AutoTapper {
 public:
     explicit AutoTapper(double rate) : rate_(rate) {}
 
-    void Step(std::uint64_t tick, engine::InputRecorder& input) {
+    void Step(std::uint64_t tick, engine::InputRecorder& input, bool scriptAhead) {
         engine::Node* layer = PlayLayer();
         if (layer == nullptr) {
+            return;
+        }
+        if (GameLogicManager::getInstance()->battleMode) {
+            if (!scriptAhead && tick >= nextCheck_) {
+                if (Game* game = Game::Current()) {
+                    game->Battle().Leave();
+                }
+                nextCheck_ = tick + kReactionTicks;
+            }
             return;
         }
         if (!started_) {
@@ -358,7 +370,7 @@ bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& rep
             if (options.autoWayIn && report.newPlayer && !report.tookWayIn) {
                 wayIn.Step(tick, input);
             }
-            tapper.Step(tick, input);
+            tapper.Step(tick, input, script != nullptr && next < script->events.size());
         }
         if (report.newPlayer && PlayLayer() != nullptr) {
             report.tookWayIn = true;

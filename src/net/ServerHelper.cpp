@@ -88,6 +88,16 @@ std::string ServerHelper::GameServerUrl() {
     return url;
 }
 
+namespace {
+
+// Requests a screen waits for: a battle mode holds the play scene until its reply comes, so one
+// that cannot be sent (no server configured, offline, banned) fails at once instead.
+bool RepliesAwaited(const std::string& tag) {
+    return tag == "CHK_NAME" || tag == "GET_ENEMY" || tag == "GET_TIME" || tag == "INSERT_RACE";
+}
+
+}  // namespace
+
 void ServerHelper::DeliverLocalFailure(const std::string& tag) {
     engine::PostToMainThread(
         [tag] { ServerHelper::getInstance()->ControllServerData(tag, 0, ""); });
@@ -146,6 +156,7 @@ void ServerHelper::CheckName(const std::string& name, const std::string& support
 
 void ServerHelper::GetEnemmyFromServer(int race, int level, bool friendMode) {
     if (!GameServerOpen()) {
+        DeliverLocalFailure("GET_ENEMY");
         return;
     }
     const std::string userId = FixedUserId();
@@ -157,6 +168,7 @@ void ServerHelper::GetEnemmyFromServer(int race, int level, bool friendMode) {
 
 void ServerHelper::GetRaceWarTimeAndDestroy() {
     if (!GameServerOpen()) {
+        DeliverLocalFailure("GET_TIME");
         return;
     }
     FormBody body;
@@ -167,6 +179,7 @@ void ServerHelper::GetRaceWarTimeAndDestroy() {
 void ServerHelper::InsertRaceWarResult(int race, int destroy) {
     GameHelperData* settings = SettingsToSend();
     if (settings == nullptr) {
+        DeliverLocalFailure("INSERT_RACE");
         return;
     }
     const std::string userId = FixedUserId();
@@ -236,10 +249,10 @@ void ServerHelper::DeleteTempIdData() {
 void ServerHelper::RequestServer(const std::string& url, const std::string& body,
                                  const std::string& tag) {
     if (url.empty() || url.find("://") == std::string::npos) {
-        // No game server configured: the request has nowhere to go. The name check still owes
-        // its caller a reply.
+        // No game server configured: the request has nowhere to go. The name check and the
+        // battle modes' requests still owe their callers a reply.
         engine::Log("game server not configured (game_server_url unset): %s dropped", tag.c_str());
-        if (tag == "CHK_NAME") {
+        if (RepliesAwaited(tag)) {
             DeliverLocalFailure(tag);
         }
         return;

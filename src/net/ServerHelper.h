@@ -18,7 +18,9 @@ class GameHelperData;
 // check; game-server requests also wait for the online flag (GameHelper::bOnline, cleared by a
 // failed server-time check). A request that needs the player's id first asks
 // GameHelper::GetUserIdFromOS to fix it while "bIdFix" is unset. A gated request is skipped
-// without a reply, except the name check, which always completes (see CheckName).
+// without a reply, except those a screen waits for, which always complete: the name check (see
+// CheckName), the opponent, the war status and the kill report (a battle mode holds the play
+// scene until they answer), which fail on the next tick instead.
 //
 // Replies reach the screens and the side modes only through their ports (logic/ScreenPorts.h),
 // so every handler runs headless; "the play scene is up" is Ports::Play().IsInstalled().

@@ -36,8 +36,15 @@ void Game::BackToInfoAreaFromBattleScene() {
 }
 
 void Game::SetBuffDeckZorder(int z) {
-    if (engine::Node* column = GetChildByTag(kTagBoostColumn)) {
-        column->SetLocalZOrder(z);
+    auto* column = dynamic_cast<BoostColumnView*>(GetChildByTag(kTagBoostColumn));
+    if (column == nullptr) {
+        return;
+    }
+    // Only the boost buttons come over a battle stage; the options, achievements, ranking and
+    // dungeon buttons of the same column stay under it.
+    column->SetLocalZOrder(z);
+    if (engine::Node* services = column->ServiceHolder()) {
+        services->SetVisible(z <= kZBoostColumn);
     }
 }
 

@@ -24,7 +24,8 @@ struct BattlePanel {
 // `title` at its top and the close button "exit.png" running `close`; sets the popup flags. The
 // caller pauses the engine where the popup must.
 BattlePanel OpenBattlePanel(Game& game, const std::string& boardImage, const std::string& title,
-                            std::function<void()> close, int backdropTag = 19 /* POPUP_TAG_BATTLE */);
+                            std::function<void()> close,
+                            int backdropTag = 19 /* POPUP_TAG_BATTLE */);
 // Removes tags 19, 6 and 10, resumes the engine and clears the popup flags.
 void CloseBattlePanel(Game& game);
 

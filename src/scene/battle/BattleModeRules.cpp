@@ -16,6 +16,21 @@ void BattleModeRules::ReturnToGame() {
     }
 }
 
+void BattleModeRules::Leave() {
+    if (board.Shown()) {
+        board.CloseRaceWarResult(0);
+    }
+    if (friendBattle.Running()) {
+        friendBattle.EndWithServerError(false);
+    }
+    if (raceWar.Open()) {
+        raceWar.EndWar();
+    }
+    if (dungeon.Active()) {
+        dungeon.CloseDungeon();
+    }
+}
+
 bool BattleModeRules::TouchEnded() {
     return raceWar.TouchGod() || dungeon.TouchDungeon();
 }

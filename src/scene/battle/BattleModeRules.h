@@ -44,6 +44,10 @@ public:
 
     // The play scene's taps go to the war and the dungeon first: true when one took it.
     bool TouchEnded();
+    // Whatever mode runs ends the way leaving it does: a battle run pays only the wins made, the
+    // war and its board close, a dungeon ends without its reward. (The headless player's way out
+    // of a mode a script left running.)
+    void Leave();
 
     FriendBattle friendBattle;
     RaceWar raceWar;

@@ -457,8 +457,8 @@ bool Dungeon::TouchDungeon() {
         }
         return true;
     }
-    if (encounter) {
-        // The enemy is still coming on screen.
+    if (encounter && foePresent) {
+        // The enemy is still coming on screen (or fading out after its fall).
         return true;
     }
     // B. A step toward the castle.

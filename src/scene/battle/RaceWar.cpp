@@ -370,6 +370,7 @@ void RaceWar::StartRaceWar(int race) {
     GameLogicManager* logic = Logic();
     logic->myHPMax = logic->myHP = Player()->nHPMax;
     countdown = kBattleSeconds;
+    countedAt_ = engine::Director::getInstance()->TotalTime();
     godKills = 0;
     reportRetries = 0;
     logic->friendMode = false;
@@ -462,8 +463,16 @@ void RaceWar::MakeRaceWar() {
     game_.ReplaceBattleStage(stage);
     stage->UpdateMyHP();
     UpdateRaceWarGodHP();
-    stage->Every(
-        1.0, [this] { RaceWarBattleCounter(); }, static_cast<unsigned>(std::max(countdown, 1)));
+    // The countdown goes on from where it stood: a rebuild after a kill keeps the part of the
+    // second already run, so kills faster than one a second cannot hold the clock.
+    const double sinceCount = engine::Director::getInstance()->TotalTime() - countedAt_;
+    stage->After(std::clamp(1.0 - sinceCount, 0.0, 1.0), [this] {
+        RaceWarBattleCounter();
+        if (BattleStage* current = Stage(); current != nullptr && countdown > 0) {
+            current->Every(
+                1.0, [this] { RaceWarBattleCounter(); }, static_cast<unsigned>(countdown));
+        }
+    });
     GameHelperData* settings = Settings();
     if (!settings->bGG) {
         settings->bGG = true;
@@ -587,6 +596,7 @@ void RaceWar::RaceWarBattleCounter() {
         return;
     }
     countdown -= 1;
+    countedAt_ = engine::Director::getInstance()->TotalTime();
     if (countdownLabel_) {
         countdownLabel_->SetString(std::to_string(std::max(countdown, 0)));
     }

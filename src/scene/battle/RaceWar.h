@@ -93,6 +93,7 @@ private:
 
     Game& game_;
     bool open_ = false;
+    double countedAt_ = 0;  // game time of the battle's last countdown step
     Gauge godGauge_;
     engine::Ref<engine::Label> clockLabel_;
     engine::Ref<engine::Label> countdownLabel_;

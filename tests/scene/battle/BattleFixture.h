@@ -49,6 +49,8 @@ protected:
     }
 
     void TearDown() override {
+        // Replies still on their way are handled here, not in the next test.
+        Settle();
         engine::SetLogSink(nullptr, nullptr);
         PlaySceneTest::TearDown();
     }

@@ -208,3 +208,25 @@ TEST_F(DungeonTest, TheBackKeyOpensTheLeavePopupAndLeavingPaysNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DungeonTest, TapsKeepMarchingThroughWalksFindsAndFights) {
+    Player()->nAttack = 1e12;
+    Player()->nHPMax = 1e12;
+    Enter(1);
+    for (int i = 0; i < 300; ++i) {
+        if (i % 20 == 5) {
+            Rolls({320, 100});  // an enemy
+        } else if (i % 20 == 15) {
+            Rolls({320, 800, 100});  // orbs
+        }
+        TapAt(197, 450);
+        Advance(0.2);
+    }
+    // An enemy met during a walk comes at the next walk; the march never stalls.
+    EXPECT_LT(Run().distanceLeft, 2000 - 200);
+    EXPECT_GE(Run().orbPot, 1);
+}
+
+}  // namespace

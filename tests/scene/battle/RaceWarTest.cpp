@@ -79,6 +79,22 @@ TEST_F(RaceWarTest, AKillIsReportedAndRaisesTheGod) {
     EXPECT_FALSE(CoolTimeManager::getInstance()->CheckCoolTimeDone("CT_E"));
 }
 
+TEST_F(RaceWarTest, KillsFasterThanOneASecondDoNotHoldTheBattlesClock) {
+    Admin({"war", "start"});
+    OpenMap();
+    Player()->nAttack = 1e30;
+    Player()->nHPMax = 1e30;
+    TapOn(ButtonTagged(RACE_ELF, Stage()));
+    // A kill every 0.6 s rebuilds the battle screen, and its timers, each time.
+    for (double t = 0; t < 30.5; t += 0.6) {
+        TapAt(197, 450);
+        Advance(0.6);
+    }
+    EXPECT_FALSE(War().warBattleActive);
+    EXPECT_GE(War().countdown, -1);
+    EXPECT_LE(War().countdown, 0);
+}
+
 TEST_F(RaceWarTest, ABattleWithoutAKillSendsNoReport) {
     Admin({"war", "start"});
     OpenMap();
@@ -86,7 +102,7 @@ TEST_F(RaceWarTest, ABattleWithoutAKillSendsNoReport) {
     TapOn(ButtonTagged(RACE_DEMON, Stage()));
     Advance(31);
     Settle();
-    EXPECT_FALSE(Logged("INSERT_RACE"));
+    EXPECT_FALSE(Logged("INSERT_RACE")) << ::testing::PrintToString(log_);
     EXPECT_TRUE(War().warMapShown);
     EXPECT_FALSE(CoolTimeManager::getInstance()->CheckCoolTimeDone("CT_D"));
 }
