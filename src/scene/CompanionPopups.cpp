@@ -37,8 +37,11 @@ engine::Size BoardSize(engine::Sprite* board, engine::Size fallback) {
     return size.width > 0 ? size : fallback;
 }
 
-engine::Ref<engine::Label> BoardText(const std::string& text, float size, engine::Vec2 at) {
+// Text on the light "popup.png" board is dark; on "popup_2.png" light.
+engine::Ref<engine::Label> BoardText(const std::string& text, float size, engine::Vec2 at,
+                                     engine::Color3 colour = engine::kWhite) {
     engine::Ref<engine::Label> label = TextLabel(text, size);
+    label->SetTextColor(colour);
     label->SetPosition(at);
     return label;
 }
@@ -54,7 +57,8 @@ void CompanionTabView::ShowFriendDic() {
     Effect("popup.mp3");
     engine::Ref<engine::Sprite> board = QuillCommon::GetSprite("popup_2.png");
     const engine::Size size = BoardSize(board.get(), {300, 330});
-    board->AddChild(BoardText(Text("friend_dic", "Dictionary"), 16, {size.width / 2, 301}));
+    board->AddChild(
+        BoardText(Text("friend_dic", "Dictionary"), 16, {size.width / 2, 301}, engine::kBlack));
 
     // Every race's god, then its characters 0..9; beyond the highest owned index, dimmed.
     engine::Ref<engine::Node> container = engine::Node::Create();
@@ -64,7 +68,7 @@ void CompanionTabView::ShowFriendDic() {
     for (int race = RACE_HUMAN; race <= RACE_DEMON; ++race) {
         const float top = height - raceHeight * static_cast<float>(race - RACE_HUMAN);
         engine::Ref<engine::Label> head = TextLabel(Text(RaceWord(race), RaceWord(race)), 13);
-        head->SetTextColor({255, 255, 0});
+        head->SetTextColor({120, 60, 0});
         head->SetPosition(kDicCell * kDicColumns / 2, top - kDicRaceHead / 2);
         container->AddChild(head);
         const int order[] = {kGod, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -78,6 +82,7 @@ void CompanionTabView::ShowFriendDic() {
             const std::string name =
                 index == kGod ? Text("god_name", "god") : stats->GetChrName(race, index);
             engine::Ref<engine::Label> label = TextLabel(name, 9);
+            label->SetTextColor(engine::kBlack);
             label->SetPosition(0, -19);
             cell->AddChild(label);
             if (!Skills()->HasThisFriend(race, index)) {
@@ -139,6 +144,7 @@ void CompanionTabView::ShowStatusInfo(double itemId) {
     board->AddChild(picture);
     engine::Ref<engine::Label> step = TextLabel(
         QuillCommon::FormatOne(Text("now_step", "%d Step"), std::to_string(item->nStep)), 14);
+    step->SetTextColor(engine::kBlack);
     step->SetAnchorPoint({0, 0.5f});
     step->SetPosition(100, size.height - 32);
     board->AddChild(step);
@@ -154,10 +160,12 @@ void CompanionTabView::ShowStatusInfo(double itemId) {
     float y = size.height - 70;
     for (const auto& line : lines) {
         engine::Ref<engine::Label> name = TextLabel(Text(line.key, line.key), 12);
+        name->SetTextColor(engine::kBlack);
         name->SetAnchorPoint({0, 0.5f});
         name->SetPosition(20, y);
         board->AddChild(name);
         engine::Ref<engine::Label> value = NumberLabel(line.value, 12);
+        value->SetTextColor(engine::kBlack);
         value->SetAnchorPoint({1, 0.5f});
         value->SetPosition(size.width - 20, y);
         board->AddChild(value);
@@ -238,12 +246,13 @@ void CompanionTabView::NeedFriendForEvolutionPopup(double itemId) {
     Effect("popup.mp3");
     engine::Ref<engine::Sprite> board = QuillCommon::GetSprite("popup.png");
     const engine::Size size = BoardSize(board.get(), {260, 190});
-    board->AddChild(
-        BoardText(Text("need_friend", "need_friend"), 15, {size.width / 2, size.height - 20}));
+    board->AddChild(BoardText(Text("need_friend", "need_friend"), 15,
+                              {size.width / 2, size.height - 20}, engine::kBlack));
     engine::Ref<engine::Label> description = engine::Label::Create(
         Text("need_friend_desc", "need_friend_desc"), QuillCommon::getInstance()->GetFont(),
         QuillCommon::getInstance()->GetFontSize(11), {size.width - 30, 40},
         engine::TextHAlign::Center, engine::TextVAlign::Center);
+    description->SetTextColor(engine::kBlack);
     description->SetPosition(size.width / 2, size.height - 52);
     board->AddChild(description);
     engine::Ref<engine::Node> partner = CharacterImages::MakeChrImage(
@@ -252,6 +261,7 @@ void CompanionTabView::NeedFriendForEvolutionPopup(double itemId) {
     partner->SetPosition(size.width / 2, 62);
     board->AddChild(partner);
     engine::Ref<engine::Label> level = NumberLabel("Lv.10", 12);
+    level->SetTextColor(engine::kBlack);
     level->SetPosition(size.width / 2, 26);
     board->AddChild(level);
     engine::Ref<engine::Menu> menu = engine::Menu::Create();

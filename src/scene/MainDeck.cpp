@@ -11,6 +11,7 @@
 #include "scene/CompanionTabView.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
+#include "scene/TreasureTabView.h"
 
 using namespace game_scene;
 
@@ -147,8 +148,7 @@ void Game::ShowBattleTab(engine::Node* content) {
 }
 
 void Game::ShowTreasureTab(engine::Node* content) {
-    // TREASURE TAB: the treasure list is built on `content` here once it exists.
-    (void)content;
+    content->AddChild(TreasureTabView::create(*this));
 }
 
 void Game::ShowShopTab(engine::Node* content) {
