@@ -1,36 +1,51 @@
 #!/usr/bin/env bash
-# Loopback load of realmtap-server with wrk: the opponent request alone, opponent requests mixed
-# with team uploads (4 : 1), and the sealed clock check of the platform service, each at 1, 16
-# and 64 connections. Prints requests per second and latency percentiles per run.
+# Loopback load of realmtap-server with wrk, on a fresh database seeded with 3,000 teams.
 #
-#   bench/server_load.sh                  # Release build, 10 s per run
-#   DURATION=30s CONNECTIONS="64" bench/server_load.sh
-#   BACKEND=postgresql PROCESSES=3 CONNECTIONS=64 bench/server_load.sh
-#   POOL=64 ...      storage connections per process (PostgreSQL; default 64)
+#   bench/server_load.sh            the report, in one run:
+#     1. the server beside a minimal server on the same HTTP layer with the same settings
+#        (bench_minimal_server: a fixed reply, no storage) on the same cores, for the opponent
+#        request and the mix of opponent requests and uploads (4 : 1); the ratio is what the
+#        pages and the storage cost (BACKEND, default sqlite);
+#     2. PostgreSQL with a hot standby that serves the read-only pages: 1 server process, then 3,
+#        each on cores of its own; the ratio is how the server scales out.
+#   bench/server_load.sh table      one table over SCENARIOS (opponent mixed clock) at each of
+#                                   CONNECTIONS (1 16 64), for PROCESSES server processes
 #
-# On one machine every process shares the same cores, so more server processes cannot show more
-# throughput once the cores are busy. To see how the server scales out, as if each process had a
-# machine of its own, give each its own cores (taskset): SERVER_CPUS lists one core set per process
-# (cycled), DATABASE_CPUS and LOAD_CPUS the cores of PostgreSQL and of wrk, e.g.
-#   SERVER_CPUS="0-1 2-3 4-5" DATABASE_CPUS=6-11 LOAD_CPUS=12-14 BACKEND=postgresql PROCESSES=3 ...
+# Settings (environment): DURATION (10s a run), WARMUP (3s), CONNECTIONS (report: 64), BACKEND
+# (sqlite or postgresql), PROCESSES (table), POOL (PostgreSQL connections per process, 64),
+# STANDBY=1 (table: read-only pages on a standby), SERVER_SETTINGS (more config lines for both
+# servers, e.g. "server_threads = 64\npostgresql_pool_size = 32").
 #
-# The server runs on a fresh database seeded with 3,000 teams: SQLite in a temporary folder, or
-# (BACKEND=postgresql) a throw-away PostgreSQL cluster started by tests/helpers/postgres-cluster.
-# PROCESSES=N starts N server processes on that one database, each on its own port, and wrk
-# spreads its threads over them in turn, as a round-robin balancer would (at 64 connections: 16
-# threads of 4 connections, so 24, 20 and 20 connections for three processes).
+# Pinning: on one machine every process shares the same cores, so more server processes cannot
+# show more throughput once the cores are busy. To see how the server scales out, as if each
+# process had a machine of its own, each gets its own cores (taskset): SERVER_CPUS lists one core
+# set per process (cycled), DATABASE_CPUS the primary's, STANDBY_CPUS the standby's and LOAD_CPUS
+# wrk's. On a machine of 15 cores or more the report pins by default:
+#   SERVER_CPUS="0-1 2-3 4-5" DATABASE_CPUS=6-7 STANDBY_CPUS=8-11 LOAD_CPUS=12-14
+# Other work on the machine still competes for those cores: the report prints the load average
+# before and after.
+#
+# PROCESSES=N starts N server processes on one database, each on its own port, and wrk spreads
+# its threads over them in turn, as a round-robin balancer would (at 64 connections: 16 threads
+# of 4 connections, so 24, 20 and 20 connections for three processes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=${1:-report}
 duration=${DURATION:-10s}
-connections=${CONNECTIONS:-"1 16 64"}
-scenarios=${SCENARIOS:-"opponent mixed clock"}
 backend=${BACKEND:-sqlite}
-processes=${PROCESSES:-1}
 command -v wrk >/dev/null || { echo "bench/server_load.sh: wrk is missing (scripts/setup)" >&2; exit 1; }
+case "$mode" in report | table) ;; *) echo "usage: bench/server_load.sh [report|table]" >&2; exit 2 ;; esac
+case "$backend" in sqlite | postgresql) ;; *) echo "bench/server_load.sh: BACKEND is sqlite or postgresql" >&2; exit 2 ;; esac
+
+if [ "$mode" = report ] && [ "$(nproc)" -ge 15 ]; then
+  : "${SERVER_CPUS:=0-1 2-3 4-5}" "${DATABASE_CPUS:=6-7}" "${STANDBY_CPUS:=8-11}" "${LOAD_CPUS:=12-14}"
+fi
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target realmtap-server realmtap-cli >/dev/null
+cmake --build --preset release --target realmtap-server realmtap-cli bench_minimal_server >/dev/null
 server=build/release/realmtap-server
+minimal=build/release/bench/bench_minimal_server
+[ -x "$minimal" ] || minimal=$(find build/release -name bench_minimal_server -type f | head -n 1)
 cli=build/release/realmtap-cli
 
 # Runs a command on the given cores (taskset -c), or anywhere when none are given.
@@ -42,48 +57,73 @@ pinned() {
 
 work=$(mktemp -d)
 pids=()
-cleanup() {
+clusters=()
+stop_servers() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  [ "$backend" != postgresql ] || tests/helpers/postgres-cluster stop "$work/postgres" >/dev/null
+  pids=()
+}
+cleanup() {
+  stop_servers
+  for cluster in "${clusters[@]}"; do tests/helpers/postgres-cluster stop "$cluster" >/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 head -c 24 /dev/urandom | base64 > "$work/pass.txt"
-cat > "$work/server.conf" <<CONF
+# The config of a fresh database of backend $1 ($2: "standby" to read on a standby) in file $3.
+write_config() {
+  local kind=$1 standby=${2:-} file=$3 cluster
+  cat > "$file" <<CONF
 server_listen = 127.0.0.1:0
-server_database = $work/bench.sqlite
+server_database = $work/bench-$RANDOM.sqlite
 platform_service = realmtap-bench
 platform_pass_phrase = $(cat "$work/pass.txt")
 CONF
-case "$backend" in
-  sqlite) ;;
-  postgresql)
-    pinned "${DATABASE_CPUS:-}" tests/helpers/postgres-cluster start "$work/postgres" >/dev/null
-    printf 'storage = postgresql\npostgresql_connection = %s\npostgresql_pool_size = %s\n' \
-      "$(cat "$work/postgres/conninfo")" "${POOL:-64}" >> "$work/server.conf"
-    ;;
-  *) echo "bench/server_load.sh: BACKEND is sqlite or postgresql" >&2; exit 2 ;;
-esac
-ports=()
-read -r -a server_cpus <<<"${SERVER_CPUS:-}"
-for n in $(seq "$processes"); do
-  cpus=
-  [ ${#server_cpus[@]} -eq 0 ] || cpus=${server_cpus[$(( (n - 1) % ${#server_cpus[@]} ))]}
-  # taskset runs the server in its own process, so $! is the server itself.
-  run=("$server" --config "$work/server.conf")
-  [ -z "$cpus" ] || run=(taskset -c "$cpus" "${run[@]}")
-  "${run[@]}" > "$work/out$n.txt" 2> "$work/log$n.txt" &
-  pids+=($!)
-  for _ in $(seq 100); do grep -q '^listening on' "$work/out$n.txt" && break; sleep 0.1; done
-  address=$(sed -n 's/^listening on //p' "$work/out$n.txt")
-  [ -n "$address" ] || { echo "server $n did not start:" >&2; cat "$work/log$n.txt" >&2; exit 1; }
-  ports+=("${address##*:}")
-done
-url=$(sed -n 's/^listening on //p' "$work/out1.txt")
+  [ -z "${SERVER_SETTINGS:-}" ] || printf '%b\n' "$SERVER_SETTINGS" >> "$file"
+  [ "$kind" = postgresql ] || return 0
+  cluster="$work/postgres-${#clusters[@]}"
+  clusters+=("$cluster")
+  pinned "${DATABASE_CPUS:-}" tests/helpers/postgres-cluster start "$cluster" $standby >/dev/null
+  printf 'storage = postgresql\npostgresql_connection = %s\npostgresql_pool_size = %s\n' \
+    "$(cat "$cluster/conninfo")" "${POOL:-64}" >> "$file"
+  if [ -n "$standby" ]; then
+    printf 'postgresql_read_connection = %s\n' "$(cat "$cluster/read-conninfo")" >> "$file"
+    # The standby's server and every process it has started so far get its own cores; the
+    # sessions it forks later inherit them.
+    if [ -n "${STANDBY_CPUS:-}" ]; then
+      local postmaster
+      postmaster=$(head -n 1 "$(cat "$cluster/cluster")/standby/postmaster.pid")
+      for pid in "$postmaster" $(pgrep -P "$postmaster"); do taskset -c -p "$STANDBY_CPUS" "$pid" >/dev/null; done
+    fi
+  fi
+}
+
+# Starts $2 processes of program $1 on config $3; sets ports and url.
+start_servers() {
+  local program=$1 count=$2 config=$3 cpus address n
+  local -a server_cpus
+  read -r -a server_cpus <<<"${SERVER_CPUS:-}"
+  ports=()
+  for n in $(seq "$count"); do
+    cpus=
+    [ ${#server_cpus[@]} -eq 0 ] || cpus=${server_cpus[$(( (n - 1) % ${#server_cpus[@]} ))]}
+    # taskset runs the program in its own process, so $! is the server itself.
+    run=("$program" --config "$config")
+    [ -z "$cpus" ] || run=(taskset -c "$cpus" "${run[@]}")
+    "${run[@]}" > "$work/out$n.txt" 2> "$work/log$n.txt" &
+    pids+=($!)
+    for _ in $(seq 100); do grep -qs '^listening on' "$work/out$n.txt" && break; sleep 0.1; done
+    address=$(sed -n 's/^listening on //p' "$work/out$n.txt")
+    [ -n "$address" ] || { echo "server $n did not start:" >&2; cat "$work/log$n.txt" >&2; exit 1; }
+    ports+=("${address##*:}")
+  done
+  url=$(sed -n 's/^listening on //p' "$work/out1.txt")
+  export BENCH_PORTS="${ports[*]}"
+}
 
 # 3,000 players' teams over the three races and levels 1..500.
-python3 - "$url" <<'PY'
+seed() {
+  python3 - "$url" <<'PY'
 import sys, urllib.parse, http.client
 host, port = urllib.parse.urlparse(sys.argv[1]).netloc.split(":")
 connection = http.client.HTTPConnection(host, int(port))
@@ -104,22 +144,79 @@ for i in range(3000):
     reply.read()
     assert reply.status == 200, reply.status
 PY
+}
 
+export BENCH_DIR="$PWD/bench"
 sealed=$(printf '{}' | "$cli" seal --pass-file "$work/pass.txt" | tr -d '\n' |
          sed -e 's/+/%2b/g' -e 's/=/%3d/g')
 printf 'serviceName=realmtap-bench&function=getCurrentTime&data=%s&length=2' "$sealed" > "$work/clock.body"
+export BENCH_BODY_FILE="$work/clock.body"
 
-export BENCH_DIR="$PWD/bench" BENCH_BODY_FILE="$work/clock.body" BENCH_PORTS="${ports[*]}"
-echo "backend $backend, $processes process(es) on port(s) ${ports[*]}"
 # A short unreported run first: each server process opens its storage connections and prepares
 # its statements on first use, and the first second of a run would otherwise pay for that.
-pinned "${LOAD_CPUS:-}" wrk -t 16 -c 64 -d "${WARMUP:-3s}" -s bench/server_mixed.lua "$url" >/dev/null
-printf '%-9s %11s %12s %9s %9s %7s\n' scenario connections requests/s p50_ms p99_ms errors
-for scenario in $scenarios; do
-  for c in $connections; do
-    if [ "$processes" -gt 1 ]; then threads=$(( c < 16 ? c : 16 )); else threads=$(( c < 4 ? c : 4 )); fi
-    line=$(pinned "${LOAD_CPUS:-}" wrk -t "$threads" -c "$c" -d "$duration" -s "bench/server_$scenario.lua" "$url" | grep '^RESULT')
-    read -r rps p50 p99 errors <<<"$(sed -E 's/RESULT requests_per_s=([0-9.]+) p50_ms=([0-9.]+) p99_ms=([0-9.]+) errors=([0-9]+)/\1 \2 \3 \4/' <<<"$line")"
-    printf '%-9s %11s %12s %9s %9s %7s\n' "$scenario" "$c" "$rps" "$p50" "$p99" "$errors"
+warm_up() {
+  pinned "${LOAD_CPUS:-}" wrk -t 16 -c 64 -d "${WARMUP:-3s}" -s bench/server_mixed.lua "$url" >/dev/null
+}
+
+# One wrk run of scenario $1 at $2 connections; prints "requests/s p50 p99 errors".
+measure() {
+  local scenario=$1 c=$2 threads line
+  if [ ${#ports[@]} -gt 1 ]; then threads=$(( c < 16 ? c : 16 )); else threads=$(( c < 4 ? c : 4 )); fi
+  line=$(pinned "${LOAD_CPUS:-}" wrk -t "$threads" -c "$c" -d "$duration" -s "bench/server_$scenario.lua" "$url" | grep '^RESULT')
+  sed -E 's/RESULT requests_per_s=([0-9.]+) p50_ms=([0-9.]+) p99_ms=([0-9.]+) errors=([0-9]+)/\1 \2 \3 \4/' <<<"$line"
+}
+
+row() { printf '%-34s %-9s %11s %12s %9s %9s %7s\n' "$@"; }
+header() { row "" scenario connections requests/s p50_ms p99_ms errors; }
+
+if [ "$mode" = table ]; then
+  write_config "$backend" "$([ "${STANDBY:-0}" = 1 ] && echo standby)" "$work/server.conf"
+  start_servers "$server" "${PROCESSES:-1}" "$work/server.conf"
+  seed
+  echo "backend $backend, ${PROCESSES:-1} process(es) on port(s) ${ports[*]}"
+  warm_up
+  header
+  for scenario in ${SCENARIOS:-opponent mixed clock}; do
+    for c in ${CONNECTIONS:-1 16 64}; do
+      read -r rps p50 p99 errors <<<"$(measure "$scenario" "$c")"
+      row "" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors"
+    done
   done
+  exit 0
+fi
+
+c=${CONNECTIONS:-64}
+declare -A rate
+echo "load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+echo "pinning: servers ${SERVER_CPUS:-none}, primary ${DATABASE_CPUS:-none}, standby ${STANDBY_CPUS:-none}, wrk ${LOAD_CPUS:-none}"
+header
+# The same first core set for both, one process each.
+first_cpus=${SERVER_CPUS%% *}
+write_config "$backend" "" "$work/ratio.conf"
+for program in minimal server; do
+  SERVER_CPUS=$first_cpus start_servers "$([ $program = minimal ] && echo "$minimal" || echo "$server")" 1 "$work/ratio.conf"
+  [ $program = minimal ] || seed
+  warm_up
+  for scenario in opponent mixed; do
+    read -r rps p50 p99 errors <<<"$(measure "$scenario" "$c")"
+    rate[$program-$scenario]=$rps
+    row "$program ($backend, 1 process)" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors"
+  done
+  stop_servers
 done
+write_config postgresql standby "$work/scale.conf"
+for count in 1 3; do
+  start_servers "$server" "$count" "$work/scale.conf"
+  [ "$count" -gt 1 ] || seed
+  warm_up
+  for scenario in opponent mixed; do
+    read -r rps p50 p99 errors <<<"$(measure "$scenario" "$c")"
+    rate[p$count-$scenario]=$rps
+    row "server (postgresql+standby, $count)" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors"
+  done
+  stop_servers
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+echo "server / minimal server ($backend): opponent $(ratio "${rate[server-opponent]}" "${rate[minimal-opponent]}")x, mixed $(ratio "${rate[server-mixed]}" "${rate[minimal-mixed]}")x"
+echo "3 processes / 1 (postgresql, reads on the standby): opponent $(ratio "${rate[p3-opponent]}" "${rate[p1-opponent]}")x, mixed $(ratio "${rate[p3-mixed]}" "${rate[p1-mixed]}")x"
+echo "load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)"
