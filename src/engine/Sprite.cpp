@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/Assets.h"
+#include "engine/Director.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -90,20 +91,34 @@ bool SpriteFrameCache::AddSpriteFramesWithFile(const std::string& plist) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    auto frames = ParsePlist(text.str());
+    std::string texture;
+    auto frames = ParseSheet(text.str(), &texture);
     if (frames.empty()) {
         LogWarning("SpriteFrameCache: sheet %s has no frames", plist.c_str());
         return false;
     }
-    for (const auto& [name, size] : frames) {
-        AddFrame(plist, name, size);
+    if (texture.empty()) {
+        texture = plist.substr(0, plist.rfind('.')) + ".png";
+    }
+    // Frame rectangles are the picture's pixels; the sprites' sizes are points, as for files.
+    float scale = Director::getInstance()->ContentScaleFactor();
+    if (scale <= 0) {
+        scale = 1;
+    }
+    for (const auto& [name, frame] : frames) {
+        const Size pixels = frame.Pixels();
+        Frames()[name] = Frame{plist,
+                               {pixels.width / scale, pixels.height / scale},
+                               texture,
+                               frame.rect,
+                               frame.rotated};
     }
     Sheets()[plist] = true;
     return true;
 }
 
 void SpriteFrameCache::AddFrame(const std::string& sheet, const std::string& name, Size size) {
-    Frames()[name] = Frame{sheet, size};
+    Frames()[name] = Frame{sheet, size, "", {}, false};
     Sheets()[sheet] = true;
 }
 
@@ -164,8 +179,8 @@ struct PlistReader {
     }
 };
 
-// "{{x,y},{w,h}}" -> (w, h); "{w,h}" -> (w, h).
-std::optional<Size> SizeFromBraces(const std::string& value, bool rect) {
+// "{{x,y},{w,h}}" -> (x, y, w, h); "{w,h}" -> (0, 0, w, h).
+std::optional<Rect> RectFromBraces(const std::string& value, bool rect) {
     std::string digits;
     for (char c : value) {
         digits += (c == '{' || c == '}' || c == ',') ? ' ' : c;
@@ -178,13 +193,33 @@ std::optional<Size> SizeFromBraces(const std::string& value, bool rect) {
             return std::nullopt;
         }
     }
-    return rect ? Size{n[2], n[3]} : Size{n[0], n[1]};
+    return rect ? Rect{n[0], n[1], n[2], n[3]} : Rect{0, 0, n[0], n[1]};
 }
 
 }  // namespace
 
 std::map<std::string, Size> SpriteFrameCache::ParsePlist(const std::string& text) {
-    std::map<std::string, Size> frames;
+    std::map<std::string, Size> sizes;
+    for (const auto& [name, frame] : ParseSheet(text, nullptr)) {
+        sizes[name] = frame.Pixels();
+    }
+    return sizes;
+}
+
+std::map<std::string, SpriteFrameCache::SheetFrame> SpriteFrameCache::ParseSheet(
+    const std::string& text, std::string* texture) {
+    if (texture != nullptr) {
+        // "<key>textureFileName</key><string>Field.png</string>" in the metadata.
+        const std::string key = "<key>textureFileName</key>";
+        const size_t at = text.find(key);
+        const size_t open = at == std::string::npos ? at : text.find("<string>", at + key.size());
+        const size_t close = open == std::string::npos ? open : text.find("</string>", open);
+        *texture = close == std::string::npos ? "" : text.substr(open + 8, close - open - 8);
+        if (texture->find('/') != std::string::npos || texture->find("..") != std::string::npos) {
+            texture->clear();  // a picture beside the sheet, nowhere else
+        }
+    }
+    std::map<std::string, SheetFrame> frames;
     PlistReader reader{text};
     // Find <key>frames</key> at the top dictionary, then read its dictionary of frames.
     int depth = 0;
@@ -205,16 +240,16 @@ std::map<std::string, Size> SpriteFrameCache::ParsePlist(const std::string& text
             std::string name;
             int inner = 0;
             bool rotated = false;
-            // The frame's size, and whether a field has given it yet (a plain pair rather than
-            // an optional, which GCC 12 took for maybe-uninitialized when inlined).
-            Size size{};
+            // The frame's rectangle, and whether a field has given it yet (a plain pair rather
+            // than an optional, which GCC 12 took for maybe-uninitialized when inlined).
+            Rect size{};
             bool sized = false;
             std::string field;
             for (tag = reader.NextTag(); !tag.empty(); tag = reader.NextTag()) {
                 if (tag == "dict") {
                     ++inner;
                     if (inner == 1) {
-                        size = Size{};
+                        size = Rect{};
                         sized = false;
                         rotated = false;
                     }
@@ -223,7 +258,7 @@ std::map<std::string, Size> SpriteFrameCache::ParsePlist(const std::string& text
                         return frames;  // end of the frames dictionary
                     }
                     if (inner == 1 && !name.empty()) {
-                        frames[name] = rotated ? Size{size.height, size.width} : size;
+                        frames[name] = SheetFrame{size, rotated};
                     }
                     --inner;
                 } else if (tag == "key") {
@@ -236,12 +271,12 @@ std::map<std::string, Size> SpriteFrameCache::ParsePlist(const std::string& text
                 } else if (tag == "string" && inner == 1) {
                     std::string value = reader.TextUntilTag();
                     if (field == "frame" || field == "textureRect") {
-                        const std::optional<Size> parsed = SizeFromBraces(value, true);
-                        size = parsed.value_or(Size{});
+                        const std::optional<Rect> parsed = RectFromBraces(value, true);
+                        size = parsed.value_or(Rect{});
                         sized = parsed.has_value();
                     } else if ((field == "sourceSize" || field == "spriteSourceSize") && !sized) {
-                        const std::optional<Size> parsed = SizeFromBraces(value, false);
-                        size = parsed.value_or(Size{});
+                        const std::optional<Rect> parsed = RectFromBraces(value, false);
+                        size = parsed.value_or(Rect{});
                         sized = parsed.has_value();
                     }
                 } else if ((tag == "true/" || tag == "true") && inner == 1 &&
@@ -251,7 +286,7 @@ std::map<std::string, Size> SpriteFrameCache::ParsePlist(const std::string& text
                            (field == "width" || field == "height")) {
                     std::string digits = "0";
                     const float v = std::stof(digits += reader.TextUntilTag());
-                    (field == "width" ? size.width : size.height) = v;
+                    (field == "width" ? size.size.width : size.size.height) = v;
                     sized = true;
                 }
             }

@@ -53,7 +53,19 @@ class SpriteFrameCache {
 public:
     struct Frame {
         std::string sheet;
-        Size size;
+        Size size;             // points
+        std::string texture;   // the sheet's picture ("Field.png"); empty for a frame added by hand
+        Rect rect;             // where the frame lies in that picture, in its pixels, as stored
+        bool rotated = false;  // stored turned a quarter clockwise
+    };
+    // A frame as a sheet describes it: its rectangle in the sheet's picture (pixels) and whether
+    // it is stored turned.
+    struct SheetFrame {
+        Rect rect;
+        bool rotated = false;
+        Size Pixels() const {
+            return rotated ? Size{rect.size.height, rect.size.width} : rect.size;
+        }
     };
 
     // Registers every frame of the sheet file under the asset path (the frame names and sizes of
@@ -66,6 +78,10 @@ public:
     static void Reset();
     // Frame names and sizes of plist text (exposed for tests).
     static std::map<std::string, Size> ParsePlist(const std::string& text);
+    // The frames of plist text with their rectangles, and the sheet's picture named in its
+    // metadata (empty when it names none).
+    static std::map<std::string, SheetFrame> ParseSheet(const std::string& text,
+                                                        std::string* texture);
 };
 
 }  // namespace engine

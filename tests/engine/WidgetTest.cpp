@@ -72,6 +72,14 @@ TEST_F(WidgetTest, SpritesFallBackToBlankAndReadSheets) {
     auto frames = SpriteFrameCache::ParsePlist(plist);
     EXPECT_EQ(frames,
               (std::map<std::string, Size>{{"enemy_1.png", {120, 80}}, {"enemy_2.png", {60, 50}}}));
+    // Where each frame lies in the sheet's picture, and which picture that is.
+    std::string texture;
+    auto sheet = SpriteFrameCache::ParseSheet(plist, &texture);
+    EXPECT_EQ(texture, "Field.png");
+    EXPECT_EQ(sheet["enemy_2.png"].rect.origin, (Vec2{2, 90}));
+    EXPECT_EQ(sheet["enemy_2.png"].rect.size, (Size{50, 60}));
+    EXPECT_TRUE(sheet["enemy_2.png"].rotated);
+    EXPECT_FALSE(sheet["enemy_1.png"].rotated);
 
     TempDir assets("realmtap-assets");
     const std::string hd = assets / "hd";

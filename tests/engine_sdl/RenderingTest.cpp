@@ -1,6 +1,7 @@
 // What the window draws, read back from a capture of the design area: colours of tinted and faded
 // sprites, clipping edges, placeholder sizes, text and progress timers.
 #include <cmath>
+#include <fstream>
 
 #include "WindowFixture.h"
 #include "engine/ClippingNode.h"
@@ -116,6 +117,56 @@ TEST_F(RenderingTest, ClippedChildrenAreCutAtTheClipEdge) {
     EXPECT_EQ(Brightness(Pixel(139, 459)), 255);
     EXPECT_EQ(Brightness(Pixel(140, 430)), 0);
     EXPECT_EQ(Brightness(Pixel(60, 460)), 0);
+}
+
+TEST_F(RenderingTest, FramesOfASheetAreCutFromItsPicture) {
+    // A sheet of three 20 x 10 pixel cells, red, green and blue; the blue one is stored turned a
+    // quarter clockwise (10 x 20), as sheet packers store frames.
+    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, 50, 20, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(sheet, nullptr, SDL_MapRGBA(sheet->format, 0, 0, 0, 0));
+    SDL_Rect red{0, 0, 20, 10}, green{20, 0, 20, 10}, blue{40, 0, 10, 20};
+    SDL_FillRect(sheet, &red, SDL_MapRGBA(sheet->format, 255, 0, 0, 255));
+    SDL_FillRect(sheet, &green, SDL_MapRGBA(sheet->format, 0, 255, 0, 255));
+    SDL_FillRect(sheet, &blue, SDL_MapRGBA(sheet->format, 0, 0, 255, 255));
+    ASSERT_EQ(IMG_SavePNG(sheet, (root_ + "/hd/Cells.png").c_str()), 0);
+    SDL_FreeSurface(sheet);
+    std::ofstream(root_ + "/hd/Cells.plist") << R"(<plist><dict><key>frames</key><dict>
+      <key>red.png</key><dict><key>frame</key><string>{{0,0},{20,10}}</string></dict>
+      <key>green.png</key><dict><key>frame</key><string>{{20,0},{20,10}}</string></dict>
+      <key>blue.png</key><dict><key>frame</key><string>{{40,0},{10,20}}</string>
+        <key>rotated</key><true/></dict>
+    </dict><key>metadata</key><dict><key>textureFileName</key><string>Cells.png</string></dict>
+    </dict></plist>)";
+    ASSERT_TRUE(SpriteFrameCache::AddSpriteFramesWithFile("Cells.plist"));
+
+    struct Case {
+        const char* frame;
+        SDL_Color colour;
+    } cases[] = {{"red.png", {255, 0, 0, 255}},
+                 {"green.png", {0, 255, 0, 255}},
+                 {"blue.png", {0, 0, 255, 255}}};
+    auto sprite = Sprite::CreateWithSpriteFrameName("red.png");
+    sprite->SetAnchorPoint({0, 0});
+    sprite->SetPosition(100, 100);
+    scene_->AddChild(sprite);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        // Frames of one sprite played one after another, as an effect's animation does.
+        sprite->SetSpriteFrame(c.frame);
+        EXPECT_EQ(sprite->ContentSize(), (Size{20, 10}));
+        Capture();
+        const SDL_Rect box = LitBounds();
+        EXPECT_EQ(box.x, 100);
+        EXPECT_EQ(box.y, 100);
+        EXPECT_EQ(box.w, 20);
+        EXPECT_EQ(box.h, 10);
+        for (auto [x, y] : {std::pair{101, 101}, {118, 108}, {110, 105}}) {
+            const SDL_Color got = Pixel(x, y);
+            EXPECT_EQ(got.r, c.colour.r);
+            EXPECT_EQ(got.g, c.colour.g);
+            EXPECT_EQ(got.b, c.colour.b);
+        }
+    }
 }
 
 TEST_F(RenderingTest, AMissingImageIsAPlaceholderOfItsTableSize) {

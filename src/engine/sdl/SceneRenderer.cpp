@@ -139,9 +139,27 @@ void SceneRenderer::DrawNode(const Node& node, const DrawState& state) {
     }
 }
 
+const SpriteFrameCache::Frame* SceneRenderer::SheetFrameOf(const Sprite& sprite,
+                                                           const Texture** texture) {
+    if (sprite.FrameName().empty()) {
+        return nullptr;
+    }
+    const SpriteFrameCache::Frame* frame = SpriteFrameCache::Find(sprite.FrameName());
+    if (frame == nullptr || frame->texture.empty() || frame->rect.size.width <= 0 ||
+        frame->rect.size.height <= 0) {
+        return nullptr;
+    }
+    *texture = textures_.Image(frame->texture, sprite.ContentSize(), box_.scale);
+    // The sheet's picture must be a real file: a placeholder has no frames in it.
+    if (*texture == nullptr || !textures_.IsLoadedFile(frame->texture)) {
+        return nullptr;
+    }
+    return frame;
+}
+
 const Texture* SceneRenderer::SpriteTexture(const Sprite& sprite) {
-    // A sheet frame is drawn from a loose file of the frame's name when there is one, else as the
-    // frame's placeholder: the sheets' frame rectangles are not kept by the engine.
+    // A sheet frame without its sheet's picture is drawn from a loose file of the frame's name
+    // when there is one, else as the frame's placeholder.
     if (!sprite.FrameName().empty()) {
         return textures_.Image(sprite.FrameName(), sprite.ContentSize(), box_.scale);
     }
@@ -152,6 +170,11 @@ const Texture* SceneRenderer::SpriteTexture(const Sprite& sprite) {
 }
 
 void SceneRenderer::DrawSprite(const Sprite& sprite, const DrawState& state) {
+    const Texture* sheet = nullptr;
+    if (const SpriteFrameCache::Frame* frame = SheetFrameOf(sprite, &sheet)) {
+        DrawSheetFrame(sprite, *frame, sheet, state);
+        return;
+    }
     const Texture* texture = SpriteTexture(sprite);
     if (texture == nullptr) {
         return;
@@ -161,6 +184,35 @@ void SceneRenderer::DrawSprite(const Sprite& sprite, const DrawState& state) {
     float v0 = sprite.IsFlippedY() ? 1.0f : 0.0f;
     Rect uv{u0, v0, sprite.IsFlippedX() ? -1.0f : 1.0f, sprite.IsFlippedY() ? -1.0f : 1.0f};
     DrawRect(texture, state, {0, 0, size.width, size.height}, uv, state.color, state.opacity);
+}
+
+// A frame cut from its sheet's picture: its rectangle's texture coordinates, turned back a quarter
+// when the sheet stores it turned, mirrored as the sprite asks.
+void SceneRenderer::DrawSheetFrame(const Sprite& sprite, const SpriteFrameCache::Frame& frame,
+                                   const Texture* sheet, const DrawState& state) {
+    const float tw = static_cast<float>(sheet->width), th = static_cast<float>(sheet->height);
+    const float u0 = frame.rect.MinX() / tw, u1 = frame.rect.MaxX() / tw;
+    const float v0 = frame.rect.MinY() / th, v1 = frame.rect.MaxY() / th;
+    const Size size = sprite.ContentSize();
+    float left = 0, right = size.width, bottom = 0, top = size.height;
+    if (sprite.IsFlippedX()) {
+        std::swap(left, right);
+    }
+    if (sprite.IsFlippedY()) {
+        std::swap(bottom, top);
+    }
+    if (!frame.rotated) {
+        DrawRect(sheet, state, {left, bottom, right - left, top - bottom},
+                 {u0, v0, u1 - u0, v1 - v0}, state.color, state.opacity);
+        return;
+    }
+    // Stored turned clockwise: the frame's bottom left is the stored top left, its bottom right
+    // the stored bottom left, its top right the stored bottom right.
+    const std::vector<Corner> corners{{{left, bottom}, {u0, v0}},
+                                      {{right, bottom}, {u0, v1}},
+                                      {{right, top}, {u1, v1}},
+                                      {{left, top}, {u1, v0}}};
+    DrawTriangles(sheet, state, corners, {0, 1, 2, 0, 2, 3}, state.color, state.opacity);
 }
 
 void SceneRenderer::DrawLabel(const Label& label, const DrawState& state) {

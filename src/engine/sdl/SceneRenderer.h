@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Renderer.h"
+#include "engine/Sprite.h"
 #include "engine/sdl/Letterbox.h"
 
 struct SDL_Renderer;
@@ -68,6 +69,10 @@ private:
                        const std::vector<Corner>& corners, const std::vector<int>& indices,
                        Color3 color, std::uint8_t alpha);
     const Texture* SpriteTexture(const Sprite& sprite);
+    // The sheet frame a sprite shows and its sheet's picture, when the picture is there.
+    const SpriteFrameCache::Frame* SheetFrameOf(const Sprite& sprite, const Texture** texture);
+    void DrawSheetFrame(const Sprite& sprite, const SpriteFrameCache::Frame& frame,
+                        const Texture* sheet, const DrawState& state);
     PixelRect DesignRectToPixels(const Rect& rect) const;
     void ApplyClip();
 

@@ -117,7 +117,7 @@ const Texture* TextureCache::Image(const std::string& name, Size size, float pix
             SDL_Surface* surface = IMG_Load(path.c_str());
             if (surface == nullptr) {
                 LogWarning("TextureCache: cannot read %s (%s); drawing a placeholder", path.c_str(),
-                    IMG_GetError());
+                           IMG_GetError());
             } else {
                 ++filesLoaded_;
                 texture = Upload(surface);
@@ -125,7 +125,7 @@ const Texture* TextureCache::Image(const std::string& name, Size size, float pix
         } else if (StyleOfArt(name).kind != ArtKind::Holder) {
             // Every picture of the game is drawn by tools/art; one without a file is new or
             // misspelt. Said once: the name is looked up here only the first time.
-            Log("TextureCache: no picture %s; drawing its placeholder", name.c_str());
+            LogWarning("TextureCache: no picture %s; drawing its placeholder", name.c_str());
         }
         file = files_.emplace(name, texture).first;
     }

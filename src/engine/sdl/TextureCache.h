@@ -41,6 +41,11 @@ public:
     // A label line in white (the caller tints it); nullptr for an empty line.
     const Texture* Text(const std::string& line, const std::string& font, int pixelSize,
                         int outline);
+    // True when `name` was read from a file (not a placeholder); asks Image first.
+    bool IsLoadedFile(const std::string& name) const {
+        auto found = files_.find(name);
+        return found != files_.end() && found->second.texture != nullptr;
+    }
     // Plain white, for shapes the renderer tints (the text caret).
     const Texture* White();
     // Called once per presented frame: forgets text lines unused for a while.
