@@ -140,14 +140,27 @@ engine::Node* PlayLayer() {
     return std::strcmp(layer->Kind(), "Game") == 0 ? layer : nullptr;
 }
 
+// The tags above as bits, so that checking a child costs one test (a tag past 63 stops the
+// build here).
+constexpr std::uint64_t ClosedByBackBits() {
+    std::uint64_t bits = 0;
+    for (int tag : kClosedByBack) {
+        if (tag < 0 || tag >= 64) {
+            throw "a popup tag outside 0..63 needs a wider mask";
+        }
+        bits |= std::uint64_t{1} << tag;
+    }
+    return bits;
+}
+constexpr std::uint64_t kClosedByBackBits = ClosedByBackBits();
+
 // True when a popup the player closes with the back key is up: one walk over the layer's
 // children instead of a lookup per popup tag.
 bool ClosableByBackIsUp(const engine::Node& layer) {
     for (const auto& child : layer.Children()) {
-        for (int tag : kClosedByBack) {
-            if (child->Tag() == tag) {
-                return true;
-            }
+        const int tag = child->Tag();
+        if (tag >= 0 && tag < 64 && ((kClosedByBackBits >> tag) & 1) != 0) {
+            return true;
         }
     }
     return false;

@@ -392,8 +392,14 @@ void CRijndael::DecryptBlock(const unsigned char* in, unsigned char* result) {
 }
 
 void CRijndael::Xor(unsigned char* buff, const unsigned char* chainValue) const {
-    for (int i = 0; i < blockSize; ++i) {
-        buff[i] ^= chainValue[i];
+    // Eight bytes at a time (every block size is a multiple of eight).
+    for (int i = 0; i < blockSize; i += 8) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, buff + i, 8);
+        std::memcpy(&b, chainValue + i, 8);
+        a ^= b;
+        std::memcpy(buff + i, &a, 8);
     }
 }
 
@@ -434,6 +440,13 @@ void CRijndael::Decrypt(const unsigned char* in, unsigned char* result, std::siz
     for (std::size_t offset = 0; offset < n; offset += size) {
         const unsigned char* input = in + offset;
         unsigned char* output = result + offset;
+        if (iMode == CBC && input != output) {
+            // The input block stays where it is: it is the next chain value as it stands.
+            DecryptBlock(input, output);
+            Xor(output, chain);
+            std::memcpy(chain, input, size);
+            continue;
+        }
         // The input block becomes the next chain value; keep it in case output overwrites it.
         std::memcpy(saved, input, size);
         if (iMode == CBC) {
