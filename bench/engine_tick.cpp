@@ -1,14 +1,55 @@
-// One Director tick of a busy screen: how much of a 16.7 ms frame the scene graph itself costs.
+// One Director tick of a busy screen: how much of a 16.7 ms frame the scene graph itself costs,
+// and how many allocations a tick (or a tap) makes: this program counts every operator new.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
 #include "engine/Actions.h"
+#include "engine/Assets.h"
 #include "engine/Director.h"
+#include "engine/Menu.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 
 namespace {
+std::atomic<std::uint64_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+namespace {
 
 using namespace engine;
+
+// Allocations from here to the end of the benchmark's loop, per iteration.
+class AllocationCount {
+public:
+    AllocationCount() : start_(allocations.load()) {}
+    void Report(benchmark::State& state, const char* name) const {
+        const double made = static_cast<double>(allocations.load() - start_);
+        state.counters[name] =
+            state.iterations() > 0 ? made / static_cast<double>(state.iterations()) : 0;
+    }
+
+private:
+    std::uint64_t start_;
+};
 
 Ref<Scene> FreshScene() {
     Director* director = Director::getInstance();
@@ -35,9 +76,12 @@ void BM_TickAnimatedNodes(benchmark::State& state) {
         })));
     }
     Director* director = Director::getInstance();
+    director->Tick(1.0 / 60.0);  // the first tick sizes the reused lists
+    const AllocationCount count_allocations;
     for (auto _ : state) {
         director->Tick(1.0 / 60.0);
     }
+    count_allocations.Report(state, "allocs_per_tick");
     state.SetItemsProcessed(state.iterations() * count);
     director->Reset();
 }
@@ -53,9 +97,12 @@ void BM_TickIdleNodes(benchmark::State& state) {
         (i % 2 == 0 ? scene.get() : scene->Children().back().get())->AddChild(node);
     }
     Director* director = Director::getInstance();
+    director->Tick(1.0 / 60.0);  // the first tick sizes the reused lists
+    const AllocationCount count_allocations;
     for (auto _ : state) {
         director->Tick(1.0 / 60.0);
     }
+    count_allocations.Report(state, "allocs_per_tick");
     state.SetItemsProcessed(state.iterations() * count);
     director->Reset();
 }
@@ -73,13 +120,53 @@ void BM_TickTimers(benchmark::State& state) {
                        [&fired](float) { ++fired; });
     }
     Director* director = Director::getInstance();
+    director->Tick(1.0 / 60.0);  // the first tick sizes the reused lists
+    const AllocationCount count_allocations;
     for (auto _ : state) {
         director->Tick(1.0 / 60.0);
     }
+    count_allocations.Report(state, "allocs_per_tick");
     benchmark::DoNotOptimize(fired);
     director->Reset();
 }
 BENCHMARK(BM_TickTimers)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// A tap on a screen of 40 menus of three buttons each beside a full-screen listener, as the play
+// scene's deck and tabs are: touch dispatch finds the listeners and asks them front to back.
+void BM_TapThroughMenus(benchmark::State& state) {
+    auto scene = FreshScene();
+    ImageCatalog::Register("button.png", {60, 30});
+    for (int m = 0; m < 40; ++m) {
+        auto panel = Node::Create();
+        scene->AddChild(panel);
+        for (int filler = 0; filler < 10; ++filler) {
+            panel->AddChild(Sprite::Create("button.png"));  // art without listeners
+        }
+        std::vector<Ref<MenuItem>> items;
+        for (int i = 0; i < 3; ++i) {
+            auto item = MenuItemImage::Create("button.png", "button.png", [](MenuItem*) {});
+            item->SetPosition(static_cast<float>(30 + 120 * i), static_cast<float>(15 * m));
+            items.push_back(item);
+        }
+        panel->AddChild(Menu::Create(items));
+    }
+    auto field = Node::Create();
+    scene->AddChild(field, -1);
+    auto listener = Make<TouchListener>();
+    int taps = 0;
+    listener->onBegan = [&taps](const Touch&) { return ++taps > 0; };
+    field->AddTouchListener(listener);
+    Director* director = Director::getInstance();
+    director->Tap({197, 650});  // the first tap sizes the reused lists
+    const AllocationCount count_allocations;
+    for (auto _ : state) {
+        director->Tap({197, 650});  // above every button: every menu is asked, none takes it
+    }
+    count_allocations.Report(state, "allocs_per_tap");
+    benchmark::DoNotOptimize(taps);
+    director->Reset();
+}
+BENCHMARK(BM_TapThroughMenus)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
