@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,12 +20,14 @@ struct Result {
     std::string output;
 };
 
-// Runs the program with `args` (and `env` assignments in front), capturing stdout and stderr.
-Result RunProgram(const std::string& args, const std::string& env = "") {
+// Runs the program (a copy of it when `program` is given) with `args` and `env` assignments in
+// front, capturing stdout and stderr.
+Result RunProgram(const std::string& args, const std::string& env = "",
+                  const std::string& program = REALMTAP_APP) {
     char out[] = "/tmp/realmtap-run-XXXXXX";
     int fd = ::mkstemp(out);
     ::close(fd);
-    std::string command = env + " " + REALMTAP_APP + " " + args + " >" + out + " 2>&1";
+    std::string command = env + " " + program + " " + args + " >" + out + " 2>&1";
     int raw = std::system(command.c_str());
     Result result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -162,4 +165,54 @@ TEST_F(ProgramTest, AQuitRequestSavesAndEndsTheGame) {
     const std::string before = read(dir_ + "/before"), after = read(dir_ + "/after");
     ASSERT_FALSE(before.empty()) << read(out);
     EXPECT_GT(std::stod(after), std::stod(before)) << "saved on the way out";
+}
+
+TEST_F(ProgramTest, WithoutItsDataItRefusesBeforeOpeningAWindow) {
+    const std::string copy = dir_ + "/prefix/bin/realmtap";
+    std::filesystem::create_directories(dir_ + "/prefix/bin");
+    std::error_code code;
+    std::filesystem::create_hard_link(REALMTAP_APP, copy, code);
+    if (code) {
+        std::filesystem::copy_file(REALMTAP_APP, copy);
+    }
+    Result run = RunProgram("--store " + dir_ + "/game", "REALMTAP_ASSETS_DIR=", copy);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("no game data found"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(dir_ + "/prefix/share/realmtap (the install prefix)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/game"));
+}
+
+// A player sees warnings and errors; every step with --verbose or log_level = info. The log also
+// goes to the XDG state folder, for the player alone.
+TEST_F(ProgramTest, TheLogShowsWarningsUnlessVerboseAndGoesToTheStateFolder) {
+    std::ofstream(dir_ + "/config") << "device_language = en\n";
+    const std::string shot = "--config " + dir_ + "/config --store " + dir_ +
+                             "/game --screenshot " + dir_ + "/shot.png --after 1";
+    const std::string env = "XDG_STATE_HOME=" + dir_ + "/state";
+    const std::string log = dir_ + "/state/realmtap/realmtap.log";
+    Result quiet = RunProgram(shot, env);
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_EQ(quiet.output.find("DesktopWindow:"), std::string::npos) << quiet.output;
+    struct stat info {};
+    ASSERT_EQ(::stat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    Result verbose = RunProgram(shot + " --verbose", env);
+    ASSERT_EQ(verbose.status, 0) << verbose.output;
+    EXPECT_NE(verbose.output.find("DesktopWindow:"), std::string::npos) << verbose.output;
+    std::ifstream in(log);
+    std::stringstream logged;
+    logged << in.rdbuf();
+    EXPECT_NE(logged.str().find("DesktopWindow:"), std::string::npos);
+
+    std::ofstream(dir_ + "/config", std::ios::app) << "log_level = info\n";
+    Result configured = RunProgram(shot, env);
+    ASSERT_EQ(configured.status, 0) << configured.output;
+    EXPECT_NE(configured.output.find("DesktopWindow:"), std::string::npos) << configured.output;
+    std::ofstream(dir_ + "/config", std::ios::app) << "log_level = chatty\n";
+    Result wrong = RunProgram(shot, env);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.output.find("log_level"), std::string::npos) << wrong.output;
 }
