@@ -304,3 +304,141 @@ TEST(Health, AnswersWhileTheEmbeddedDatabaseDoes) {
 
 }  // namespace
 }  // namespace server_tests
+
+namespace server_tests {
+namespace {
+
+// The first released schema, as it was shipped.
+const char* const kFirstReleasedSchema = R"sql(
+CREATE TABLE players (
+    user_id     TEXT PRIMARY KEY,
+    name        TEXT NOT NULL,
+    race        INTEGER NOT NULL,
+    level       INTEGER NOT NULL,
+    stat_data   TEXT NOT NULL,
+    skill_data  TEXT NOT NULL,
+    buff_text   TEXT NOT NULL,
+    fighters    INTEGER NOT NULL,
+    client_time BIGINT NOT NULL,
+    saved_at    BIGINT NOT NULL
+);
+CREATE INDEX players_by_race_level ON players (race, level, fighters, user_id);
+CREATE INDEX players_by_saved_at ON players (saved_at);
+
+CREATE TABLE names (
+    name        TEXT PRIMARY KEY,
+    user_id     TEXT,
+    reserved_at BIGINT NOT NULL
+);
+CREATE INDEX names_by_user ON names (user_id);
+
+CREATE TABLE supports (
+    id           BIGSERIAL PRIMARY KEY,
+    supporter_id TEXT NOT NULL,
+    name         TEXT NOT NULL,
+    at           BIGINT NOT NULL
+);
+CREATE INDEX supports_by_supporter ON supports (supporter_id);
+
+CREATE TABLE wars (
+    id         BIGSERIAL PRIMARY KEY,
+    started_at BIGINT NOT NULL,
+    ends_at    BIGINT NOT NULL,
+    ended_at   BIGINT
+);
+CREATE UNIQUE INDEX wars_one_running ON wars ((true)) WHERE ended_at IS NULL;
+
+CREATE TABLE war_kills (
+    id       BIGSERIAL PRIMARY KEY,
+    war_id   BIGINT NOT NULL REFERENCES wars (id),
+    user_id  TEXT NOT NULL,
+    god_race INTEGER NOT NULL,
+    kills    INTEGER NOT NULL,
+    at       BIGINT NOT NULL
+);
+
+CREATE TABLE war_scores (
+    war_id     BIGINT NOT NULL REFERENCES wars (id),
+    user_id    TEXT NOT NULL,
+    name       TEXT NOT NULL,
+    race       INTEGER NOT NULL,
+    kills      BIGINT NOT NULL,
+    updated_at BIGINT NOT NULL,
+    PRIMARY KEY (war_id, user_id)
+);
+CREATE INDEX war_scores_ranking ON war_scores (war_id, race, kills DESC, updated_at, user_id);
+
+CREATE TABLE war_rewards (
+    war_id  BIGINT NOT NULL REFERENCES wars (id),
+    user_id TEXT NOT NULL,
+    gems    BIGINT NOT NULL,
+    paid_at BIGINT NOT NULL,
+    PRIMARY KEY (war_id, user_id)
+);
+
+CREATE TABLE coupons (
+    code       TEXT PRIMARY KEY,
+    item       TEXT NOT NULL,
+    uses_max   INTEGER NOT NULL,
+    uses       INTEGER NOT NULL DEFAULT 0,
+    created_at BIGINT NOT NULL,
+    CHECK (uses_max = 0 OR uses <= uses_max)
+);
+
+CREATE TABLE coupon_redemptions (
+    code    TEXT NOT NULL REFERENCES coupons (code),
+    user_id TEXT NOT NULL,
+    at      BIGINT NOT NULL,
+    PRIMARY KEY (code, user_id)
+);
+
+CREATE TABLE mail (
+    seq         BIGSERIAL PRIMARY KEY,
+    mail_id     TEXT NOT NULL UNIQUE,
+    user_id     TEXT NOT NULL,
+    sender_name TEXT NOT NULL,
+    message     TEXT NOT NULL,
+    item        TEXT NOT NULL,
+    sent_at     BIGINT NOT NULL,
+    deleted_at  BIGINT
+);
+CREATE INDEX mail_by_user ON mail (user_id, deleted_at, seq);
+
+CREATE TABLE backups (
+    user_id  TEXT PRIMARY KEY,
+    data     TEXT NOT NULL,
+    saved_at BIGINT NOT NULL
+);
+
+CREATE TABLE bans (
+    user_id   TEXT PRIMARY KEY,
+    banned_at BIGINT NOT NULL
+);
+)sql";
+
+// A database made by the first released schema (one step of many statements, version 1, war ids
+// from a sequence) goes on from step 2; its wars stay, and after a crash that made the sequence
+// jump (4 -> 36) the next war is still one more than the last.
+TEST_F(PgFaults, ADatabaseOfTheFirstSchemaIsMigratedAndItsWarIdsGoOnFromTheLast) {
+    {
+        PgConnection old(schema_.primary);
+        old.Run(kFirstReleasedSchema);
+        old.Run(
+            "INSERT INTO wars (started_at, ends_at, ended_at) VALUES (1, 2, 2), (3, 4, 4), "
+            "(5, 6, 6), (7, 8, 8)");
+        old.Run("SELECT setval('wars_id_seq', 36)");
+        old.Run("CREATE TABLE schema_version (version INTEGER NOT NULL)");
+        old.Run("INSERT INTO schema_version (version) VALUES (1)");
+    }
+    PgStorage storage(settings_);
+    EXPECT_EQ(storage.SchemaVersion(), PgStorage::CurrentSchemaVersion());
+    ASSERT_TRUE(storage.FindWar(4));
+    EXPECT_EQ(storage.StartWar(100, 1000).id, 5);
+    EXPECT_EQ(storage.StartWar(200, 1000).id, 6);
+    EXPECT_EQ(*storage.FindWar(5)->endedAt, 200) << "starting a war ends the running one";
+    storage.SaveTeam(SomeTeam("a"));
+    EXPECT_TRUE(storage.LoadTeam("a"));
+}
+
+}  // namespace
+}  // namespace server_tests
