@@ -219,6 +219,29 @@ TEST_F(RenderingTest, RealArtReplacesThePlaceholderAndIsLoadedOnce) {
     EXPECT_EQ(window_->Textures().FilesLoaded(), 1);
 }
 
+TEST_F(RenderingTest, ArtDenserThanTheWindowIsMadeSmallerOnceAndCopiedPixelForPixel) {
+    // Art at two pixels a point in a window of one pixel a point.
+    Director::getInstance()->SetContentScaleFactor(2);
+    WriteImage("field.png", 80, 60, {0, 255, 0, 255});
+    auto field = Sprite::Create("field.png");
+    field->SetAnchorPoint({0, 0});
+    field->SetPosition(100, 100);
+    scene_->AddChild(field);
+    EXPECT_EQ(field->ContentSize(), (Size{40, 30}));
+    Capture();
+    const SDL_Rect box = LitBounds();
+    EXPECT_EQ(box.w, 40);
+    EXPECT_EQ(box.h, 30);
+    EXPECT_EQ(Pixel(120, 115).g, 255);
+    const sdl::Texture* texture = window_->Textures().Image("field.png", {40, 30}, 1.0f);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width, 40);
+    EXPECT_EQ(texture->height, 30);
+    EXPECT_FLOAT_EQ(texture->fileScale, 0.5f);
+    EXPECT_EQ(window_->Textures().FilesLoaded(), 1);
+    Director::getInstance()->SetContentScaleFactor(1);
+}
+
 TEST_F(RenderingTest, LabelsDrawTheirTextInTheirColourWithCjkFallback) {
     auto label = Label::Create("Realmtap", "Thonburi", 30);
     label->SetPosition(197, 500);

@@ -1,5 +1,9 @@
 #include "engine/sdl/DesktopWindow.h"
 
+#include <errno.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -46,6 +50,30 @@ bool IsSoftwareOpenGl(SDL_Renderer* renderer) {
            text.find("Software Rasterizer") != std::string::npos;
 }
 
+// Whether this display's OpenGL runs on the processor, found out in a child process: an OpenGL
+// driver once loaded stays in its process (Mesa's llvmpipe with a thread per core and some 60 MB),
+// so the game's own process loads it only when it is going to draw with it.
+bool ProbeSoftwareOpenGl() {
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return false;
+    }
+    if (pid == 0) {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            ::_exit(2);
+        }
+        SDL_Window* window =
+            SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        SDL_Renderer* renderer =
+            window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        ::_exit(renderer != nullptr && IsSoftwareOpenGl(renderer) ? 1 : 0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
 bool IsBackKey(SDL_Keycode key) {
     return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
 }
@@ -70,6 +98,13 @@ DesktopWindow::~DesktopWindow() {
 }
 
 bool DesktopWindow::Open(const WindowOptions& options, std::string* error) {
+    const bool driverChosen =
+        !options.renderDriver.empty() || SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+    // Asked before this process opens its display (a child shares nothing of it then).
+    if (!driverChosen && SDL_WasInit(SDL_INIT_VIDEO) == 0 && ProbeSoftwareOpenGl()) {
+        Log("DesktopWindow: OpenGL is drawn in software here; using SDL's software renderer");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = std::string("cannot open a display: ") + SDL_GetError();
         return false;
@@ -110,8 +145,6 @@ bool DesktopWindow::Open(const WindowOptions& options, std::string* error) {
         *error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    const bool driverChosen =
-        !options.renderDriver.empty() || SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
     if (!options.renderDriver.empty()) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderDriver.c_str());
     }

@@ -190,7 +190,9 @@ void SceneRenderer::DrawSprite(const Sprite& sprite, const DrawState& state) {
 // when the sheet stores it turned, mirrored as the sprite asks.
 void SceneRenderer::DrawSheetFrame(const Sprite& sprite, const SpriteFrameCache::Frame& frame,
                                    const Texture* sheet, const DrawState& state) {
-    const float tw = static_cast<float>(sheet->width), th = static_cast<float>(sheet->height);
+    // The rectangle is in the file's pixels; the texture may have been made smaller.
+    const float tw = static_cast<float>(sheet->width) / sheet->fileScale;
+    const float th = static_cast<float>(sheet->height) / sheet->fileScale;
     const float u0 = frame.rect.MinX() / tw, u1 = frame.rect.MaxX() / tw;
     const float v0 = frame.rect.MinY() / th, v1 = frame.rect.MaxY() / th;
     const Size size = sprite.ContentSize();

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/Assets.h"
+#include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/sdl/FontLibrary.h"
 #include "engine/sdl/PlaceholderStyle.h"
@@ -107,27 +108,68 @@ Texture TextureCache::Upload(SDL_Surface* surface) {
     return texture;
 }
 
-const Texture* TextureCache::Image(const std::string& name, Size size, float pixelsPerPoint) {
-    // A file is read once, whatever size or scale it is drawn at.
-    auto file = files_.find(name);
-    if (file == files_.end()) {
-        Texture texture;
-        const std::string path = ImageCatalog::PathOf(name);
-        if (name.find("..") == std::string::npos && IsFile(path)) {
-            SDL_Surface* surface = IMG_Load(path.c_str());
-            if (surface == nullptr) {
-                LogWarning("TextureCache: cannot read %s (%s); drawing a placeholder", path.c_str(),
-                           IMG_GetError());
-            } else {
-                ++filesLoaded_;
-                texture = Upload(surface);
-            }
-        } else if (StyleOfArt(name).kind != ArtKind::Holder) {
+Texture TextureCache::LoadFile(const std::string& name, float density) {
+    const std::string path = ImageCatalog::PathOf(name);
+    if (name.find("..") != std::string::npos || !IsFile(path)) {
+        if (StyleOfArt(name).kind != ArtKind::Holder) {
             // Every picture of the game is drawn by tools/art; one without a file is new or
             // misspelt. Said once: the name is looked up here only the first time.
             LogWarning("TextureCache: no picture %s; drawing its placeholder", name.c_str());
         }
-        file = files_.emplace(name, texture).first;
+        return {};
+    }
+    SDL_Surface* surface = IMG_Load(path.c_str());
+    if (surface == nullptr) {
+        LogWarning("TextureCache: cannot read %s (%s); drawing a placeholder", path.c_str(),
+                   IMG_GetError());
+        return {};
+    }
+    ++filesLoaded_;
+    const int fileWidth = surface->w;
+    // The art has more pixels a point than a small window shows: made smaller once here, it is
+    // copied pixel for pixel every frame instead of scaled (the software renderer's costliest
+    // copy), and takes a quarter of the memory at half the density.
+    const float fileDensity = std::max(1.0f, Director::getInstance()->ContentScaleFactor());
+    const float scale = density / fileDensity;
+    if (scale < 0.95f) {
+        const int w = std::max(1, static_cast<int>(std::lround(surface->w * scale)));
+        const int h = std::max(1, static_cast<int>(std::lround(surface->h * scale)));
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_Surface* smaller =
+            argb != nullptr ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)
+                            : nullptr;
+        if (smaller != nullptr && SDL_SoftStretchLinear(argb, nullptr, smaller, nullptr) == 0) {
+            SDL_FreeSurface(surface);
+            surface = smaller;
+            smaller = nullptr;
+        }
+        SDL_FreeSurface(smaller);
+        SDL_FreeSurface(argb);
+    }
+    Texture texture = Upload(surface);
+    if (texture.texture != nullptr && fileWidth > 0) {
+        texture.fileScale = static_cast<float>(texture.width) / static_cast<float>(fileWidth);
+    }
+    return texture;
+}
+
+const Texture* TextureCache::Image(const std::string& name, Size size, float pixelsPerPoint) {
+    // A file is read once, and again only when the window's density (in quarter steps) asks for
+    // it at another size of its own: never above the file's pixels, so any window as dense as the
+    // art or denser shares one texture.
+    const float density = std::clamp(std::round(pixelsPerPoint * 4) / 4, 0.25f, 8.0f);
+    const float fileDensity = std::max(1.0f, Director::getInstance()->ContentScaleFactor());
+    const float shrink = std::min(1.0f, density / fileDensity);
+    auto file = files_.find(name);
+    if (file == files_.end() || (file->second.texture != nullptr && fileDensity_[name] != shrink)) {
+        Texture texture = LoadFile(name, density);
+        if (file != files_.end()) {
+            SDL_DestroyTexture(file->second.texture);
+            file->second = texture;
+        } else {
+            file = files_.emplace(name, texture).first;
+        }
+        fileDensity_[name] = shrink;
     }
     if (file->second.texture != nullptr) {
         return &file->second;

@@ -21,6 +21,9 @@ struct Texture {
     int height = 0;
     // Every pixel fully opaque: drawn at full opacity it is copied without blending.
     bool opaque = false;
+    // The texture's pixels per pixel of its file (below 1 when it was made smaller to fit the
+    // window's density); a rectangle given in the file's pixels times this is in the texture's.
+    float fileScale = 1.0f;
 };
 
 // Every texture the window draws, each made once: image files from the asset folder (SDL2_image),
@@ -65,12 +68,15 @@ private:
         std::uint64_t lastUsed = 0;
     };
     Texture Upload(SDL_Surface* surface);
+    // The file's picture at `density` pixels a point (never above its own), or an empty texture.
+    Texture LoadFile(const std::string& name, float density);
     void DrawCharacterSheet(SDL_Surface* surface, const std::string& name, float pixelsPerPoint,
                             const PlaceholderStyle& style);
 
     SDL_Renderer* renderer_;
     FontLibrary& fonts_;
     std::map<std::string, Texture> files_;         // by name; no texture: no readable file
+    std::map<std::string, float> fileDensity_;     // each file texture's size against its file
     std::map<std::string, Texture> placeholders_;  // by name, size and scale
     Texture white_;
     std::map<std::string, TextEntry> texts_;
