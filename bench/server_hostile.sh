@@ -14,7 +14,7 @@ hostile=${HOSTILE:-2000}
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target realmtap-server >/dev/null
-server=build/release/server/realmtap-server
+server=build/release/realmtap-server
 
 work=$(mktemp -d)
 pid=

@@ -1,8 +1,8 @@
 #include "RealmtapServer.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -30,6 +30,23 @@ PageReply Guarded(Handler&& handler) {
         std::fprintf(stderr, "storage error: %s\n", error.what());
         return Refuse(503, "storage unavailable");
     }
+}
+
+// The page of a game path, "/game/NAME.php" with NAME of letters, digits and '_'; empty for
+// any other path.
+std::string GamePageName(std::string_view path) {
+    constexpr std::string_view prefix = "/game/", suffix = ".php";
+    if (path.size() <= prefix.size() + suffix.size() || path.substr(0, prefix.size()) != prefix ||
+        path.substr(path.size() - suffix.size()) != suffix) {
+        return {};
+    }
+    std::string_view name = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+            return {};
+        }
+    }
+    return std::string(path.substr(prefix.size()));
 }
 
 }  // namespace
@@ -62,10 +79,9 @@ RealmtapServer::~RealmtapServer() {
 }
 
 PageReply RealmtapServer::Route(const HttpRequest& request) {
-    static const std::regex gamePage(R"(/game/([A-Za-z0-9_]+\.php))");
-    std::smatch match;
     PageReply reply;
-    const bool isGamePage = std::regex_match(request.path, match, gamePage);
+    const std::string page = GamePageName(request.path);
+    const bool isGamePage = !page.empty();
     // For load balancers: 200 while the database answers, 503 while it does not, so that a
     // balancer stops sending players to a process that can only refuse them.
     if (request.method == "GET" && request.path == "/health") {
@@ -76,8 +92,7 @@ PageReply RealmtapServer::Route(const HttpRequest& request) {
     if (request.method != "POST" || (!isGamePage && request.path != "/platform")) {
         reply = Refuse(404, "no such page");
     } else if (isGamePage) {
-        reply = Guarded(
-            [&] { return HandleGamePage(context_, match[1].str(), request.body, request.peer); });
+        reply = Guarded([&] { return HandleGamePage(context_, page, request.body, request.peer); });
     } else {
         reply =
             Guarded([&] { return HandlePlatformRequest(context_, request.body, request.peer); });

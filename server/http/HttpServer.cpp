@@ -25,13 +25,28 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-// Declaration order matters: the io_context goes before the acceptor and after what sessions
-// touch while they are destroyed (the address counts), because destroying the io_context
-// destroys the sessions its pending handlers still own.
+// One io_context per thread, each run by its thread alone, and every connection stays on the
+// context it was given at accept: a request is read, handled and answered on one thread with no
+// hand-over between threads (a shared io_context run by many threads passed each completion to
+// another thread and served a third as many requests). A handler that blocks on the storage
+// holds back only the connections of its own thread, and only while it runs.
+//
+// Declaration order matters: the contexts go before the acceptor and after what sessions touch
+// while they are destroyed (the address counts), because destroying a context destroys the
+// sessions its pending handlers still own.
 class HttpServer::State {
 public:
     State(HttpLimits limitsIn, HttpHandler handlerIn)
-        : limits(limitsIn), handler(std::move(handlerIn)), io(limits.threads), acceptor(io) {}
+        : limits(limitsIn), handler(std::move(handlerIn)) {
+        for (int i = 0; i < std::max(1, limits.threads); ++i) {
+            contexts.push_back(std::make_unique<asio::io_context>(1));
+            keepRunning.emplace_back(asio::make_work_guard(*contexts.back()));
+        }
+        acceptor.emplace(*contexts.front());
+    }
+
+    // The context of the next accepted connection, in turn.
+    asio::io_context& NextContext() { return *contexts[nextContext++ % contexts.size()]; }
 
     // A new connection from `peer`, when neither cap is reached.
     bool Admit(const std::string& peer) {
@@ -77,8 +92,10 @@ public:
     int connections = 0;
     std::atomic<std::size_t> budgetUsed{0};
     int port = 0;
-    asio::io_context io;
-    tcp::acceptor acceptor;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::size_t nextContext = 0;  // the acceptor's thread alone
+    std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptRetry;
 };
 
@@ -339,13 +356,13 @@ private:
 }  // namespace
 
 void HttpServer::State::Accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
+    acceptor->async_accept(NextContext(), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor->is_open()) {
             return;
         }
         if (ec) {
             // Out of descriptors or memory for a moment: try again shortly rather than spin.
-            acceptRetry.emplace(io, std::chrono::milliseconds(50));
+            acceptRetry.emplace(*contexts.front(), std::chrono::milliseconds(50));
             acceptRetry->async_wait([this](beast::error_code) { Accept(); });
             return;
         }
@@ -371,7 +388,7 @@ HttpServer::~HttpServer() {
 
 bool HttpServer::Bind(const std::string& host, int port, std::string& error) {
     beast::error_code ec;
-    tcp::resolver resolver(state_->io);
+    tcp::resolver resolver(*state_->contexts.front());
     auto found = resolver.resolve(host, std::to_string(port),
                                   tcp::resolver::passive | tcp::resolver::numeric_service, ec);
     if (ec || found.empty()) {
@@ -380,7 +397,7 @@ bool HttpServer::Bind(const std::string& host, int port, std::string& error) {
         return false;
     }
     tcp::endpoint endpoint = found.begin()->endpoint();
-    tcp::acceptor& acceptor = state_->acceptor;
+    tcp::acceptor& acceptor = *state_->acceptor;
     acceptor.open(endpoint.protocol(), ec);
     if (!ec) {
         acceptor.set_option(asio::socket_base::reuse_address(true), ec);
@@ -404,17 +421,19 @@ bool HttpServer::Bind(const std::string& host, int port, std::string& error) {
 void HttpServer::Run() {
     state_->Accept();
     std::vector<std::thread> threads;
-    for (int i = 1; i < state_->limits.threads; ++i) {
-        threads.emplace_back([this] { state_->io.run(); });
+    for (std::size_t i = 1; i < state_->contexts.size(); ++i) {
+        threads.emplace_back([this, i] { state_->contexts[i]->run(); });
     }
-    state_->io.run();
+    state_->contexts.front()->run();
     for (std::thread& thread : threads) {
         thread.join();
     }
 }
 
 void HttpServer::Stop() {
-    state_->io.stop();
+    for (auto& context : state_->contexts) {
+        context->stop();
+    }
 }
 
 int HttpServer::port() const {
