@@ -456,9 +456,9 @@ bool GameLogicManager::CalReward() {
     }
 
     if (PlaySceneShowing() && killed) {
-        if (battleMode) {
-            sceneReloadPending = true;
-        } else {
+        // The inbox waits for the new play scene: opened on this one, it would go with it.
+        sceneReloadPending = true;
+        if (!battleMode) {
             Ports::Play().Get().Restart();
         }
     }
@@ -552,4 +552,8 @@ void GameLogicManager::ManDamageSound() {
 
 void GameLogicManager::WomanDamageSound() {
     QuillCommon::getInstance()->PlayEffect(std::string("suffer_woman") + VoiceVariant() + ".mp3");
+}
+
+bool GameLogicManager::StageSuspended() const {
+    return battleMode || Ports::RewardList().IsInstalled() || Ports::Achievements().IsInstalled();
 }

@@ -175,13 +175,15 @@ public:
     // The timed boosts cannot be pressed and do not count while a side mode runs, except in a
     // dungeon, which has its own HP boost and lets the others run on.
     bool BoostsSuspended() const { return battleMode && !dungeonActive; }
+    // Normal play waits: a side mode runs, or the reward inbox or the achievements screen shows.
+    bool StageSuspended() const;
 
     // ---- unsaved stage state ----
     int waveSize = 0;      // entries of "arStageEnemyList"
     int wavePosition = 0;  // index of the enemy being fought
     int deathStreak = 0;   // deaths since the last cleared wave (the scene adds each death)
-    // An offline simulation with kills ran during a battle mode: the mode replaces the play
-    // scene when it ends.
+    // An offline simulation with kills asked for a new play scene (at once, or when a running
+    // battle mode ends); the inbox of time away waits for it. The new scene clears it.
     bool sceneReloadPending = false;
 
     // ---- unsaved boost state: the buttons exist (their clocks only count then) ----

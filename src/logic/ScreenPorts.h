@@ -221,6 +221,15 @@ public:
     virtual void CheckBtnEnable() {}
 };
 
+// The reward inbox popup of the play scene. Installed while it shows; while it does (or the
+// achievements screen does) the stage is suspended.
+class RewardListScreen {
+public:
+    virtual ~RewardListScreen() = default;
+    // The current tab drawn again (an entry was posted or collected).
+    virtual void RedrawRewardList() {}
+};
+
 // The shop tab of the main deck. Installed while the tab is shown.
 class ShopTab {
 public:
@@ -360,6 +369,7 @@ PortSlot<CompanionTab>& Companions();
 PortSlot<TreasureTab>& Treasures();
 PortSlot<AchievementScreen>& Achievements();
 PortSlot<ShopTab>& Shop();
+PortSlot<RewardListScreen>& RewardList();
 PortSlot<BattleScreen>& Battle();
 PortSlot<TitleScreen>& Title();
 PortSlot<BattleModes>& BattleRules();

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/QuillCommon.h"
+#include "logic/GameCounters.h"
 #include "logic/RuleText.h"
 #include "logic/ScreenPorts.h"
 #include "store/records/ShopData.h"
@@ -57,6 +58,61 @@ void ShopManager::InsertRewardList(GIFT_TYPE type, MONEY_TYPE money, double amou
     entry->nID = nextId;
     nextId += 1;
     list.push_back(std::move(entry));
+}
+
+namespace {
+
+void Pay(GameRewardItem& entry) {
+    const int money = entry.nRewardType == MONEY_GOLD  ? MONEY_GOLD
+                      : entry.nRewardType == MONEY_GEM ? MONEY_GEM
+                                                       : MONEY_SILVER;
+    Purse::Add(money, entry.nReward);
+    GameCounters::UpdateBalance(money);
+    entry.bDone = true;
+}
+
+}  // namespace
+
+bool ShopManager::CollectReward(bool gift, int id) {
+    if (!record_) {
+        return false;
+    }
+    auto& list = gift ? record_->arGiftRewardList : record_->arNotGameRewardList;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (*it && (*it)->nID == id) {
+            if ((*it)->bDone) {
+                return false;
+            }
+            Pay(**it);
+            return true;
+        }
+    }
+    return false;
+}
+
+int ShopManager::CollectAllRewards(bool gift) {
+    if (!record_) {
+        return 0;
+    }
+    int collected = 0;
+    for (auto& entry : gift ? record_->arGiftRewardList : record_->arNotGameRewardList) {
+        if (entry && !entry->bDone) {
+            Pay(*entry);
+            ++collected;
+        }
+    }
+    return collected;
+}
+
+int ShopManager::UncollectedRewards(bool gift) {
+    if (!record_) {
+        return 0;
+    }
+    int count = 0;
+    for (const auto& entry : gift ? record_->arGiftRewardList : record_->arNotGameRewardList) {
+        count += entry && !entry->bDone ? 1 : 0;
+    }
+    return count;
 }
 
 bool ShopManager::IsShopMailGranted(const std::string& mailId) {

@@ -27,6 +27,15 @@ public:
     // first drops its oldest one, collected or not; ids are never reused.
     void InsertRewardList(GIFT_TYPE type, MONEY_TYPE money, double amount, const std::string& text);
 
+    // The collect button of an inbox entry (gift list or away list, by nID): pays the entry's
+    // amount in gold (MONEY_GOLD), gems (MONEY_GEM) or silver (any other type), redraws that
+    // balance and marks it collected. False (nothing paid) for an entry gone or collected.
+    bool CollectReward(bool gift, int id);
+    // Every uncollected entry of one list, oldest first; the number collected.
+    int CollectAllRewards(bool gift);
+    // Entries of the list not yet collected.
+    int UncollectedRewards(bool gift);
+
     // ---- mailed purchases ----
     // Granted purchases whose mail the service has not confirmed deleted, by mail id: such a mail
     // listed again is deleted again, never granted again. At most kShopMailLimit are kept (the

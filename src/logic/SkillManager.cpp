@@ -149,7 +149,7 @@ bool SkillManager::PlaySceneExists() {
 }
 
 bool SkillManager::StageSuspended() {
-    return GameLogicManager::getInstance()->battleMode;
+    return GameLogicManager::getInstance()->StageSuspended();
 }
 
 bool SkillManager::PopupOpen() {

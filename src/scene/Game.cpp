@@ -137,6 +137,8 @@ void Game::OnEnter() {
     battle_.Install();
     if (!entered_) {
         entered_ = true;
+        // A reload the rules asked for is done once this scene shows.
+        Logic()->sceneReloadPending = false;
         SkillManager::getInstance()->SetFriendBattle();
     }
 }
@@ -267,11 +269,11 @@ void Game::OnKeyReleased(engine::KeyCode key) {
     if (showing(POPUP_TAG_EXTRA) || showing(POPUP_TAG_TOAST)) {
         helper->ToastClose();
     } else if (showing(POPUP_TAG_REWARD_LIST)) {
-        closeTagged(POPUP_TAG_REWARD_LIST);
+        CloseRewardList();
     } else if (showing(POPUP_TAG_OPTIONS)) {
         options_.CloseOptionR();
     } else if (showing(POPUP_TAG_ACHIEVEMENTS)) {
-        closeTagged(POPUP_TAG_ACHIEVEMENTS);
+        CloseAchievement();
     } else if (showing(POPUP_TAG_HELD)) {
         // It stays until its own button closes it.
     } else if (showing(POPUP_TAG_BATTLE)) {
@@ -344,12 +346,6 @@ void Game::StopAutoTouch() {
 
 // ------------------------------------------------------------------------------------ other
 // screens
-
-void Game::ShowRewardList(int tab) {
-    // REWARD INBOX: the inbox screen (`RewardList`) opens here on `tab` once it exists; until
-    // then the entries wait in ShopManager's lists.
-    engine::Log("ShowRewardList %d", tab);
-}
 
 void Game::Restart() {
     engine::Director::getInstance()->ReplaceScene(createScene());

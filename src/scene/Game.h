@@ -227,7 +227,14 @@ public:
 
     // ---- other screens reached through the play-screen port ----
     engine::Node* PopupLayer() override { return this; }
+    // The reward inbox (RewardListPopup) on `tab`; refused while the stage is suspended or a
+    // popup shows. Closing it offers the gift tab when a gift waits that was not seen.
     void ShowRewardList(int tab) override;
+    void CloseRewardList();
+    void ShowGiftRewardListN();
+    // The achievements screen (AchievementsPopup).
+    void ShowAchievement();
+    void CloseAchievement();
     void Restart() override;
     // The options popup (OptionsPopup) and the ranking button of the right-edge column.
     void ShowOption() override { options_.ShowOption(); }

@@ -322,6 +322,7 @@ void Game::MakeAutoDoubleBtn() {
     BoostColumnView::Actions actions;
     actions.showOption = [this] { ShowOption(); };
     actions.showRank = [this] { ShowRank(); };
+    actions.showAchievements = [this] { ShowAchievement(); };
     actions.enterDungeon = [this] { EnterDungeon(); };
     AddChild(BoostColumnView::create(std::move(actions)), kZBoostColumn, kTagBoostColumn);
 }

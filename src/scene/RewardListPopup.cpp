@@ -1,0 +1,245 @@
+#include "scene/RewardListPopup.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/Director.h"
+#include "engine/Menu.h"
+#include "logic/ShopManager.h"
+#include "scene/DeckWidgets.h"
+#include "scene/Game.h"
+#include "scene/GameSupport.h"
+#include "scene/ScrollLayer.h"
+#include "scene/ScrollMenu.h"
+#include "store/records/ShopData.h"
+
+using namespace game_scene;
+
+namespace {
+
+constexpr engine::Size kBoard{300, 330};
+constexpr engine::Size kRow{268, 50};
+constexpr float kWindowY = 70;
+constexpr float kWindowHeight = 145;
+
+ShopManager* Shop() {
+    return ShopManager::getInstance();
+}
+
+engine::Ref<engine::Label> Outlined(const std::string& text, float size) {
+    engine::Ref<engine::Label> label = TextLabel(text, size);
+    label->EnableOutline(engine::kBlack, 1);
+    return label;
+}
+
+std::string AmountText(int money, double amount) {
+    return money == MONEY_GOLD || money == MONEY_GEM ? QuillCommon::DoubleToString(amount)
+                                                     : Notation(amount);
+}
+
+}  // namespace
+
+engine::Ref<RewardListPopup> RewardListPopup::create(Game& game, int tab) {
+    engine::Ref<RewardListPopup> popup = engine::Make<RewardListPopup>(game, tab);
+    popup->ShowRewardListReal();
+    return popup;
+}
+
+RewardListPopup::RewardListPopup(Game& game, int tab) : game_(game), tab_(std::clamp(tab, 1, 3)) {
+    SetAnchorPoint({0, 0});
+    SetContentSize(engine::Director::getInstance()->VisibleSize());
+}
+
+void RewardListPopup::ShowTab(int tab) {
+    Effect("BtnTouch.mp3");
+    tab_ = std::clamp(tab, 1, 3);
+    ShowRewardListReal();
+}
+
+void RewardListPopup::ShowRewardListReal() {
+    RemoveAllChildren();
+    if (tab_ == 3) {
+        giftTabShown_ = true;
+    }
+    AddChild(GameHelper::MakeBackdrop());
+    const engine::Size screen = ContentSize();
+    engine::Ref<engine::Node> board = DeckWidgets::Block("popup_2.png", kBoard);
+    board->SetPosition(screen.width / 2, screen.height / 2 + 40);
+    AddChild(board);
+    engine::Ref<engine::Label> title = TextLabel(Text("reward_list", "Rewards"), 16);
+    title->SetTextColor(engine::kBlack);
+    title->SetPosition(kBoard.width / 2, 301);
+    board->AddChild(title);
+
+    engine::Ref<engine::Menu> menu = engine::Menu::Create();
+    engine::Ref<engine::MenuItemImage> exit = engine::MenuItemImage::Create(
+        "exit.png", "exit_t.png", [this](engine::MenuItem*) { game_.CloseRewardList(); });
+    exit->SetPosition(kBoard.width - 20, 293);
+    menu->AddItem(exit);
+    const struct {
+        const char* key;
+        const char* fallback;
+    } tabs[] = {{"ad", "Video"}, {"not_game", "Away"}, {"gift", "Gifts"}};
+    for (int n = 1; n <= 3; ++n) {
+        engine::Ref<engine::MenuItemImage> button = game_.MakeButton(
+            n == tab_ ? "button4_on.png" : "button4_off.png", "button4_off_t.png",
+            Text(tabs[n - 1].key, tabs[n - 1].fallback), 13, [this, n] { ShowTab(n); });
+        button->SetTag(n);
+        button->SetPosition(kBoard.width / 2 + 80.0f * static_cast<float>(n - 2), 265);
+        menu->AddItem(button);
+    }
+    const bool gift = tab_ == 3;
+    engine::Ref<engine::MenuItemImage> ok =
+        game_.MakeButton("button4_off.png", "button4_off_t.png", Text("ok", "OK"), 14,
+                         [this] { game_.CloseRewardList(); });
+    ok->SetPosition(kBoard.width / 2 - (tab_ == 1 ? 0 : 45), 18);
+    menu->AddItem(ok);
+    if (tab_ != 1) {
+        engine::Ref<engine::MenuItemImage> all = game_.MakeButton(
+            Shop()->UncollectedRewards(gift) > 0 ? "button4_on.png" : "button4_off.png",
+            "button4_off_t.png", Text("get_all", "All"), 13, [this, gift] {
+                Effect("BtnTouch.mp3");
+                if (Shop()->CollectAllRewards(gift) > 0) {
+                    ShowRewardListReal();
+                }
+            });
+        all->SetPosition(kBoard.width / 2 + 45, 18);
+        menu->AddItem(all);
+    }
+    board->AddChild(menu, 2);
+
+    // The rows of the tab: the ladder's eight steps, or the newest entries of one list.
+    std::vector<engine::Ref<engine::Node>> rows;
+    ShopData* record = Shop()->GetData();
+    if (record != nullptr && tab_ == 1) {
+        for (const auto& step : record->arVideoRewardList) {
+            if (step) {
+                rows.push_back(MakeLadderBlock(step->nVReward_id));
+            }
+        }
+    } else if (record != nullptr) {
+        const auto& list = gift ? record->arGiftRewardList : record->arNotGameRewardList;
+        std::vector<const GameRewardItem*> shown;
+        for (auto it = list.rbegin();
+             it != list.rend() && static_cast<int>(shown.size()) < ShopManager::kRewardListLimit;
+             ++it) {
+            if (*it && ((*it)->nType == GIFT_GIFT) == gift) {
+                shown.push_back(it->get());
+            }
+        }
+        std::reverse(shown.begin(), shown.end());
+        for (const GameRewardItem* entry : shown) {
+            rows.push_back(MakeRewardBlock(*entry, gift));
+        }
+        engine::Ref<engine::Label> recent =
+            Outlined(Text("recent20", "The latest 20 are kept"), 10);
+        recent->SetPosition(kBoard.width / 2, 58);
+        board->AddChild(recent);
+        if (!gift) {
+            engine::Ref<engine::Label> desc =
+                Outlined(Text("not_reward_desc", "Earned while you were away"), 9);
+            desc->SetPosition(kBoard.width / 2, 45);
+            board->AddChild(desc);
+        }
+    }
+    const float height = std::max(kWindowHeight, kRow.height * static_cast<float>(rows.size()));
+    engine::Ref<engine::Node> container = engine::Node::Create();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i]->SetPosition(kRow.width / 2, height - kRow.height * (static_cast<float>(i) + 0.5f));
+        container->AddChild(rows[i]);
+    }
+    engine::Ref<ScrollLayer> list = ScrollLayer::create();
+    list->CreateScroll({(kBoard.width - kRow.width) / 2, kWindowY}, {kRow.width, kWindowHeight},
+                       container, {kRow.width, height}, engine::ScrollView::Direction::Vertical,
+                       {0, kWindowHeight - height});
+    list->View()->SetTouchPriority(engine::TouchListener::kMenuPriority);
+    board->AddChild(list, 1);
+}
+
+engine::Ref<engine::Node> RewardListPopup::MakeRewardBlock(const GameRewardItem& entry, bool gift) {
+    engine::Ref<engine::Node> row = DeckWidgets::Block("slot_rewards.png", kRow);
+    row->SetTag(kRowTagBase + std::clamp(entry.nID, 0, 1 << 29));
+    engine::Ref<engine::Label> text = Outlined(entry.msg, 10);
+    text->SetAnchorPoint({0, 0.5f});
+    text->SetPosition(8, kRow.height / 2);
+    row->AddChild(text);
+    engine::Ref<engine::Node> amount =
+        DeckWidgets::PriceTag(DeckWidgets::MoneyIcon(entry.nRewardType),
+                              AmountText(entry.nRewardType, entry.nReward), 11);
+    amount->SetPosition(160, kRow.height / 2);
+    row->AddChild(amount);
+    if (entry.bDone) {
+        engine::Ref<engine::Node> done =
+            DeckWidgets::Block("button_rewards_Inactive_blank.png", {70, 30});
+        done->SetPosition(228, kRow.height / 2);
+        engine::Ref<engine::Label> label = Outlined(Text("get_reward", "Done"), 11);
+        label->SetPosition(35, 15);
+        done->AddChild(label);
+        row->AddChild(done);
+        return row;
+    }
+    const int id = entry.nID;
+    engine::Ref<ScrollMenu> menu = ScrollMenu::create();
+    menu->SetPosition(0, 0);
+    engine::Ref<engine::MenuItemImage> collect =
+        game_.MakeButton("button_rewards.png", "button_rewards_Inactive.png",
+                         Text("reward_get", "Claim"), 11, [this, gift, id] {
+                             Effect("BtnTouch.mp3");
+                             if (Shop()->CollectReward(gift, id)) {
+                                 ShowRewardListReal();
+                             }
+                         });
+    collect->SetTag(id);
+    collect->SetPosition(228, kRow.height / 2);
+    menu->AddItem(collect);
+    row->AddChild(menu);
+    return row;
+}
+
+engine::Ref<engine::Node> RewardListPopup::MakeLadderBlock(int step) {
+    const ShopData* record = Shop()->GetData();
+    const VideoRewardItem* item = Shop()->GetNowRewardVideoItem(step);
+    const int now = record != nullptr ? record->nNowVRID : 1;
+    engine::Ref<engine::Node> row =
+        DeckWidgets::Block(step <= now ? "slot_rewards.png" : "slot_rewards_Inactive.png", kRow);
+    engine::Ref<engine::Label> text =
+        Outlined(QuillCommon::FormatOne(Text("reward_step", "%d Step"), std::to_string(step)), 11);
+    text->SetAnchorPoint({0, 0.5f});
+    text->SetPosition(10, kRow.height / 2);
+    row->AddChild(text);
+    if (item == nullptr) {
+        return row;
+    }
+    const bool gem = item->strReward_type == "gem";
+    engine::Ref<engine::Node> corner =
+        DeckWidgets::Block(step < now    ? "button_rewards_Inactive_blank.png"
+                           : step == now ? "button_rewards_Inactive_blank.png"
+                                         : "button_rewards_Inactive.png",
+                           {70, 30});
+    corner->SetPosition(228, kRow.height / 2);
+    engine::Ref<engine::Node> reward = DeckWidgets::PriceTag(
+        gem ? "gem.png" : "gold.png", QuillCommon::DoubleToString(item->nVal), 11);
+    reward->SetPosition(40, 15);
+    corner->AddChild(reward);
+    if (step < now) {
+        reward->SetOpacity(85);
+        engine::Ref<engine::Label> done = Outlined(Text("get_reward", "Done"), 11);
+        done->SetPosition(-60, 15);
+        corner->AddChild(done);
+    } else if (step == now) {
+        corner->SetOpacity(127);
+    } else {
+        reward->SetOpacity(85);
+    }
+    row->AddChild(corner);
+    return row;
+}
+
+void RewardListPopup::OnExit() {
+    GameHelper* helper = Helper();
+    helper->bPopupOpen = false;
+    helper->bGamePopupOpen = false;
+    engine::Director::getInstance()->Resume();
+    PortNode::OnExit();
+}
