@@ -19,6 +19,10 @@ namespace {
 std::atomic<std::uint64_t> allocations{0};
 }  // namespace
 
+// These replace the global allocation functions, so malloc and free are their right pair; GCC
+// sees the replaced delete inlined beside a new-expression and warns of a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
@@ -32,6 +36,7 @@ void operator delete(void* memory) noexcept {
 void operator delete(void* memory, std::size_t) noexcept {
     std::free(memory);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
