@@ -113,9 +113,8 @@ void Game::MakeTopArea() {
     AddChild(topPanel_, kZTopArea);
 
     // The race-war entrance, dimmed until the race war opens at stage 30.
-    engine::Ref<engine::MenuItemImage> war =
-        engine::MenuItemImage::Create("war_icon.png", "war_icon_t.png",
-                                      [this](engine::MenuItem*) { EnterRaceWar(); });
+    engine::Ref<engine::MenuItemImage> war = engine::MenuItemImage::Create(
+        "war_icon.png", "war_icon_t.png", [this](engine::MenuItem*) { EnterRaceWar(); });
     war->SetPosition(kWarButtonAt);
     engine::Ref<engine::Label> enter = TextLabel(Text("enter", "Enter"), 10);
     enter->SetPosition(war->ContentSize().width / 2, 6);
@@ -335,7 +334,8 @@ void FloatDamage(engine::Node* parent, double damage, int order, bool critical,
                  engine::Color3 colour) {
     engine::Ref<engine::Label> number = NumberLabel(Notation(damage), critical ? 32 : 20);
     number->SetTextColor(colour);
-    number->EnableOutline(critical ? engine::Color3{255, 0, 0} : engine::kBlack, critical ? 2 : 1);
+    // A deep red ring keeps the white figure at 4.5:1 and more against it.
+    number->EnableOutline(critical ? engine::Color3{200, 0, 0} : engine::kBlack, critical ? 2 : 1);
     number->SetAnchorPoint({0, 0});
     const engine::Size screen = engine::Director::getInstance()->VisibleSize();
     const engine::Size size = number->ContentSize();

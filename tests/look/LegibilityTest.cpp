@@ -84,6 +84,22 @@ public:
         TapOn(ButtonWithImage("option.png"));
         Advance(0.5);
     }
+    // A tab of the deck (2 companions, 4 treasures, 5 shop), as a tap on it.
+    void Tab(int n) {
+        Play();
+        TapOn(ButtonWithImage("Bottom_tap_" + std::to_string(n) + ".png") != nullptr
+                  ? ButtonWithImage("Bottom_tap_" + std::to_string(n) + ".png")
+                  : TabButton(n));
+        Advance(0.5);
+    }
+    engine::MenuItem* TabButton(int n) const {
+        auto found = engine::FindInTree(*Root(), [n](engine::Node& node) {
+            auto* item = dynamic_cast<engine::MenuItemImage*>(&node);
+            return item != nullptr && item->Tag() == n && item->NormalImage() != nullptr &&
+                   item->NormalImage()->ImageName().rfind("Bottom_tap_", 0) == 0;
+        });
+        return found.empty() ? nullptr : dynamic_cast<engine::MenuItem*>(found.front());
+    }
     void Back() {
         engine::Director::getInstance()->KeyPressed(engine::KeyCode::Back);
         engine::Director::getInstance()->KeyReleased(engine::KeyCode::Back);
@@ -124,6 +140,9 @@ const std::vector<Screen>& Screens() {
         {"pause", [](LookTest& t) { static_cast<Legibility&>(t).Pause(); }},
         {"notice", [](LookTest& t) { static_cast<Legibility&>(t).Notice(); }},
         {"toast", [](LookTest& t) { static_cast<Legibility&>(t).Toast(); }},
+        {"allies tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(2); }},
+        {"treasure tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(4); }},
+        {"shop tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(5); }},
     };
     return screens;
 }

@@ -567,7 +567,7 @@ void DrawWordmark(cairo_t* cr, double w, double h) {
     }
     const double x = (w - ext.width) / 2 - ext.x_bearing;
     const double y = (h - ext.height) / 2 - ext.y_bearing;
-    Glow(cr, w / 2, h / 2, w * 0.45, Colour::Rgb(255, 220, 120, 0.35));
+    Glow(cr, w / 2, h / 2, h * 0.5, Colour::Rgb(255, 220, 120, 0.35));  // inside the picture
     cairo_new_path(cr);
     cairo_move_to(cr, x, y);
     cairo_text_path(cr, "Realmtap");
