@@ -65,6 +65,7 @@ HttpLimits HttpLimitsOf(const ServerConfig& config) {
         config.connectionsPerAddress > 0 ? config.connectionsPerAddress : INT32_MAX;
     limits.maxConnections = config.maxConnections;
     limits.bufferBudgetBytes = config.bufferBudgetBytes;
+    limits.trustedProxies = config.trustedProxies;
     return limits;
 }
 

@@ -105,6 +105,7 @@ const std::vector<std::string>& ServerSettingKeys() {
         "server_connections_per_address",
         "server_max_connections",
         "server_buffer_budget_bytes",
+        "server_trusted_proxies",
         "rate_name_checks_per_minute",
         "rate_coupons_per_minute",
         "rate_lookups_per_minute",
@@ -188,6 +189,22 @@ bool LoadServerConfig(const std::string& path, bool forAdmin, ServerConfig& conf
         // The empty pass phrase would seal with a key anyone can compute.
         if (config.passPhrase.empty()) {
             missing("platform_pass_phrase");
+        }
+    }
+
+    // Addresses as the server sees its peers (IPv4 dotted, IPv6 without brackets), by ','.
+    {
+        const std::string proxies = settings.Get("server_trusted_proxies");
+        std::size_t start = 0;
+        while (start < proxies.size()) {
+            std::size_t end = std::min(proxies.find(',', start), proxies.size());
+            std::string address = proxies.substr(start, end - start);
+            address.erase(0, address.find_first_not_of(' '));
+            address.erase(address.find_last_not_of(' ') + 1);
+            if (!address.empty()) {
+                config.trustedProxies.push_back(address);
+            }
+            start = end + 1;
         }
     }
 

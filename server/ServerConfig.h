@@ -36,6 +36,7 @@
 //   server_connections_per_address  open connections of one client address (default 256; 0: any)
 //   server_max_connections  open connections in all (default 10000)
 //   server_buffer_budget_bytes  bytes of bodies and replies held at once (default 268435456)
+//   server_trusted_proxies  addresses (separated by ',') whose X-Forwarded-For names the client
 //   rate_name_checks_per_minute  name checks per client address and minute (default 20; 0: any)
 //   rate_coupons_per_minute      coupon codes tried per client address and minute (default 10)
 //   rate_lookups_per_minute      backups, restores and mail lists per address and minute (120)
@@ -87,6 +88,7 @@ struct ServerConfig {
     int maxConnections = 10000;
     std::size_t bufferBudgetBytes = 256 * 1024 * 1024;
     RateLimits rateLimits;
+    std::vector<std::string> trustedProxies;
 };
 
 // Every key a server config may hold (packaging/server.conf documents each one).

@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -265,7 +266,7 @@ private:
         request.path =
             DecodedPath(std::string_view(message.target().data(), message.target().size()));
         request.body = std::move(message.body());
-        request.peer = peer_;
+        request.peer = ClientAddress(message);
         PageReply reply;
         try {
             reply = state_.handler(request);
@@ -330,6 +331,31 @@ private:
                 self->Drain(left - n);
             }
         });
+    }
+
+    // The peer, or behind a trusted proxy the address it forwarded for: the last one of the
+    // header, the one the proxy itself added (those before it are whatever the client wrote).
+    std::string ClientAddress(const http::request<http::string_body>& message) const {
+        const auto& trusted = limits().trustedProxies;
+        if (std::find(trusted.begin(), trusted.end(), peer_) == trusted.end()) {
+            return peer_;
+        }
+        auto forwarded = message.find("X-Forwarded-For");
+        if (forwarded == message.end()) {
+            return peer_;
+        }
+        std::string_view list(forwarded->value().data(), forwarded->value().size());
+        std::string_view last =
+            list.substr(list.rfind(',') == std::string_view::npos ? 0 : list.rfind(',') + 1);
+        while (!last.empty() && last.front() == ' ') {
+            last.remove_prefix(1);
+        }
+        while (!last.empty() && last.back() == ' ') {
+            last.remove_suffix(1);
+        }
+        beast::error_code ec;
+        asio::ip::make_address(std::string(last), ec);
+        return ec ? peer_ : std::string(last);
     }
 
     bool Hold(std::size_t bytes) {

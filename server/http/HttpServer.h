@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/PageReply.h"
 
@@ -43,13 +44,16 @@ struct HttpLimits {
     int maxConnectionsPerAddress = 64;
     int maxConnections = 10000;
     std::size_t bufferBudgetBytes = 256 * 1024 * 1024;
+    // Peers (a load balancer, a reverse proxy) whose X-Forwarded-For is believed: a request
+    // from one of them is taken to come from the last address that header names.
+    std::vector<std::string> trustedProxies;
 };
 
 struct HttpRequest {
     std::string method;
     std::string path;  // the target without its query, percent escapes decoded
     std::string body;
-    std::string peer;  // the client's address, without the port
+    std::string peer;  // the client's address, without the port (see trustedProxies)
 };
 
 using HttpHandler = std::function<PageReply(const HttpRequest&)>;

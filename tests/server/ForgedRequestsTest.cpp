@@ -225,7 +225,8 @@ protected:
     RateLimited()
         : ForgedRequests({{"rate_name_checks_per_minute", "3"},
                           {"rate_coupons_per_minute", "3"},
-                          {"rate_lookups_per_minute", "3"}}) {}
+                          {"rate_lookups_per_minute", "3"},
+                          {"server_trusted_proxies", "127.0.0.4, 127.0.0.5"}}) {}
 };
 
 TEST_P(RateLimited, GuessesAndLookupsArePacedPerAddress) {
@@ -253,6 +254,22 @@ TEST_P(RateLimited, GuessesAndLookupsArePacedPerAddress) {
         // Another address has its own budget.
         EXPECT_EQ(PostFrom(server_.port(), "127.0.0.3", kind.path, kind.body), 200) << kind.what;
     }
+    // Behind a trusted proxy each forwarded client has its own budget; from anyone else the
+    // header counts for nothing.
+    const std::string& check = kinds[0].body;
+    for (const char* client : {"198.51.100.7", "198.51.100.8"}) {
+        const std::string header = std::string("X-Forwarded-For: 10.9.9.9, ") + client + "\r\n";
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(PostFrom(server_.port(), "127.0.0.4", "/game/NameChk.php", check, header),
+                      200)
+                << client;
+        }
+        EXPECT_EQ(PostFrom(server_.port(), "127.0.0.5", "/game/NameChk.php", check, header), 429)
+            << client;
+    }
+    EXPECT_EQ(PostFrom(server_.port(), "127.0.0.2", "/game/NameChk.php", check,
+                       "X-Forwarded-For: 198.51.100.9\r\n"),
+              429);
     // Requests of other kinds are not paced.
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(PostFrom(server_.port(), "127.0.0.2", "/game/GetTime.php", ""), 200);

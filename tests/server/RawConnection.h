@@ -92,13 +92,15 @@ inline int StatusOf(const std::string& reply) {
 }
 
 // One POST on a fresh connection from `source`: the status and the whole reply.
-inline int PostFrom(int port, const char* source, const std::string& path,
-                    const std::string& body) {
+// `headers` are more header lines, each ending in "\r\n".
+inline int PostFrom(int port, const char* source, const std::string& path, const std::string& body,
+                    const std::string& headers = "") {
     RawConnection connection(port, source);
     connection.Send("POST " + path +
                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                     "application/x-www-form-urlencoded\r\nContent-Length: " +
-                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    std::to_string(body.size()) + "\r\nConnection: close\r\n" + headers + "\r\n" +
+                    body);
     return StatusOf(connection.ReadUntilClosed(10));
 }
 
