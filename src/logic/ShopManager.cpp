@@ -5,8 +5,10 @@
 
 #include "common/QuillCommon.h"
 #include "logic/GameCounters.h"
+#include "logic/GameHelper.h"
 #include "logic/RuleText.h"
 #include "logic/ScreenPorts.h"
+#include "store/records/AdData.h"
 #include "store/records/ShopData.h"
 
 ShopManager* ShopManager::getInstance() {
@@ -184,4 +186,65 @@ void ShopManager::UpdateTimerForReward() {
     tab.SetRewardTimerLabel(RuleText::Local("get_enable", "Enable"));
     record_->bRewardStart = false;
     tab.RedrawRewardRow();
+}
+
+int ShopManager::GetNextRewardVideoId() {
+    if (!record_) {
+        return 1;
+    }
+    const int next = record_->nNowVRID + 1;
+    return GetNowRewardVideoItem(next) != nullptr ? next : 1;
+}
+
+void ShopManager::GetReward() {
+    GameHelper* helper = GameHelper::getInstance();
+    if (!record_ || helper->bVideoShowing || helper->bPopupOpen) {
+        return;
+    }
+    VideoRewardItem* step = GetNowRewardVideoItem(record_->nNowVRID);
+    if (step == nullptr) {
+        return;
+    }
+    if (step->nPastTime < step->nNeedTime) {
+        RuleNotice::Refuse("waiting_more");
+        return;
+    }
+    AdDisplay& ads = Ports::Ads().Get();
+    if (!ads.HasVideoAd()) {
+        RuleNotice::Refuse("ad_error");
+        return;
+    }
+    QuillCommon::getInstance()->PauseBackGround();
+    ads.ShowVideoAd(2, VIDEO_GRANT_REWARD_VIDEO);
+}
+
+void ShopManager::RefreshRewardVideo(AdData* ads) {
+    if (!record_) {
+        return;
+    }
+    VideoRewardItem* step = GetNowRewardVideoItem(record_->nNowVRID);
+    if (step == nullptr) {
+        // A damaged save pointing past the ladder starts it again.
+        record_->nNowVRID = 1;
+        return;
+    }
+    double amount = step->nVal;
+    if (ads != nullptr && ads->nBuffCnt > 0) {
+        ads->nBuffCnt -= 1;
+        amount *= 2;
+    }
+    const int money = step->strReward_type == "gem" ? MONEY_GEM : MONEY_GOLD;
+    Purse::Add(money, amount);
+    GameCounters::UpdateBalance(MONEY_GEM);
+    GameCounters::UpdateBalance(MONEY_GOLD);
+
+    record_->nNowVRID = GetNextRewardVideoId();
+    if (VideoRewardItem* next = GetNowRewardVideoItem(record_->nNowVRID)) {
+        next->nPastTime = 0;
+    }
+    record_->bRewardStart = true;
+    UpdateTimerForReward();
+    ShopTab& tab = Ports::Shop().Get();
+    tab.RedrawRewardRow();
+    tab.RedrawShopList();
 }

@@ -5,6 +5,7 @@
 
 #include "common/Enums.h"
 
+class AdData;
 class ShopData;
 class VideoRewardItem;
 
@@ -53,6 +54,15 @@ public:
     // it shows "get_enable", the step stops counting and the row is drawn again. (While the tab is
     // not shown the count goes on and the row is drawn ready when the shop opens.)
     void UpdateTimerForReward();
+    // The id after the current step's (after the last, 1).
+    int GetNextRewardVideoId();
+    // The ladder row's claim button: ignored while a video plays or a popup is open; with time
+    // left "waiting_more", without a video "ad_error", else the video starts with the ladder
+    // grant pending.
+    void GetReward();
+    // Pays the current step (doubled while `ads` has doubled rewards left, one used), moves to the
+    // next step from 0 seconds and counts it once, and redraws the ladder row and the tab.
+    void RefreshRewardVideo(AdData* ads);
 
 private:
     ShopManager();

@@ -1,9 +1,16 @@
 #include "services/AdManager.h"
 
+#include <charconv>
 #include <string>
 
+#include "common/QuillCommon.h"
+#include "engine/MessageBox.h"
 #include "host/Host.h"
+#include "logic/GameCounters.h"
 #include "logic/GameHelper.h"
+#include "logic/GameLogicManager.h"
+#include "logic/RuleText.h"
+#include "logic/ShopManager.h"
 #include "store/records/AdData.h"
 
 AdManager* AdManager::getInstance() {
@@ -128,4 +135,119 @@ void AdManager::ShowFullAdForAfterGame() {
         ShowFullAd(2);
         bFullAdForGame = false;
     }
+}
+
+bool AdManager::GetVideoRewardStatus() {
+    return HostCall("GetVideoRewardStatus", {}, "0") == "1";
+}
+
+bool AdManager::FinishRewardVideo() {
+    return HostCall("FinishRewardVideo", {}, "0") == "1";
+}
+
+void AdManager::CheckVideoReward() {
+    GameHelper* helper = GameHelper::getInstance();
+    if (!helper->bVideoShowing) {
+        return;
+    }
+    bVideoReward = GetVideoRewardStatus();
+    bVideoFinish = FinishRewardVideo();
+    if (!bVideoFinish) {
+        return;
+    }
+    if (bVideoReward) {
+        PayPendingGrants();
+    }
+    helper->bVideoShowing = false;
+    if (!GameLogicManager::getInstance()->dungeonActive) {
+        QuillCommon::getInstance()->ResumeBackGround();
+    }
+    bVideoReward = false;
+    bVideoFinish = false;
+}
+
+void AdManager::PayPendingGrants() {
+    GameLogicManager* rules = GameLogicManager::getInstance();
+    // Each flag is cleared before its grant runs, so a grant that starts another video leaves
+    // that one's flag standing.
+    if (std::exchange(bPendingGameDouble, false)) {
+        rules->StartGameDouble();
+    }
+    if (std::exchange(bPendingGameBuff, false)) {
+        rules->StartGameBuff();
+    }
+    if (std::exchange(bPendingRewardVideo, false)) {
+        ShopManager::getInstance()->RefreshRewardVideo(record_.get());
+    }
+    if (std::exchange(bPendingDungeonHP, false)) {
+        rules->StartDungeonHP();
+    }
+    if (std::exchange(bPendingBattleRetry, false)) {
+        Ports::BattleRules().Get().ReturnToBattleAfterVideo();
+    }
+    if (std::exchange(bPendingDungeonGem, false)) {
+        Ports::BattleRules().Get().IncreaseDungeonGem();
+    }
+}
+
+void AdManager::CheckOfferWallNative() {
+    CheckOfferWall(false);
+}
+
+void AdManager::CheckOfferWallNative2() {
+    CheckOfferWall(true);
+}
+
+void AdManager::InitOfferWalls() {
+    InitOfferWall(false);
+}
+
+void AdManager::InitOfferWalls2() {
+    InitOfferWall(true);
+}
+
+void AdManager::GetOfferWallResult() {
+    ReadOfferWallResult(false);
+}
+
+void AdManager::GetOfferWallResult2() {
+    ReadOfferWallResult(true);
+}
+
+void AdManager::InitOfferWall(bool second) {
+    (second ? strOfferWallResult2 : strOfferWallResult) = "nothing_data";
+    (second ? bOfferWall2 : bOfferWall) = false;
+    HostCall(second ? "InitOfferWall2" : "InitOfferWall", {}, "");
+}
+
+void AdManager::ReadOfferWallResult(bool second) {
+    std::string result =
+        HostCall(second ? "GetOfferWallResult2" : "GetOfferWallResult", {}, "nothing_data");
+    if (result != "nothing_data") {
+        (second ? strOfferWallResult2 : strOfferWallResult) = std::move(result);
+        (second ? bOfferWall2 : bOfferWall) = true;
+    }
+}
+
+void AdManager::CheckOfferWall(bool second) {
+    if (!(second ? bOfferWall2 : bOfferWall)) {
+        ReadOfferWallResult(second);
+        return;
+    }
+    // Only a whole positive number of gems is paid: a text with anything else in it (a sign, a
+    // fraction, letters, a number past int) credits nothing.
+    const std::string& text = second ? strOfferWallResult2 : strOfferWallResult;
+    int gems = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), gems);
+    if (error == std::errc() && end == text.data() + text.size() && gems > 0) {
+        Purse::Add(MONEY_GEM, gems);
+        GameCounters::UpdateBalance(MONEY_GEM);
+        QuillCommon::getInstance()->PlayEffect("gotchar.wav");
+        if (Ports::Play().IsInstalled()) {
+            engine::MessageBox(
+                RuleText::FormatInt(RuleText::Local("get_gem_video", "Get %d Gem"), gems),
+                RuleText::Local("notify", "Notify!"));
+        }
+    }
+    InitOfferWall(second);
 }

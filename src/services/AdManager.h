@@ -9,8 +9,8 @@ class AdData;
 
 // The game's use of the host's advertisement functions: middle and full-screen advertisements,
 // rewarded videos and offer-wall credits. Owns the ad record "A_D". For now it holds the record,
-// the state the launch resets and the starting of ads and videos; paying finished videos and the
-// offer walls arrive with the rest of the ad layer.
+// the state the launch resets, the starting of ads and videos, the paying of finished videos and
+// the offer-wall credits.
 //
 // The rules and dialogs reach it only through the AdDisplay port, which it installs itself when it
 // is first used (the application's launch) and keeps for the life of the process. It pays through
@@ -59,6 +59,25 @@ public:
     void ShowVideoAd(int placement);
     // ShowVideoAd, then `grant` is pending until a rewarded video finishes.
     void ShowVideoAd(int placement, VIDEO_GRANT grant) override;
+    // Once a second while a video plays: when the host says it has ended, a rewarded video pays
+    // every pending grant (speed boost, attack buff, ladder, dungeon HP, battle retry, dungeon
+    // gems, in that order); one closed early pays nothing and leaves its grant pending for the
+    // next rewarded one. Either way the video-playing flag goes and the music resumes (not in a
+    // dungeon, which plays its own).
+    void CheckVideoReward() override;
+    // Host "GetVideoRewardStatus" / "FinishRewardVideo" answer "1".
+    bool GetVideoRewardStatus();
+    bool FinishRewardVideo();
+
+    // Offer walls, once a second: without a credit marked, ask the host for one; with one, a
+    // positive whole number of gems is paid ("gotchar.wav" and a message box while the play scene
+    // is up) and the wall is initialised again, which clears the mark.
+    void CheckOfferWallNative() override;
+    void CheckOfferWallNative2() override;
+    void InitOfferWalls();
+    void InitOfferWalls2();
+    void GetOfferWallResult();
+    void GetOfferWallResult2();
 
     // --- state not saved ---
     bool bInitAd = false;         // the host's initialisation was requested
@@ -86,6 +105,11 @@ private:
     AdManager& operator=(const AdManager&) = delete;
 
     bool AdsShown() const;
+    void PayPendingGrants();
+    // One wall's step; `second` picks the second wall's state and host methods.
+    void CheckOfferWall(bool second);
+    void InitOfferWall(bool second);
+    void ReadOfferWallResult(bool second);
 
     std::unique_ptr<AdData> record_;
     PortGuard<AdDisplay> port_;
