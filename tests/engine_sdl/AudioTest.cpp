@@ -80,6 +80,10 @@ TEST(MixerAudioTest, AMissingFileIsSilentLoggedOnceAndTheNextSoundStillPlays) {
         EXPECT_FALSE(audio.IsEffectPlaying(missing));
         EXPECT_EQ(log.Count("popup.mp3"), 1) << "logged once";
 
+        // The game asks for "name.mp3"; the generated sound is "name.wav".
+        const int asked = audio.PlayEffect("BtnTouch.mp3", false, 1, 0, 1);
+        EXPECT_TRUE(audio.IsEffectPlaying(asked));
+        audio.StopEffect(asked);
         int tone = audio.PlayEffect("BtnTouch.wav", false, 1, 0, 1);
         EXPECT_TRUE(audio.IsEffectPlaying(tone));
         audio.StopEffect(tone);

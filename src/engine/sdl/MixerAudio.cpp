@@ -57,7 +57,7 @@ std::string MixerAudio::PathOf(const std::string& file) {
     if (file.empty() || file.find("..") != std::string::npos || file.front() == '/') {
         return "";
     }
-    // The game names its sounds "name.mp3"; our generated sounds are "name.wav". A file of the
+    // The game names its sounds NAME.mp3; our generated sounds are NAME.wav. A file of the
     // asked name wins, then the WAV of the same stem.
     auto isFile = [](const std::string& path) {
         struct stat info {};
