@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "common/Settings.h"
+#include "host/AdStandIn.h"
 #include "host/DesktopHost.h"
+#include "scene/AdStandInPanel.h"
 
 std::unique_ptr<Host> MakeDesktopHost() {
     Settings& settings = Settings::getInstance();
@@ -18,4 +20,7 @@ std::unique_ptr<Host> MakeDesktopHost() {
 
 void InstallDesktopHost() {
     SetCurrentHost(MakeDesktopHost());
+    // The stand-in ad network's panels go over whatever scene runs, in the window and headless.
+    AdStandIn::Instance().Reset();
+    AdStandIn::Instance().SetViewer(&AdStandInPanel::Show);
 }

@@ -30,6 +30,7 @@
 #include "logic/GameLogicManager.h"
 #include "logic/ScreenPorts.h"
 #include "logic/StatManager.h"
+#include "scene/AdStandInPanel.h"
 #include "scene/Game.h"
 #include "store/Dictionary.h"
 #include "store/GameData.h"
@@ -226,6 +227,13 @@ public:
             firstTick_ = tick;
         }
         if (rate_ <= 0) {
+            return;
+        }
+        // A stand-in full-screen advertisement waits for its close button (a stand-in video ends
+        // by itself).
+        if (tick >= nextCheck_ && AdStandInPanel::Find(AdStandIn::Panel::Full) != nullptr) {
+            input.Tap(AdStandInPanel::CloseButtonPoint());
+            nextCheck_ = tick + kReactionTicks;
             return;
         }
         if (tick >= nextCheck_ && ClosableByBackIsUp(*layer)) {

@@ -1,5 +1,7 @@
 #include "host/DesktopHost.h"
 
+#include "host/AdStandIn.h"
+
 #include <cjson/cJSON.h>
 
 #include <cctype>
@@ -90,13 +92,9 @@ const std::set<std::string>& LoggedActions() {
         "RecordScore",
         "Data_OK",
         "InitAd",
-        "HideMiddleAd",
         "InitOfferWall",
         "InitOfferWall2",
-        "ShowMiddleAd",
         "RefreshAd",
-        "ShowFullAd",
-        "ShowVideoAd",
     };
     return actions;
 }
@@ -108,11 +106,6 @@ const std::map<std::string, std::string>& DefaultAnswers() {
         {"GetGoogleIdFromJava", "nothing_data"},
         {"isSignInGooglePlus", "0"},
         {"isLoginCallDone", "0"},
-        {"HasVideoAd", "0"},
-        {"GetVideoRewardStatus", "0"},
-        {"FinishRewardVideo", "0"},
-        {"GetOfferWallResult", "nothing_data"},
-        {"GetOfferWallResult2", "nothing_data"},
     };
     return answers;
 }
@@ -160,6 +153,9 @@ std::optional<std::string> DesktopHost::LookUp(const std::string& key,
 
 std::optional<std::string> DesktopHost::Call(const std::string& method,
                                              const std::vector<std::string>& args) {
+    if (auto answer = AdStandIn::Instance().Call(method, args)) {
+        return answer;
+    }
     if (method == "Encode_data") {
         return engine::Base64Encode(Argument(args, 0));
     }

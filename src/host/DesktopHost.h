@@ -17,9 +17,10 @@
 //   program gives (from its settings) when not empty, else the locale of the environment (LC_ALL,
 //   LC_MESSAGES, LANG: "ko_KR.UTF-8" gives "ko-KR" and "KR"), else "en" and "US".
 //   "getDayMMdd" is the local date of the wall clock as four digits (25 December: "1225").
+// - Ads and offer walls: the stand-in ad network of AdStandIn (nothing is contacted).
 // - Every other method of the host table answers its documented default; the calls that would
-//   open something on a phone (links, share sheet, notifications, analytics, game service, ads)
-//   are written to the log.
+//   open something on a phone (links, share sheet, notifications, analytics, game service) are
+//   written to the log.
 class DesktopHost : public Host {
 public:
     struct Options {

@@ -86,7 +86,7 @@ TEST_F(DesktopHostTest, DeviceQueriesAndDocumentedDefaults) {
     EXPECT_EQ(configured.Call("getDayMMdd", {}), "0105");
 
     EXPECT_EQ(configured.Call("GetGoogleIdFromJava", {}), "nothing_data");
-    EXPECT_EQ(configured.Call("HasVideoAd", {}), "0");
+    EXPECT_EQ(configured.Call("HasVideoAd", {}), "1");  // the stand-in video is always ready
     EXPECT_EQ(configured.Call("GetOfferWallResult2", {}), "nothing_data");
     EXPECT_EQ(configured.Call("OpenURL", {"https://example.org"}), "");
     EXPECT_EQ(configured.Call("NoSuchMethod", {}), std::nullopt);

@@ -1,0 +1,89 @@
+#include "host/AdStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AdStandInTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ =
+            fs::temp_directory_path() /
+            ("adstandin-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        fs::remove_all(folder_);
+        ads.Reset();
+        ads.SetOfferWallFolder(folder_.string());
+        ads.SetViewer([this](AdStandIn::Panel panel, int placement) {
+            shown.push_back({panel, placement});
+        });
+    }
+    void TearDown() override {
+        ads.Reset();
+        fs::remove_all(folder_);
+    }
+    std::string Ask(const std::string& method) { return ads.Call(method, {}).value_or("none"); }
+
+    AdStandIn& ads = AdStandIn::Instance();
+    fs::path folder_;
+    std::vector<std::pair<AdStandIn::Panel, int>> shown;
+};
+
+TEST_F(AdStandInTest, AVideoAnswersAsAnAdNetworkWouldWatchedOrClosedEarly) {
+    struct Case {
+        bool watched;
+        const char* rewarded;
+    };
+    for (const Case c : {Case{true, "1"}, Case{false, "0"}}) {
+        SCOPED_TRACE(c.watched ? "watched" : "closed early");
+        shown.clear();
+        EXPECT_EQ(Ask("HasVideoAd"), "1");
+        EXPECT_EQ(ads.Call("ShowVideoAd", {"2"}), "");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first, AdStandIn::Panel::Video);
+        EXPECT_EQ(shown[0].second, 2);
+        EXPECT_EQ(Ask("HasVideoAd"), "0");  // one at a time
+        EXPECT_EQ(Ask("FinishRewardVideo"), "0");
+        EXPECT_EQ(Ask("GetVideoRewardStatus"), "0");
+        c.watched ? ads.Watched() : ads.ClosedEarly();
+        ads.Watched();  // a late second report changes nothing
+        EXPECT_EQ(Ask("FinishRewardVideo"), "1");
+        EXPECT_EQ(Ask("GetVideoRewardStatus"), c.rewarded);
+    }
+}
+
+TEST_F(AdStandInTest, TheOtherAdvertisementsAskForTheirPanels) {
+    ads.Call("ShowMiddleAd", {"2"});
+    ads.Call("HideMiddleAd", {});
+    ads.Call("ShowFullAd", {"2"});
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].first, AdStandIn::Panel::Middle);
+    EXPECT_EQ(shown[1].first, AdStandIn::Panel::HideMiddle);
+    EXPECT_EQ(shown[2].first, AdStandIn::Panel::Full);
+    EXPECT_EQ(ads.Call("OpenURL", {}), std::nullopt);  // not an ad method
+}
+
+TEST_F(AdStandInTest, OfferWallCreditsAreTakenOnceOldestFirstPerWall) {
+    EXPECT_EQ(Ask("GetOfferWallResult"), "nothing_data");  // no folder yet
+    std::string error;
+    ASSERT_TRUE(AdStandIn::GrantOfferWall(folder_.string(), 1, 30, error)) << error;
+    ASSERT_TRUE(AdStandIn::GrantOfferWall(folder_.string(), 2, 7, error)) << error;
+    ASSERT_TRUE(AdStandIn::GrantOfferWall(folder_.string(), 1, 45, error)) << error;
+    // A damaged credit is dropped, never paid.
+    std::ofstream(folder_ / "wall1-0.gems") << "lots";
+    EXPECT_EQ(Ask("GetOfferWallResult"), "30");
+    EXPECT_EQ(Ask("GetOfferWallResult"), "45");
+    EXPECT_EQ(Ask("GetOfferWallResult"), "nothing_data");
+    EXPECT_EQ(Ask("GetOfferWallResult2"), "7");
+    EXPECT_EQ(Ask("GetOfferWallResult2"), "nothing_data");
+    EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+}  // namespace
