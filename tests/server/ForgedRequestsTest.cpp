@@ -196,7 +196,7 @@ TEST_P(ForgedRequests, ABackupComesBackByteForByte) {
 TEST_P(ForgedRequests, NameChecksLeaveNoRowsBehind) {
     ASSERT_EQ(Page("InsertData.php", TeamFields("rcv", "Receiver", 1, 5)).status, 200);
     const std::string before = StateFingerprint(server_);
-    for (int i = 0; i < 15; ++i) {  // within the default rate of name checks
+    for (int i = 0; i < 30; ++i) {
         EXPECT_EQ(Page("NameChk.php", {{"name", "Fresh " + std::to_string(i)}}).body, "ok|not");
     }
     EXPECT_EQ(StateFingerprint(server_), before);

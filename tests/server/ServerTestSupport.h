@@ -195,6 +195,12 @@ inline testing_helpers::ServerSettings SettingsFor(
     testing_helpers::ServerSettings settings;
     settings.extra = BackendSettings(backend);
     settings.extra.emplace_back("war_schedule", "admin");
+    // The suites play many players from one loopback address; the per-address rate limits are
+    // tested on their own (ForgedRequestsTest), with settings that come later and so win.
+    for (const char* key :
+         {"rate_name_checks_per_minute", "rate_coupons_per_minute", "rate_lookups_per_minute"}) {
+        settings.extra.emplace_back(key, "0");
+    }
     for (auto& line : extra) {
         settings.extra.push_back(std::move(line));
     }
