@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <vector>
 
 #include "common/Enums.h"
 #include "common/PlayerOptions.h"
@@ -414,6 +416,37 @@ void QuillCommon::AutoChangeSizeForLabel(engine::Label* label, float width) {
         return;
     }
     while (label->TextSize().width > width && label->FontSize() - 1.0f >= 1.0f) {
+        label->SetFontSize(label->FontSize() - 1.0f);
+    }
+}
+
+namespace {
+
+// The words of `lines` joined by single spaces: the text as wrapped, to compare with the text.
+std::string Words(const std::vector<std::string>& lines) {
+    std::string words;
+    for (const std::string& line : lines) {
+        std::istringstream in(line);
+        for (std::string word; in >> word;) {
+            words += (words.empty() ? "" : " ") + word;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+void QuillCommon::FitLabelInBox(engine::Label* label, engine::Size box) {
+    if (label == nullptr) {
+        return;
+    }
+    const std::string whole = Words({label->String()});
+    label->SetDimensions({box.width, 0});
+    label->SetHorizontalAlignment(engine::TextHAlign::Center);
+    label->SetVerticalAlignment(engine::TextVAlign::Center);
+    // A wrap that had to cut a word shows other words than the text.
+    while ((Words(label->Lines()) != whole || label->TextSize().height > box.height) &&
+           label->FontSize() - 1.0f >= 1.0f) {
         label->SetFontSize(label->FontSize() - 1.0f);
     }
 }

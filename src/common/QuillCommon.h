@@ -86,6 +86,10 @@ public:
     // Shrinks an outline-font label one point at a time while its text is wider than `width`;
     // never below size 1.
     static void AutoChangeSizeForLabel(engine::Label* label, float width);
+    // Fits a label in a `box` of points: wraps it at its spaces within the box's width and
+    // shrinks it one point at a time until every line holds whole words and the lines fit the
+    // box's height; never below size 1. For a short caption on a small button.
+    static void FitLabelInBox(engine::Label* label, engine::Size box);
     // A label drawn with the font file; when that cannot be made, the same label with the system
     // font of that name.
     static engine::Ref<engine::Label> LabelSystemOrTTF(const std::string& text,

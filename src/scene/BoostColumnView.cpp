@@ -11,6 +11,26 @@ namespace {
 
 constexpr float kEdgeGap = 2;  // between a button and the screen's right edge
 constexpr float kBoostFontSize = 10;
+constexpr float kDungeonCaptionY = 7;  // the dungeon button's caption, from its foot
+// The text's place on a boost button: right of the icon (which ends 26 points in), inside the
+// frame (3 points wide at the right).
+constexpr float kBoostTextLeft = 26;
+constexpr float kBoostTextRight = 4;
+constexpr float kBoostTextMargin = 4;  // above and below, inside the frame
+
+// Writes a boost's name or time on its button, in the room beside the icon: on two lines or
+// smaller when one line at the button's size does not fit ("Speed 2x", "スピード 2倍").
+void FitBoostText(engine::Label* label) {
+    engine::Node* button = label->Parent();
+    if (button == nullptr) {
+        return;
+    }
+    const engine::Size box = button->ContentSize();
+    const float width = box.width - kBoostTextLeft - kBoostTextRight;
+    label->SetFontSize(kBoostFontSize);
+    label->SetPosition(kBoostTextLeft + width / 2, box.height / 2);
+    QuillCommon::FitLabelInBox(label, {width, box.height - 2 * kBoostTextMargin});
+}
 
 float ScreenWidth() {
     return engine::Director::getInstance()->VisibleSize().width;
@@ -126,8 +146,13 @@ void BoostColumnView::BuildServiceButtons() {
     add("google.png", "google.png", kRankY, kTagRank, actions_.showRank);
     engine::Ref<engine::MenuItemImage> dungeon = add("castle_button.png", "castle_button.png",
                                                      kDungeonY, kTagDungeon, actions_.enterDungeon);
-    CentredLabel(dungeon.get(), QuillCommon::getInstance()->GetTextOrFallback("dungeon", "Dungeon"),
-                 kBoostFontSize);
+    // The caption stands at the foot of the button, under the castle, as the race-war button's.
+    engine::Ref<engine::Label> caption = CentredLabel(
+        dungeon.get(), QuillCommon::getInstance()->GetTextOrFallback("dungeon", "Dungeon"),
+        kBoostFontSize);
+    caption->EnableOutline(engine::kBlack, 1);
+    caption->SetPosition(dungeon->ContentSize().width / 2, kDungeonCaptionY);
+    QuillCommon::AutoChangeSizeForLabel(caption.get(), dungeon->ContentSize().width - 8);
     const GameLogicData* stage = GameLogicManager::getInstance()->GetData();
     if (stage == nullptr || stage->nNowStage < kDungeonStage) {
         dungeon->SetOpacity(kDungeonClosedOpacity);
@@ -158,8 +183,7 @@ void BoostColumnView::Build(BOOST_TYPE boost, engine::Node* holder) {
     icon->SetPosition(box.height / 2 + 1, box.height / 2);
     item->AddChild(icon);
     labels_[boost] = CentredLabel(item.get(), "00:00", kBoostFontSize);
-    labels_[boost]->SetPosition(box.height + (box.width - box.height) / 2 - 1, box.height / 2);
-    QuillCommon::AutoChangeSizeForLabel(labels_[boost].get(), box.width - box.height - 3);
+    FitBoostText(labels_[boost].get());
     buttons_[boost] = item;
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
     menu->AddItem(item);
@@ -182,11 +206,7 @@ void BoostColumnView::SetLabel(BOOST_TYPE boost, const BoostLabel& label) {
     labels_[boost]->SetString(label.text);
     labels_[boost]->SetTextColor({label.r, label.g, label.b});
     // A running boost's time or an idle boost's name: either fits beside the icon.
-    labels_[boost]->SetFontSize(kBoostFontSize);
-    if (engine::Node* button = labels_[boost]->Parent()) {
-        const engine::Size box = button->ContentSize();
-        QuillCommon::AutoChangeSizeForLabel(labels_[boost].get(), box.width - box.height - 3);
-    }
+    FitBoostText(labels_[boost].get());
 }
 
 void BoostColumnView::OnEnter() {

@@ -16,9 +16,15 @@ namespace {
 
 constexpr int kSlots = 3;
 constexpr float kSlotGap = 43.5f;
-constexpr engine::Vec2 kDeckAt{0, 520};  // the panel's left edge, half way up
-constexpr float kSlotX = 36;             // the slots' column on the panel
-constexpr int kZFriendDeck = 5001;
+// The allies stand between the hero and the enemy: the panel's left edge just right of the
+// portrait (4..89 across, 417..466 up), its foot just above the tip bar (375), so neither the
+// hero nor the front enemy (its figure from x 165) is covered.
+constexpr engine::Vec2 kDeckAt{92, 448};  // the panel's left edge, half way up
+constexpr float kSlotX = 36;              // the slots' column on the panel
+constexpr float kSlotHeight = 40;         // a small character image, 70 points at 0.57
+// Under the damage numbers and hit effects (4000) and the hero's portrait (5000): the hero's
+// strike bump and the numbers pass over the allies, never behind them.
+constexpr int kZFriendDeck = Game::kZEffects - 500;
 constexpr int kTagMotion = 82;
 
 }  // namespace
@@ -45,6 +51,11 @@ void Game::PlaceBattleDeck(const std::vector<double>& itemIds, float speed) {
                                      : nullptr;
         if (item == nullptr) {
             engine::Ref<engine::Sprite> lock = QuillCommon::GetSprite("Lock.png");
+            // A lock as tall as the slot it closes, so the three do not run into each other.
+            const float lockHeight = lock->ContentSize().height;
+            if (lockHeight > kSlotHeight) {
+                lock->SetScale(kSlotHeight / lockHeight);
+            }
             lock->SetPosition(centreX, y);
             panel->AddChild(lock);
             continue;

@@ -375,7 +375,7 @@ void Game::DamageMeNum(double damage) {
     engine::Ref<engine::Label> number = NumberLabel("- " + Notation(damage), 18);
     number->SetTextColor({255, 60, 60});
     number->EnableOutline(engine::kBlack, 1);
-    number->SetPosition(kPortraitAt.x + 50 + static_cast<float>(QuillCommon::GetRandom(0, 30)),
+    number->SetPosition(kPortraitAt.x + 30 + static_cast<float>(QuillCommon::GetRandom(0, 30)),
                         kPortraitAt.y + 60);
     number->RunAction(engine::Sequence::Create({
         engine::Spawn::Create({engine::MoveBy::Create(T(0.8), {0, 60}),

@@ -152,10 +152,12 @@ void Game::ShowInfoArea(engine::Node* panel) {
     // The caption stands above the gauge and its figure at the foot of the button.
     for (const auto& child : levelUp->Children()) {
         if (auto* caption = dynamic_cast<engine::Label*>(child.get())) {
+            // Between the frame's top (3 points) and the gauge's (10 points up).
             caption->SetPosition(levelUp->ContentSize().width / 2,
-                                 levelUp->ContentSize().height - 11);
+                                 (levelUp->ContentSize().height - 3 + 10) / 2);
             QuillCommon::AutoChangeSizeForLabel(caption, levelUp->ContentSize().width - 8);
-            while (caption->TextSize().height > 14 && caption->FontSize() > 8) {
+            while (caption->TextSize().height > levelUp->ContentSize().height - 3 - 10 &&
+                   caption->FontSize() > 8) {
                 caption->SetFontSize(caption->FontSize() - 1);
             }
         }

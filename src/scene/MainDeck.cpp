@@ -186,6 +186,13 @@ void Game::MakeMidDeck() {
         engine::MenuItemImage::Create("level_hot.png", "level_hot_t.png",
                                       [this](engine::MenuItem*) { LevelUpOrEvolution_Hot(); });
     hot->SetPosition(30, kHeaderY);
+    // What the one touch does, inside the button's frame.
+    engine::Ref<engine::Label> hotCaption = TextLabel(Text("levelup", "Level Up"), 12);
+    hotCaption->EnableOutline(engine::kBlack, 1);
+    hotCaption->SetPosition(hot->ContentSize().width / 2, hot->ContentSize().height / 2);
+    QuillCommon::FitLabelInBox(hotCaption.get(),
+                               {hot->ContentSize().width - 8, hot->ContentSize().height - 8});
+    hot->AddChild(hotCaption);
     menu->AddItem(hot);
     engine::Ref<engine::MenuItemImage> hide =
         engine::MenuItemImage::Create("middle_hide_btn.png", "middle_hide_btn.png",

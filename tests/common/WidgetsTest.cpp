@@ -11,6 +11,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,37 @@ TEST_F(WidgetsTest, AutoChangeSizeShrinksOnePointAtATimeUntilItFits) {
         EXPECT_EQ(label->FontSize(), c.expected) << c.width;
     }
     QuillCommon::AutoChangeSizeForLabel(nullptr, 10);  // nothing to shrink
+}
+
+TEST_F(WidgetsTest, FitInBoxWrapsAtSpacesAndShrinksUntilNoWordIsCut) {
+    // The headless metric: a Latin character is half the font size wide, a CJK one the full
+    // size; a line is the font size high. A boost button's text room: 30 x 19 points.
+    struct Case {
+        const char* text;
+        float expected;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Auto", 10, {"Auto"}},
+        {"Speed 2x", 9, {"Speed", "2x"}},  // two lines of 10 are too high
+        {"\xe3\x82\xb9\xe3\x83\x94\xe3\x83\xbc\xe3\x83\x89 2\xe5\x80\x8d",
+         7,
+         {"\xe3\x82\xb9\xe3\x83\x94\xe3\x83\xbc\xe3\x83\x89", "2\xe5\x80\x8d"}},
+        // One long word is never cut: it shrinks until it fits on one line.
+        {"\xe3\x82\xb9\xe3\x83\x94\xe3\x83\xbc\xe3\x83\x89"
+         "2\xe5\x80\x8d",
+         5,
+         {"\xe3\x82\xb9\xe3\x83\x94\xe3\x83\xbc\xe3\x83\x89"
+          "2\xe5\x80\x8d"}},
+    };
+    for (const auto& c : cases) {
+        auto label = engine::Label::Create(c.text, "Thonburi", 10);
+        QuillCommon::FitLabelInBox(label.get(), {30, 19});
+        EXPECT_EQ(label->FontSize(), c.expected) << c.text;
+        EXPECT_EQ(label->Lines(), c.lines) << c.text;
+        EXPECT_LE(label->TextSize().width, 30) << c.text;
+        EXPECT_LE(label->TextSize().height, 19) << c.text;
+    }
+    QuillCommon::FitLabelInBox(nullptr, {30, 19});  // nothing to fit
 }
 
 TEST_F(WidgetsTest, MissingImagesGiveTheBlankSprite) {
