@@ -1,7 +1,8 @@
 // A deployment as an operator runs one: three server processes on one PostgreSQL database
 // behind a real load balancer (HAProxy, from Debian; scripts/setup installs it) that checks each
 // process's /health. One process is killed under load; the players see no error beyond the
-// requests that were in flight to it, and the balancer stops sending to it.
+// requests that were in flight to it (and a connection to the balancer closed once), and the
+// balancer stops sending to it.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -166,8 +167,10 @@ TEST(Deployment, AProcessKilledUnderLoadCostsOnlyTheRequestsInFlightToIt) {
         client.join();
     }
     // Each client has one request in flight at most, and about a third of them were on the
-    // process that died.
-    EXPECT_LE(failed.load(), kClients) << ok.load() << " served; failed:" << failures;
+    // process that died. A client whose connection to the balancer was carried through the
+    // killed process may also find that connection closed once (no reply at all, seen on a
+    // busy machine): twice the clients bounds both.
+    EXPECT_LE(failed.load(), 2 * kClients) << ok.load() << " served; failed:" << failures;
     EXPECT_GT(okAfterKill.load(), 20) << "the other two processes went on serving";
 }
 
