@@ -208,7 +208,9 @@ class AutoTapper {
 public:
     explicit AutoTapper(double rate) : rate_(rate) {}
 
-    void Step(std::uint64_t tick, engine::InputRecorder& input, bool scriptAhead) {
+    // `scriptAhead`: the script has input to come; `scriptSoon`: some of it within a reaction
+    // time, so a popup it opened is the script's to answer.
+    void Step(std::uint64_t tick, engine::InputRecorder& input, bool scriptAhead, bool scriptSoon) {
         engine::Node* layer = PlayLayer();
         if (layer == nullptr) {
             return;
@@ -236,7 +238,7 @@ public:
             nextCheck_ = tick + kReactionTicks;
             return;
         }
-        if (tick >= nextCheck_ && ClosableByBackIsUp(*layer)) {
+        if (!scriptSoon && tick >= nextCheck_ && ClosableByBackIsUp(*layer)) {
             input.Back();
             nextCheck_ = tick + kReactionTicks;
             return;
@@ -391,7 +393,10 @@ bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& rep
             if (options.autoWayIn && report.newPlayer && !report.tookWayIn) {
                 wayIn.Step(tick, input);
             }
-            tapper.Step(tick, input, script != nullptr && next < script->events.size());
+            const bool scriptAhead = script != nullptr && next < script->events.size();
+            const bool scriptSoon = scriptAhead && engine::TickForTime(script->events[next].at,
+                                                                       dt) <= tick + kReactionTicks;
+            tapper.Step(tick, input, scriptAhead, scriptSoon);
         }
         if (report.newPlayer && PlayLayer() != nullptr) {
             report.tookWayIn = true;

@@ -90,7 +90,7 @@ engine::Ref<BattleStage> BattleStage::Create(Game& game) {
 }
 
 Gauge BattleStage::AddGauge(engine::Node* parent, engine::Vec2 at, const std::string& bar,
-                            const std::string& mask, float textSize) {
+                            const std::string& mask, float textSize, int z) {
     Gauge gauge;
     engine::Ref<engine::Sprite> stencil = QuillCommon::GetSprite(mask);
     stencil->SetAnchorPoint({0, 0.5f});
@@ -99,12 +99,13 @@ Gauge BattleStage::AddGauge(engine::Node* parent, engine::Vec2 at, const std::st
     gauge.bar = QuillCommon::GetSprite(bar);
     gauge.bar->SetAnchorPoint({0, 0.5f});
     clip->AddChild(gauge.bar);
-    parent->AddChild(clip, 2);
+    parent->AddChild(clip, z);
     gauge.text = TextLabel("", textSize);
+    gauge.text->SetTextColor(engine::kWhite);
     gauge.text->EnableOutline(engine::kBlack, 1);
     const float width = std::max(gauge.bar->ContentSize().width, 100.0f);
     gauge.text->SetPosition(at.x + width / 2, at.y);
-    parent->AddChild(gauge.text, 3);
+    parent->AddChild(gauge.text, z + 1);
     return gauge;
 }
 

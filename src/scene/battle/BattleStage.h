@@ -64,7 +64,7 @@ public:
 
     // A gauge at `at` (its left end) on `parent`.
     Gauge AddGauge(engine::Node* parent, engine::Vec2 at, const std::string& bar,
-                   const std::string& mask, float textSize = 12);
+                   const std::string& mask, float textSize = 12, int z = 6);
 
     // The player's HP gauge (set by the mode that builds the stage) and the helpers shared by
     // the modes.

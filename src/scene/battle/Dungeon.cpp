@@ -45,6 +45,7 @@ constexpr int kTagWalk = 38;
 constexpr int kTagAdOffer = 39;
 // The gem offer's video: rewarded-video placement 2.
 constexpr int kGemVideoPlacement = 2;
+constexpr float kMapScale = 0.8f;
 
 struct DungeonRow {
     int steps;
@@ -162,24 +163,28 @@ void Dungeon::MakeEnterDungeonPopup(bool first) {
         [this] { CloseBattlePopup(); }, kTagBackdrop);
     selectionOpen_ = true;
     const float w = panel.width, h = panel.height;
+    // The map at 0.8 leaves room for the title above it and the texts below; its dungeon buttons
+    // stand on it in its own coordinates.
     engine::Ref<engine::Sprite> map = QuillCommon::GetSprite("castle_map.png");
-    map->SetPosition(w / 2, h / 2 + 40);
+    map->SetScale(kMapScale);
+    map->SetPosition(w / 2, h / 2 + 45);
     panel.board->AddChild(map);
     const engine::Size mapSize = map->ContentSize();
-    const float mapW = mapSize.width > 0 ? mapSize.width : 250;
-    const float mapH = mapSize.height > 0 ? mapSize.height : 190;
-    const engine::Vec2 mapOrigin{w / 2 - mapW / 2, h / 2 + 40 - mapH / 2};
+    const float mapW = mapSize.width > 0 ? mapSize.width : 300;
+    const float mapH = mapSize.height > 0 ? mapSize.height : 220;
     engine::Ref<engine::Label> rate = TextLabel(Text("dungeon_f_rate", "dungeon_f_rate"), 12);
     rate->SetTextColor({255, 0, 0});
     rate->EnableOutline(engine::kWhite, 1);
-    rate->SetPosition(w / 2, mapOrigin.y + mapH - 8);
-    panel.board->AddChild(rate, 3);
+    rate->SetPosition(mapW / 2, mapH - 10);
+    map->AddChild(rate, 3);
+    engine::Ref<engine::Menu> castles = engine::Menu::Create();
+    castles->SetPosition(0, 0);
+    map->AddChild(castles, 5);
     for (int n = 1; n <= kDungeonCount; ++n) {
         if (IsDungeonCelar(n)) {
             continue;
         }
-        const engine::Vec2 at{mapOrigin.x + kDungeonButtons[n - 1].x + 20,
-                              mapOrigin.y + kDungeonButtons[n - 1].y + 15};
+        const engine::Vec2 at{kDungeonButtons[n - 1].x + 30, kDungeonButtons[n - 1].y + 22};
         engine::Ref<engine::MenuItemImage> button = MakeBattleButton(
             "Catsle_Blank.png", "Catsle_Blank.png", "", 13, at, [this, n] { SelectDungeon(n); }, n);
         engine::Ref<engine::Label> label = TextLabel("Lv." + std::to_string(n), 13);
@@ -193,7 +198,7 @@ void Dungeon::MakeEnterDungeonPopup(bool first) {
                               button->ContentSize().height / 2 + 12);
             button->AddChild(icon, 1);
         }
-        panel.menu->AddItem(button);
+        castles->AddItem(button);
     }
     const bool cleared = IsDungeonCelar(selectedDungeon);
     if (cleared) {
@@ -231,17 +236,17 @@ void Dungeon::MakeEnterDungeonPopup(bool first) {
     engine::Ref<engine::Label> selected =
         TextLabel(Text("select_d", "select_d") + "Lv." + std::to_string(selectedDungeon), 15);
     selected->SetTextColor(engine::kBlack);
-    selected->SetPosition(w / 2, 100);
+    selected->SetPosition(w / 2, 112);
     panel.board->AddChild(selected);
     engine::Ref<engine::Label> desc = TextLabel(Text("dungeon_desc", "dungeon_desc"), 13);
     desc->SetTextColor({234, 250, 7});
     desc->EnableOutline(engine::kBlack, 1);
-    desc->SetPosition(w / 2, 78);
+    desc->SetPosition(w / 2, 92);
     panel.board->AddChild(desc);
     engine::Ref<engine::Label> reset = TextLabel(
         QuillCommon::FormatOne(Text("init_dungeon", "init_dungeon"), UntilMidnight()), 12);
     reset->SetTextColor(engine::kBlack);
-    reset->SetPosition(w / 2, 58);
+    reset->SetPosition(w / 2, 72);
     panel.board->AddChild(reset);
     engine::Director::getInstance()->Pause();
 }
@@ -331,7 +336,7 @@ void Dungeon::MakeDungeon(int n) {
     kmLabel_->SetPosition(screen.width / 2, screen.height - 20);
     stage->AddChild(kmLabel_, 32);
     kmGauge_ = stage->AddGauge(stage.get(), {110, screen.height - 48}, "TOP_tap_stage_gage.png",
-                               "TOP_tap_stage_gage_mask.png", 1);
+                               "TOP_tap_stage_gage_mask.png", 1, 33);
     kmGauge_.text->SetVisible(false);
     engine::Ref<engine::Sprite> icon = QuillCommon::GetSprite(RaceIcon(PlayerRace()));
     icon->SetPosition(20, screen.height - 70);
@@ -343,7 +348,7 @@ void Dungeon::MakeDungeon(int n) {
     name->SetPosition(36, screen.height - 70);
     stage->AddChild(name, 31);
     stage->myGauge = stage->AddGauge(stage.get(), {10, screen.height - 95}, "TOP_tap_HP_gage.png",
-                                     "TOP_tap_HP_mask.png");
+                                     "TOP_tap_HP_mask.png", 12, 33);
     engine::Ref<engine::Sprite> gemIcon = QuillCommon::GetSprite("shop_reward_gem.png");
     gemIcon->SetPosition(20, screen.height - 120);
     stage->AddChild(gemIcon, 31);
@@ -708,7 +713,7 @@ void Dungeon::MakeDungeonEnemy() {
     text->SetPosition(screen.width - 36, screen.height - 70);
     stage->AddChild(text, 31, kTagEnemyText);
     enemyGauge_ = stage->AddGauge(stage, {screen.width / 2 + 20, screen.height - 95},
-                                  "TOP_tap_HP_gage_Eenemy.png", "TOP_tap_HP_mask.png");
+                                  "TOP_tap_HP_gage_Eenemy.png", "TOP_tap_HP_mask.png", 12, 33);
     UpdateDungeonEnemyHP();
 
     const std::string image =
@@ -834,6 +839,24 @@ void Dungeon::DungeonEnemyKillAfterDo() {
     walkBusy = false;
 }
 
+void Dungeon::AddPots(engine::Node* parent, engine::Vec2 centre) const {
+    const struct {
+        const char* icon;
+        int amount;
+        float x;
+    } pots[] = {{"gold.png", orbPot, -70}, {"gem.png", gemPot, 15}};
+    for (const auto& pot : pots) {
+        engine::Ref<engine::Sprite> icon = QuillCommon::GetSprite(pot.icon);
+        icon->SetPosition(centre.x + pot.x, centre.y);
+        parent->AddChild(icon);
+        engine::Ref<engine::Label> amount = NumberLabel(std::to_string(pot.amount), 14);
+        amount->SetTextColor(engine::kBlack);
+        amount->SetAnchorPoint({0, 0.5f});
+        amount->SetPosition(centre.x + pot.x + 16, centre.y);
+        parent->AddChild(amount);
+    }
+}
+
 void Dungeon::AddCapturedImages(engine::Node* parent, engine::Vec2 start) {
     float x = start.x;
     for (const FriendItem& item : captured) {
@@ -898,17 +921,7 @@ void Dungeon::ShowDungeonOutPopup(bool lost) {
     got->SetTextColor(engine::kBlack);
     got->SetPosition(w / 2, h - 80);
     panel.board->AddChild(got);
-    engine::Ref<engine::Label> pots =
-        NumberLabel(std::to_string(orbPot) + "   " + std::to_string(gemPot), 14);
-    pots->SetTextColor(engine::kBlack);
-    pots->SetPosition(w / 2 + 10, h - 110);
-    panel.board->AddChild(pots);
-    engine::Ref<engine::Sprite> orb = QuillCommon::GetSprite("gold.png");
-    orb->SetPosition(w / 2 - 50, h - 110);
-    panel.board->AddChild(orb);
-    engine::Ref<engine::Sprite> gem = QuillCommon::GetSprite("gem.png");
-    gem->SetPosition(w / 2 + 20, h - 110);
-    panel.board->AddChild(gem);
+    AddPots(panel.board.get(), {w / 2, h - 110});
     AddCapturedImages(panel.board.get(), {w / 2 - 0.57f * 121 * captured.size() / 2, h - 150});
     std::string note = Text("out_no", "out_no");
     engine::Ref<engine::Label> out = TextLabel(note, 13);
@@ -992,17 +1005,7 @@ void Dungeon::ShowClearDungeonPopup() {
     mine->SetTextColor(engine::kBlack);
     mine->SetPosition(w / 2, h - 80);
     panel.board->AddChild(mine);
-    engine::Ref<engine::Label> pots =
-        NumberLabel(std::to_string(orbPot) + "   " + std::to_string(gemPot), 14);
-    pots->SetTextColor(engine::kBlack);
-    pots->SetPosition(w / 2 + 10, h - 110);
-    panel.board->AddChild(pots);
-    engine::Ref<engine::Sprite> orb = QuillCommon::GetSprite("gold.png");
-    orb->SetPosition(w / 2 - 50, h - 110);
-    panel.board->AddChild(orb);
-    engine::Ref<engine::Sprite> gem = QuillCommon::GetSprite("gem.png");
-    gem->SetPosition(w / 2 + 20, h - 110);
-    panel.board->AddChild(gem);
+    AddPots(panel.board.get(), {w / 2, h - 110});
     AddCapturedImages(panel.board.get(), {w / 2 - 0.57f * 121 * captured.size() / 2, h - 160});
     panel.menu->AddItem(MakeBattleButton("button3_off.png", "button3_off_t.png",
                                          Text("reward_dungeon", "reward_dungeon"), 14, {w / 2, 30},

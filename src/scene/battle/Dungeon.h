@@ -87,6 +87,8 @@ private:
     void Walk(double speed);
     void RedrawPots();
     void AddCapturedImages(engine::Node* parent, engine::Vec2 centre);
+    // The orb and gem pots, icon and amount, side by side about `centre`.
+    void AddPots(engine::Node* parent, engine::Vec2 centre) const;
     bool PopupShown() const;
 
     Game& game_;

@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Menu.h"
 #include "engine/ProgressTimer.h"
+#include "engine/TreeDump.h"
 #include "logic/GameCounters.h"
 #include "logic/ShopManager.h"
 #include "logic/SkillManager.h"
@@ -33,6 +34,11 @@ constexpr int kTagMyFighter = 40;     // + team index
 constexpr int kTagEnemyFighter = 60;  // + team index
 constexpr int kTagMyCompanion = 80;   // + deck index
 constexpr int kTagEnemyCompanion = 90;
+constexpr int kTagCompanionRing = 99;
+constexpr int kCompanionSlots = 3;
+constexpr float kCompanionSlotGap = 43.5f;
+constexpr float kCompanionSlotX = 36;
+constexpr float kCompanionPanelY = 500;
 constexpr int kTagFakeOpponents = 32;
 constexpr double kTickSeconds = 0.6666667;
 constexpr int kMaxEnemyRetries = 9;
@@ -562,35 +568,45 @@ void FriendBattle::FriendBattleReBothAttack() {
 
 void FriendBattle::PlaceGroupCompanions() {
     BattleStage* stage = Stage();
-    std::vector<FriendItem> mine;
+    myTeam.clear();
     for (const auto& item : SkillManager::getInstance()->GetData()->arFriendList) {
         if (item && item->bBuy && item->bAttackMode) {
-            mine.push_back(*item);
+            myTeam.push_back(*item);
         }
     }
-    myTeam = mine;
+    // Each side's companions on a deck panel like the play scene's: three slots stacked, each
+    // with the dark wedge of its cool-down; the player's at the left edge, the opponent's at the
+    // right.
     for (int side = 0; side < 2; ++side) {
         const bool player = side == 0;
         const std::vector<FriendItem>& list = player ? myTeam : enemyFriends;
-        for (int i = 0; i < static_cast<int>(list.size()) && i < 10; ++i) {
-            engine::Ref<engine::Sprite> slot = QuillCommon::GetSprite("Battle_Freind_Deck.png");
-            slot->SetPosition(40 + 62.0f * static_cast<float>(i), player ? 150.0f : 540.0f);
+        engine::Ref<engine::Sprite> panel = QuillCommon::GetSprite("Battle_Freind_Deck.png");
+        panel->SetAnchorPoint({player ? 0.0f : 1.0f, 0.5f});
+        panel->SetPosition(player ? 0.0f : engine::Director::getInstance()->VisibleSize().width,
+                           kCompanionPanelY);
+        stage->AddChild(panel, 25);
+        const engine::Size size = panel->ContentSize();
+        const float x = player ? kCompanionSlotX : size.width - kCompanionSlotX;
+        const float top = size.height / 2 + kCompanionSlotGap;
+        for (int i = 0; i < static_cast<int>(list.size()) && i < kCompanionSlots; ++i) {
+            const float y = top - kCompanionSlotGap * static_cast<float>(i);
             engine::Ref<engine::Node> face = CharacterImages::MakeChrImageSmall(
                 CharacterImages::GetRaceItem(list[i].nRaceType, list[i].nRaceId));
-            face->SetScale(0.4f);
-            slot->AddChild(face);
+            face->SetPosition(x, y);
+            panel->AddChild(face, 0, (player ? kTagMyCompanion : kTagEnemyCompanion) + i);
             engine::Ref<engine::ProgressTimer> ring =
-                engine::ProgressTimer::Create(QuillCommon::GetSprite("Battle_Freind_Deck.png"));
+                engine::ProgressTimer::Create(QuillCommon::GetSprite("Black_blank.png"));
             ring->SetType(engine::ProgressTimer::Type::Radial);
-            slot->AddChild(ring, 1);
+            ring->SetReverseDirection(true);
+            ring->SetColor(engine::kBlack);
+            ring->SetOpacity(200);
+            ring->SetContentSize({121 * 0.57f, 70 * 0.57f});
+            ring->SetPosition(x, y);
+            ring->SetPercentage(100);
             const double wait = std::max(0.1, list[i].nCooltime / 1.5 / SpeedFactor());
             const int index = i;
-            slot->RunAction(engine::RepeatForever::Create(engine::Sequence::Create({
-                engine::CallFunc::Create([ring = ring.get(), wait] {
-                    ring->StopAllActions();
-                    ring->RunAction(engine::ProgressFromTo::Create(wait, 100, 0));
-                }),
-                engine::DelayTime::Create(wait),
+            ring->RunAction(engine::RepeatForever::Create(engine::Sequence::Create({
+                engine::ProgressFromTo::Create(wait, 100, 0),
                 engine::CallFunc::Create([this, player, index] {
                     if (player) {
                         Attack(index);
@@ -600,9 +616,22 @@ void FriendBattle::PlaceGroupCompanions() {
                 }),
                 engine::DelayTime::Create(0.5),
             })));
-            stage->AddChild(slot, 25, (player ? kTagMyCompanion : kTagEnemyCompanion) + i);
+            panel->AddChild(ring, 1, kTagCompanionRing);
         }
     }
+}
+
+engine::Node* FriendBattle::CompanionNode(bool mine, int index) const {
+    BattleStage* stage = Stage();
+    if (stage == nullptr) {
+        return nullptr;
+    }
+    const int tag = (mine ? kTagMyCompanion : kTagEnemyCompanion) + index;
+    for (engine::Node* node :
+         engine::FindInTree(*stage, [tag](engine::Node& n) { return n.Tag() == tag; })) {
+        return node;
+    }
+    return nullptr;
 }
 
 // ------------------------------------------------------------------------------------ blows
@@ -766,15 +795,14 @@ void FriendBattle::Attack(int index) {
     if (battleOver) {
         return;
     }
-    BattleStage* stage = Stage();
-    engine::Node* slot = stage != nullptr ? stage->GetChildByTag(kTagMyCompanion + index) : nullptr;
+    engine::Node* slot = CompanionNode(true, index);
     if (slot == nullptr) {
         return;
     }
     slot->RunAction(engine::Sequence::Create({
-        engine::EaseIn::Create(engine::MoveBy::Create(T(0.25), {0, 15}), 2.5),
+        engine::EaseIn::Create(engine::MoveBy::Create(T(0.25), {15, 0}), 2.5),
         engine::CallFunc::Create([this, index] { AttackDo(index); }),
-        engine::MoveBy::Create(T(0.25), {0, -15}),
+        engine::MoveBy::Create(T(0.25), {-15, 0}),
     }));
 }
 
@@ -857,12 +885,9 @@ void FriendBattle::CheckGameOver(bool lost) {
             if (engine::Node* opponent = stage->GetChildByTag(kTagOpponent)) {
                 opponent->StopAllActions();
             }
-            for (int i = 0; i < 10; ++i) {
-                for (int tag : {kTagMyCompanion + i, kTagEnemyCompanion + i}) {
-                    if (engine::Node* slot = stage->GetChildByTag(tag)) {
-                        slot->StopAllActions();
-                    }
-                }
+            for (engine::Node* ring : engine::FindInTree(
+                     *stage, [](engine::Node& n) { return n.Tag() == kTagCompanionRing; })) {
+                ring->StopAllActions();
             }
         }
     }

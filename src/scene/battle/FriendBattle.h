@@ -120,6 +120,7 @@ private:
     void ShowResultPopup(bool won, bool firstLost);
     void RemoveResultPopup();
     engine::Node* FighterNode(bool mine, int index) const;
+    engine::Node* CompanionNode(bool mine, int index) const;
     engine::Vec2 FighterPlace(bool mine, int index) const;
     engine::Vec2 FrontPlace(bool mine) const;
     int LostFee() const;

@@ -32,12 +32,14 @@ constexpr int kTagTop = 35;
 // Kill reports a failed send is repeated, before the map comes back without the reply.
 constexpr int kMaxReportRetries = 5;
 
-// The map's panels and buttons by race (human, elf, demon).
+// Each race's panel on the map picture (its own coordinates, from its bottom left); the race's
+// attack button stands 125 points below it.
 engine::Vec2 PanelAt(int race) {
-    return race == RACE_HUMAN   ? engine::Vec2{54 + 60, 319}
+    return race == RACE_HUMAN   ? engine::Vec2{54, 319}
            : race == RACE_DEMON ? engine::Vec2{297, 228}
-                                : engine::Vec2{102 + 60, 134 + 230};
+                                : engine::Vec2{102, 134};
 }
+constexpr float kButtonDrop = 125;
 
 }  // namespace
 
@@ -223,23 +225,29 @@ void RaceWar::MakeRaceWarMap() {
 
     CoolTimeManager* cool = CoolTimeManager::getInstance();
     const int myRace = PlayerRace();
+    engine::Ref<engine::Menu> mapMenu = engine::Menu::Create();
+    mapMenu->SetPosition(0, 0);
+    map->AddChild(mapMenu, 10);
     for (int race : {RACE_HUMAN, RACE_DEMON, RACE_ELF}) {
         const engine::Vec2 at = PanelAt(race);
         engine::Ref<engine::Sprite> panel = QuillCommon::GetSprite("war_text_ui.png");
         panel->SetPosition(at);
-        stage->AddChild(panel, 3);
+        map->AddChild(panel, 3);
         engine::Ref<engine::Label> text =
-            TextLabel(Text("destroy_num", "destroy_num") + " " + Notation(raceDestroyed[race - 1]) +
-                          "\n" + RaceName(race),
-                      12);
+            TextLabel(Text("destroy_num", "destroy_num") + "\n" +
+                          Notation(raceDestroyed[race - 1]) + "\n" + RaceName(race),
+                      11);
         text->EnableOutline(engine::kBlack, 1);
         text->SetPosition(at);
-        stage->AddChild(text, 4);
+        text->SetDimensions({92, 56});
+        text->SetHorizontalAlignment(engine::TextHAlign::Center);
+        text->SetVerticalAlignment(engine::TextVAlign::Center);
+        map->AddChild(text, 4);
         if (race == myRace) {
             continue;
         }
         God god = GodOf(race);
-        const engine::Vec2 buttonAt{at.x, at.y - 125 + 70};
+        const engine::Vec2 buttonAt{at.x, at.y - kButtonDrop};
         if (cool->CheckCoolTimeDone(god.coolTime)) {
             const int price = std::max(0, *god.entries);
             engine::Ref<engine::MenuItemImage> button = MakeBattleButton(
@@ -253,7 +261,7 @@ void RaceWar::MakeRaceWarMap() {
                 cost->SetPosition(button->ContentSize().width / 2 + 10, 6);
                 button->AddChild(cost);
             }
-            menu->AddItem(button);
+            mapMenu->AddItem(button);
         } else {
             engine::Ref<engine::MenuItemImage> button = MakeBattleButton(
                 "button3_off.png", "button3_off_t.png", Text("waiting", "Waiting"), 12, buttonAt,
@@ -264,7 +272,7 @@ void RaceWar::MakeRaceWarMap() {
             left->SetPosition(button->ContentSize().width / 2, -6);
             button->AddChild(left);
             waitingLabels_[race - 1] = left;
-            menu->AddItem(button);
+            mapMenu->AddItem(button);
             entryWaiting[race - 1] = true;
         }
     }
