@@ -178,6 +178,52 @@ void BattleStage::RedTint(engine::Node* node) {
     }));
 }
 
+engine::Vec2 BattleStage::BringOnFoe(const std::string& image, int tag, int flashTag, int z) {
+    const engine::Size screen = engine::Director::getInstance()->VisibleSize();
+    const engine::Vec2 place{screen.width / 2 - 20, screen.height / 2 + 25};
+    engine::Ref<engine::Sprite> foe = QuillCommon::GetSprite(image);
+    foe->SetPosition(screen.width, screen.height / 2);
+    foe->SetScale(0.7f);
+    foe->SetOpacity(0);
+    const float jolt = QuillCommon::GetRandom(1, 10) > 4 ? -20.0f : 20.0f;
+    foe->RunAction(engine::Sequence::Create({
+        engine::Spawn::Create({engine::MoveTo::Create(T(0.3), place),
+                               engine::ScaleTo::Create(T(0.3), 1.0f),
+                               engine::FadeIn::Create(T(0.15))}),
+        engine::MoveBy::Create(T(0.075), {0, jolt}),
+        engine::MoveBy::Create(T(0.075), {0, -jolt}),
+    }));
+    AddChild(foe, z, tag);
+    engine::Ref<engine::Sprite> flash = QuillCommon::GetSprite(image);
+    flash->SetPosition(place);
+    flash->SetOpacity(0);
+    AddChild(flash, z + 1, flashTag);
+    return place;
+}
+
+void BattleStage::FlashFoe(int flashTag) {
+    engine::Node* flash = GetChildByTag(flashTag);
+    if (flash == nullptr) {
+        return;
+    }
+    flash->StopAllActions();
+    flash->SetScale(1);
+    flash->RunAction(engine::Sequence::Create({
+        engine::FadeIn::Create(0.1),
+        engine::Spawn::Create({engine::ScaleTo::Create(0.4, 2.0f), engine::FadeOut::Create(0.4)}),
+        engine::ScaleTo::Create(0.1, 1.0f),
+    }));
+}
+
+void BattleStage::RepeatOn(int tag, double seconds, std::function<void()> step) {
+    engine::Ref<engine::Node> timer = engine::Node::Create();
+    AddChild(timer, 0, tag);
+    timer->RunAction(engine::RepeatForever::Create(engine::Sequence::Create({
+        engine::DelayTime::Create(seconds),
+        engine::CallFunc::Create(std::move(step)),
+    })));
+}
+
 void BattleStage::Every(double seconds, std::function<void()> step, unsigned times) {
     auto once = engine::Sequence::Create(
         {engine::DelayTime::Create(seconds), engine::CallFunc::Create(std::move(step))});

@@ -80,6 +80,16 @@ public:
     void HitEffect(int race, engine::Vec2 at);
     // A short red tint of `node` (0.1 s to red, 0.1 s held, 0.1 s back).
     static void RedTint(engine::Node* node);
+    // A god or a dungeon enemy comes on screen: `image` (tag `tag`, z-order `z`) enters from the
+    // right edge to its place left of the centre while it grows from 0.7 and fades in, then jolts
+    // 20 points; an invisible copy over it (tag `flashTag`) is its attack flash. Its place.
+    engine::Vec2 BringOnFoe(const std::string& image, int tag, int flashTag, int z);
+    // The foe's attack flash: the copy fades in, grows to twice its size while it fades out, and
+    // comes back to its size.
+    void FlashFoe(int flashTag);
+    // A timer of its own on a child node tagged `tag`: `step` every `seconds`, forever (until the
+    // node's actions are stopped or the stage goes).
+    void RepeatOn(int tag, double seconds, std::function<void()> step);
     // A timer on this stage: `step` after every `seconds` (times = 0: forever).
     void Every(double seconds, std::function<void()> step, unsigned times = 0);
     void After(double seconds, std::function<void()> step);

@@ -718,33 +718,12 @@ void Dungeon::MakeDungeonEnemy() {
 
     const std::string image =
         RaceWord(enemy.nRaceType) + "-" + std::to_string(enemy.nRaceId) + ".png";
-    const engine::Vec2 place{screen.width / 2 - 20, screen.height / 2 + 25};
-    engine::Ref<engine::Sprite> face = QuillCommon::GetSprite(image);
-    face->SetPosition(screen.width, screen.height / 2);
-    face->SetScale(0.7f);
-    face->SetOpacity(0);
-    const float jolt = QuillCommon::GetRandom(1, 10) > 4 ? -20.0f : 20.0f;
-    face->RunAction(engine::Sequence::Create({
-        engine::Spawn::Create({engine::MoveTo::Create(T(0.3), place),
-                               engine::ScaleTo::Create(T(0.3), 1.0f),
-                               engine::FadeIn::Create(T(0.15))}),
-        engine::MoveBy::Create(T(0.075), {0, jolt}),
-        engine::MoveBy::Create(T(0.075), {0, -jolt}),
-    }));
-    stage->AddChild(face, 25, kTagEnemy);
-    engine::Ref<engine::Sprite> flash = QuillCommon::GetSprite(image);
-    flash->SetPosition(place);
-    flash->SetOpacity(0);
-    stage->AddChild(flash, 26, kTagEnemyFlash);
+    const engine::Vec2 place = stage->BringOnFoe(image, kTagEnemy, kTagEnemyFlash, 25);
     engine::Ref<engine::Sprite> shadow = QuillCommon::GetSprite("shadow.png");
     shadow->SetPosition(place.x, place.y - 60);
     stage->AddChild(shadow, 10, kTagShadow);
-    engine::Ref<engine::Node> timer = engine::Node::Create();
-    stage->AddChild(timer, 0, kTagEnemyTimer);
-    timer->RunAction(engine::RepeatForever::Create(engine::Sequence::Create({
-        engine::DelayTime::Create(enemy.nCooltime / SpeedFactor()),
-        engine::CallFunc::Create([this] { DungeonEnemyAttack(); }),
-    })));
+    stage->RepeatOn(kTagEnemyTimer, enemy.nCooltime / SpeedFactor(),
+                    [this] { DungeonEnemyAttack(); });
     stage->After(T(0.5), [this] { StartDungeonBattle(); });
     Logic()->foeDown = false;
     foePresent = true;
@@ -778,16 +757,7 @@ void Dungeon::DungeonEnemyAttack() {
         stage->DamageMeNum(damage, false);
     }
     stage->UpdateMyHP();
-    if (engine::Node* flash = stage->GetChildByTag(kTagEnemyFlash)) {
-        flash->StopAllActions();
-        flash->SetScale(1);
-        flash->RunAction(engine::Sequence::Create({
-            engine::FadeIn::Create(0.1),
-            engine::Spawn::Create(
-                {engine::ScaleTo::Create(0.4, 2.0f), engine::FadeOut::Create(0.4)}),
-            engine::ScaleTo::Create(0.1, 1.0f),
-        }));
-    }
+    stage->FlashFoe(kTagEnemyFlash);
     stage->DamageMyAttackImg(dungeonEnemy.nRaceType);
     if (logic->myHP <= 0) {
         Helper()->ToastClose();

@@ -441,32 +441,11 @@ void RaceWar::MakeRaceWar() {
     stage->AddChild(portrait, 20, BattleStage::kTagPortrait);
 
     const std::string image = RaceWord(warRace) + "-10.png";
-    const engine::Vec2 place{screen.width / 2 - 20, screen.height / 2 + 25};
-    engine::Ref<engine::Sprite> godImage = QuillCommon::GetSprite(image);
-    godImage->SetPosition(screen.width, screen.height / 2);
-    godImage->SetScale(0.7f);
-    godImage->SetOpacity(0);
-    const float jolt = QuillCommon::GetRandom(1, 10) > 4 ? -20.0f : 20.0f;
-    godImage->RunAction(engine::Sequence::Create({
-        engine::Spawn::Create({engine::MoveTo::Create(T(0.3), place),
-                               engine::ScaleTo::Create(T(0.3), 1.0f),
-                               engine::FadeIn::Create(T(0.15))}),
-        engine::MoveBy::Create(T(0.075), {0, jolt}),
-        engine::MoveBy::Create(T(0.075), {0, -jolt}),
-    }));
-    stage->AddChild(godImage, 10, kTagGod);
-    engine::Ref<engine::Sprite> flash = QuillCommon::GetSprite(image);
-    flash->SetPosition(place);
-    flash->SetOpacity(0);
-    stage->AddChild(flash, 11, kTagGodFlash);
+    stage->BringOnFoe(image, kTagGod, kTagGodFlash, 10);
     // The god's attacks run on a node of their own beside the image, so the image's own
     // animations never stop them.
-    engine::Ref<engine::Node> timer = engine::Node::Create();
-    stage->AddChild(timer, 0, kTagGodTimer);
-    timer->RunAction(engine::RepeatForever::Create(engine::Sequence::Create({
-        engine::DelayTime::Create(std::max(0.1, *god.timeGap) / SpeedFactor()),
-        engine::CallFunc::Create([this] { GotAttack(); }),
-    })));
+    stage->RepeatOn(kTagGodTimer, std::max(0.1, *god.timeGap) / SpeedFactor(),
+                    [this] { GotAttack(); });
 
     game_.ReplaceBattleStage(stage);
     stage->UpdateMyHP();
@@ -578,16 +557,7 @@ void RaceWar::GotAttack() {
         stage->DamageMeNum(damage, false);
     }
     stage->UpdateMyHP();
-    if (engine::Node* flash = stage->GetChildByTag(kTagGodFlash)) {
-        flash->StopAllActions();
-        flash->SetScale(1);
-        flash->RunAction(engine::Sequence::Create({
-            engine::FadeIn::Create(0.1),
-            engine::Spawn::Create(
-                {engine::ScaleTo::Create(0.4, 2.0f), engine::FadeOut::Create(0.4)}),
-            engine::ScaleTo::Create(0.1, 1.0f),
-        }));
-    }
+    stage->FlashFoe(kTagGodFlash);
     stage->DamageMyAttackImg(warRace);
     if (logic->myHP <= 0) {
         ShowRaceWarResult();
