@@ -51,3 +51,9 @@ std::vector<std::string> FakeHost::Methods() const {
     }
     return methods;
 }
+
+void FakeHost::ScriptVideo(VideoOutcome outcome) {
+    Answer("HasVideoAd", outcome == VideoOutcome::NoVideo ? "0" : "1");
+    Answer("FinishRewardVideo", outcome == VideoOutcome::NoVideo ? "0" : "1");
+    Answer("GetVideoRewardStatus", outcome == VideoOutcome::Watched ? "1" : "0");
+}

@@ -24,6 +24,11 @@ public:
     void Answer(const std::string& method, std::string text);
     // `method` answers what `responder` makes of the arguments.
     void AnswerWith(const std::string& method, Responder responder);
+    // What the next rewarded video does, as an ad network would answer the game's polls:
+    // Watched (ready, finished, rewarded), ClosedEarly (ready, finished, not rewarded) or
+    // NoVideo (none ready).
+    enum class VideoOutcome { Watched, ClosedEarly, NoVideo };
+    void ScriptVideo(VideoOutcome outcome);
     // `method` answers its first argument (a plain save encoding, a text lookup's key...).
     void Echo(const std::string& method);
     // `method` answers its argument at `index` ("getStringFromKey" with 1 gives the fallback).

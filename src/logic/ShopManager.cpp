@@ -6,6 +6,7 @@
 #include "common/QuillCommon.h"
 #include "logic/GameCounters.h"
 #include "logic/GameHelper.h"
+#include "logic/GameLogicManager.h"
 #include "logic/RuleText.h"
 #include "logic/ScreenPorts.h"
 #include "store/records/AdData.h"
@@ -247,4 +248,32 @@ void ShopManager::RefreshRewardVideo(AdData* ads) {
     ShopTab& tab = Ports::Shop().Get();
     tab.RedrawRewardRow();
     tab.RedrawShopList();
+}
+
+int ShopManager::RewardTimeLeft() {
+    const VideoRewardItem* step = record_ ? GetNowRewardVideoItem(record_->nNowVRID) : nullptr;
+    if (step == nullptr) {
+        return 0;
+    }
+    return static_cast<int>(
+        std::max(0LL, static_cast<long long>(step->nNeedTime) - step->nPastTime));
+}
+
+void ShopManager::BuyGemGold() {
+    if (GameLogicManager::getInstance()->StageSuspended() ||
+        GameHelper::getInstance()->bPopupOpen) {
+        return;
+    }
+    constexpr double kGems = 50;
+    constexpr double kGold = 500;
+    QuillCommon::getInstance()->PlayEffect("BtnTouch.mp3");
+    if (Purse::Balance(MONEY_GEM) < kGems) {
+        RuleNotice::Refuse("need_gem");
+        return;
+    }
+    Purse::Subtract(MONEY_GEM, kGems);
+    Purse::Add(MONEY_GOLD, kGold);
+    Ports::Play().Get().UpdateGem();
+    Ports::Play().Get().UpdateOrb();
+    Ports::Shop().Get().RedrawShopList();
 }

@@ -37,6 +37,10 @@ public:
     // Entries of the list not yet collected.
     int UncollectedRewards(bool gift);
 
+    // The exchange row: 50 gems for 500 gold, refused ("need_gem") with fewer gems; ignored
+    // while the stage is suspended or a popup shows.
+    void BuyGemGold();
+
     // ---- mailed purchases ----
     // Granted purchases whose mail the service has not confirmed deleted, by mail id: such a mail
     // listed again is deleted again, never granted again. At most kShopMailLimit are kept (the
@@ -63,6 +67,8 @@ public:
     // Pays the current step (doubled while `ads` has doubled rewards left, one used), moves to the
     // next step from 0 seconds and counts it once, and redraws the ladder row and the tab.
     void RefreshRewardVideo(AdData* ads);
+    // Seconds the current step still waits (0: ready).
+    int RewardTimeLeft();
 
 private:
     ShopManager();

@@ -11,6 +11,7 @@
 #include "scene/CompanionTabView.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
+#include "scene/ShopTabView.h"
 #include "scene/TreasureTabView.h"
 
 using namespace game_scene;
@@ -152,8 +153,7 @@ void Game::ShowTreasureTab(engine::Node* content) {
 }
 
 void Game::ShowShopTab(engine::Node* content) {
-    // SHOP TAB: the shop list is built on `content` here once it exists.
-    (void)content;
+    content->AddChild(ShopTabView::create(*this));
 }
 
 // ------------------------------------------------------------------------------------ panel
