@@ -295,15 +295,19 @@ std::vector<PlacedLabel> LookTest::LabelsOnTop() const {
             t.origin.y + t.size.height <= 0) {
             continue;  // wholly off the screen: not seen (a deck slid away)
         }
-        if (label->Dimensions().width > 0) {
+        std::string pictureName;
+        const engine::Node* picture = PictureUnder(*label, {t.MidX(), t.MidY()}, &pictureName);
+        // A caption on a button must stay on the button, whatever room its own width gives it.
+        const bool onButton = dynamic_cast<const engine::MenuItemImage*>(picture) != nullptr;
+        if (label->Dimensions().width > 0 && !onButton) {
             placed.box =
                 Bounds(*label, {0, 0, label->ContentSize().width,
                                 label->Dimensions().height > 0 ? label->ContentSize().height
                                                                : label->TextSize().height});
             placed.boxName = "its own width";
-        } else if (const engine::Node* picture =
-                       PictureUnder(*label, {t.MidX(), t.MidY()}, &placed.boxName)) {
+        } else if (picture != nullptr) {
             placed.box = picture->WorldBoundingBox();
+            placed.boxName = pictureName;
         } else {
             placed.box = {0, 0, kScreenW, kScreenH};
             placed.boxName = "the screen";
