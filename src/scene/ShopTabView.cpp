@@ -262,8 +262,10 @@ void ShopTabView::ShowPackage(int package) {
     text(Text(name + "_t", "Buy Now!"), 14, size.width / 2, 150);
     const ShopData* shop = Shop()->GetData();
     const int rebirths = shop != nullptr ? shop->nP3 : 0;
-    const std::string grade =
-        package == 3 && rebirths > 0 ? "S" + std::to_string(rebirths) : std::string("S");
+    std::string grade = "S";
+    if (package == 3 && rebirths > 0) {
+        grade += std::to_string(rebirths);
+    }
     engine::Ref<engine::Node> companion = CharacterImages::MakeChrImageSmall(
         CharacterImages::GetRaceItem(Settings()->nChrType, contents.companionIndex));
     companion->SetPosition(60, 115);
