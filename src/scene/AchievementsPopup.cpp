@@ -162,6 +162,9 @@ engine::Ref<engine::Node> AchievementsPopup::MakeQuestBlock(QuestItem& quest) {
     engine::Ref<engine::Node> reward = DeckWidgets::PriceTag(
         quest.nRewardType == MONEY_GEM ? "gem.png" : "gold.png", std::to_string(quest.nReward), 11);
     reward->SetPosition(160, kRow.height / 2);
+    // Outlined as the description: a row half scrolled out of the window still reads on the
+    // board's cream.
+    DeckWidgets::PriceTagLabel(reward.get())->EnableOutline(engine::kBlack, 1);
     row->AddChild(reward);
 
     const int id = quest.nQuest_id;

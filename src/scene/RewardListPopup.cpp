@@ -161,6 +161,9 @@ engine::Ref<engine::Node> RewardListPopup::MakeRewardBlock(const GameRewardItem&
     engine::Ref<engine::Node> row = DeckWidgets::Block("slot_rewards.png", kRow);
     row->SetTag(kRowTagBase + std::clamp(entry.nID, 0, 1 << 29));
     engine::Ref<engine::Label> text = Outlined(entry.msg, 10);
+    // A message (a server's, a mail's) wraps in the space left of the amount's icon.
+    text->SetDimensions({128, kRow.height - 6});
+    text->SetVerticalAlignment(engine::TextVAlign::Center);
     text->SetAnchorPoint({0, 0.5f});
     text->SetPosition(8, kRow.height / 2);
     row->AddChild(text);

@@ -17,8 +17,14 @@
 #include "common/QuillCommon.h"
 #include "engine/EditBox.h"
 #include "logic/GameHelper.h"
+#include "logic/GameLogicManager.h"
+#include "host/AdStandIn.h"
+#include "logic/ShopManager.h"
+#include "scene/AdStandInPanel.h"
 #include "scene/Game.h"
+#include "scene/battle/BattleModeRules.h"
 #include "store/records/GameHelperData.h"
+#include "store/records/GameLogicData.h"
 
 namespace look {
 namespace {
@@ -126,6 +132,51 @@ public:
                                               {255, 96, 96});
         Advance(0.5);
     }
+    void Achievements() {
+        Play();
+        Game::Current()->ShowAchievement();
+        Advance(0.5);
+    }
+    // The reward inbox on `tab` (1 the ladder, 2 time away, 3 gifts), one gift waiting.
+    void Inbox(int tab) {
+        Play();
+        ShopManager::getInstance()->InsertRewardList(GIFT_GIFT, MONEY_GEM, 14,
+                                                     Text("balance_reward"));
+        Game::Current()->ShowRewardList(tab);
+        Advance(0.5);
+    }
+    void GemConfirm() {
+        Play();
+        Game::Current()->CheckUseGem(120, [] {});
+        Advance(0.5);
+    }
+    // A panel of the stand-in ad network, a second after it shows (the video's countdown runs).
+    void StandIn(AdStandIn::Panel panel) {
+        Play();
+        AdStandIn::Instance().Reset();
+        AdStandInPanel::Show(panel, 0);
+        Advance(1.0);
+    }
+    // The side modes a player reaches without the server: a dungeon's march (the dungeons open
+    // from stage 60) and the last war's result board.
+    void DungeonChoice() {
+        Play();
+        GameLogicManager::getInstance()->GetData()->nNowStage = 60;
+        // The one-time opening notices of the war and the dungeons were seen long ago.
+        Player()->bRG = Player()->bDG = true;
+        Game::Current()->EnterDungeon();
+        Advance(0.5);
+    }
+    void DungeonMarch() {
+        DungeonChoice();
+        Game::Current()->Battle().dungeon.EnterDungeonReal(1);
+        Advance(1.0);
+    }
+    void WarResult() {
+        Play();
+        Game::Current()->ShowRaceWarResult(true);
+        Advance(0.5);
+    }
 };
 
 const std::vector<Screen>& Screens() {
@@ -143,6 +194,17 @@ const std::vector<Screen>& Screens() {
         {"allies tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(2); }},
         {"treasure tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(4); }},
         {"shop tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(5); }},
+        {"achievements", [](LookTest& t) { static_cast<Legibility&>(t).Achievements(); }},
+        {"inbox ladder", [](LookTest& t) { static_cast<Legibility&>(t).Inbox(1); }},
+        {"inbox away", [](LookTest& t) { static_cast<Legibility&>(t).Inbox(2); }},
+        {"inbox gifts", [](LookTest& t) { static_cast<Legibility&>(t).Inbox(3); }},
+        {"gem confirmation", [](LookTest& t) { static_cast<Legibility&>(t).GemConfirm(); }},
+        {"video stand-in",
+         [](LookTest& t) { static_cast<Legibility&>(t).StandIn(AdStandIn::Panel::Video); }},
+        {"full-screen ad stand-in",
+         [](LookTest& t) { static_cast<Legibility&>(t).StandIn(AdStandIn::Panel::Full); }},
+        {"dungeon", [](LookTest& t) { static_cast<Legibility&>(t).DungeonMarch(); }},
+        {"war result board", [](LookTest& t) { static_cast<Legibility&>(t).WarResult(); }},
     };
     return screens;
 }

@@ -27,6 +27,8 @@ BattlePanel OpenBattlePanel(Game& game, const std::string& boardImage, const std
     heading->EnableOutline(engine::kBlack, 2);
     heading->SetPosition(panel.width / 2, panel.height - 22);
     heading->SetDimensions({panel.width - 60, 40});
+    // Dark on the board's cream, as the other boards' titles.
+    heading->SetTextColor(engine::kBlack);
     panel.board->AddChild(heading);
     panel.menu = engine::Menu::Create();
     panel.menu->SetPosition(0, 0);
