@@ -282,6 +282,10 @@ void ShopTabView::ShowPackage(int package) {
         DeckWidgets::PriceTag("gold.png", "X " + QuillCommon::DoubleToString(contents.gold), 12);
     gold->SetPosition(200, 80);
     board->AddChild(gold);
+    // Dark on the cream, as the board's other texts.
+    for (engine::Node* tag : {gems.get(), gold.get()}) {
+        DeckWidgets::PriceTagLabel(tag)->SetTextColor(engine::kBlack);
+    }
     engine::Ref<engine::Sprite> treasure =
         QuillCommon::GetSprite("treasure" + std::to_string(contents.treasureId) + ".png");
     treasure->SetScale(0.6f);

@@ -22,6 +22,7 @@
 #include "logic/ShopManager.h"
 #include "scene/AdStandInPanel.h"
 #include "scene/Game.h"
+#include "scene/ShopTabView.h"
 #include "scene/battle/BattleModeRules.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
@@ -157,6 +158,26 @@ public:
         AdStandInPanel::Show(panel, 0);
         Advance(1.0);
     }
+    // The shop tab's confirmations: a pass's simulated purchase, a package's contents.
+    ShopTabView* ShopTab() {
+        Tab(5);
+        auto found = engine::FindInTree(*Root(), [](engine::Node& n) {
+            return dynamic_cast<ShopTabView*>(&n) != nullptr;
+        });
+        return found.empty() ? nullptr : static_cast<ShopTabView*>(found.front());
+    }
+    void PassConfirm() {
+        ShopTabView* shop = ShopTab();
+        ASSERT_NE(shop, nullptr) << Dump();
+        shop->BuyPass(1);
+        Advance(0.5);
+    }
+    void Package() {
+        ShopTabView* shop = ShopTab();
+        ASSERT_NE(shop, nullptr) << Dump();
+        shop->ShowPackage(2);
+        Advance(0.5);
+    }
     // The side modes a player reaches without the server: a dungeon's march (the dungeons open
     // from stage 60) and the last war's result board.
     void DungeonChoice() {
@@ -203,6 +224,8 @@ const std::vector<Screen>& Screens() {
          [](LookTest& t) { static_cast<Legibility&>(t).StandIn(AdStandIn::Panel::Video); }},
         {"full-screen ad stand-in",
          [](LookTest& t) { static_cast<Legibility&>(t).StandIn(AdStandIn::Panel::Full); }},
+        {"pass confirmation", [](LookTest& t) { static_cast<Legibility&>(t).PassConfirm(); }},
+        {"package", [](LookTest& t) { static_cast<Legibility&>(t).Package(); }},
         {"dungeon", [](LookTest& t) { static_cast<Legibility&>(t).DungeonMarch(); }},
         {"war result board", [](LookTest& t) { static_cast<Legibility&>(t).WarResult(); }},
     };

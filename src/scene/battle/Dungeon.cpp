@@ -331,9 +331,10 @@ void Dungeon::MakeDungeon(int n) {
     engine::Ref<engine::Sprite> castle = QuillCommon::GetSprite("castle_icon.png");
     castle->SetPosition(screen.width / 2, screen.height - 20);
     stage->AddChild(castle, 31);
+    // Two lines of 20 points: centred 24 points below the top edge they stay on the screen.
     kmLabel_ = NumberLabel(std::to_string(distanceLeft) + "\nKM", 20);
     kmLabel_->EnableOutline(engine::kBlack, 2);
-    kmLabel_->SetPosition(screen.width / 2, screen.height - 20);
+    kmLabel_->SetPosition(screen.width / 2, screen.height - 24);
     stage->AddChild(kmLabel_, 32);
     kmGauge_ = stage->AddGauge(stage.get(), {110, screen.height - 48}, "TOP_tap_stage_gage.png",
                                "TOP_tap_stage_gage_mask.png", 1, 33);
