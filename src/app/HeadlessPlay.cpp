@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "app/DesktopHostSetup.h"
@@ -29,9 +30,11 @@
 #include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "logic/ScreenPorts.h"
+#include "logic/ShopManager.h"
 #include "logic/StatManager.h"
 #include "scene/AdStandInPanel.h"
 #include "scene/Game.h"
+#include "scene/RewardListPopup.h"
 #include "store/Dictionary.h"
 #include "store/GameData.h"
 #include "store/records/GameLogicData.h"
@@ -167,6 +170,22 @@ bool ClosableByBackIsUp(const engine::Node& layer) {
     return false;
 }
 
+// What the player taps on the inbox to collect it: the collect-all button of a tab that holds
+// something, or the tab button of the away or gift tab that does; nothing once both are empty.
+std::optional<engine::Vec2> NextInboxTap(const RewardListPopup& inbox) {
+    ShopManager* shop = ShopManager::getInstance();
+    const int tab = inbox.Tab();
+    if (tab != 1 && shop->UncollectedRewards(tab == 3) > 0) {
+        return RewardListPopup::CollectAllPoint();
+    }
+    for (const int other : {2, 3}) {
+        if (other != tab && shop->UncollectedRewards(other == 3) > 0) {
+            return RewardListPopup::TabPoint(other);
+        }
+    }
+    return std::nullopt;
+}
+
 // Counts kills and deaths by watching the fight between ticks: an enemy's HP reaching 0 is a
 // kill (its fade-out takes longer than a tick), the player's HP reaching 0 a death.
 class FightWatch {
@@ -238,7 +257,27 @@ public:
             nextCheck_ = tick + kReactionTicks;
             return;
         }
+        // The inbox is collected before it is closed: every entry of the away and gift tabs,
+        // through the tab's own collect-all button.
+        if (!scriptSoon && tick >= nextCheck_) {
+            const auto* inbox =
+                dynamic_cast<const RewardListPopup*>(layer->GetChildByTag(POPUP_TAG_REWARD_LIST));
+            if (inbox == nullptr && !scriptAhead && OpenInboxHolding()) {
+                nextCheck_ = tick + kReactionTicks;
+                return;
+            }
+            if (inbox != nullptr) {
+                const auto point = NextInboxTap(*inbox);
+                if (point && inboxTaps_ < kMaxInboxTaps) {
+                    ++inboxTaps_;
+                    input.Tap(*point);
+                    nextCheck_ = tick + kReactionTicks;
+                    return;
+                }
+            }
+        }
         if (!scriptSoon && tick >= nextCheck_ && ClosableByBackIsUp(*layer)) {
+            inboxTaps_ = 0;
             input.Back();
             nextCheck_ = tick + kReactionTicks;
             return;
@@ -255,11 +294,40 @@ public:
     }
 
 private:
+    // Entries that wait in the inbox with nothing showing it (time away simulated by the `away`
+    // command, or an opening that a popup blocked): the inbox is opened on their tab, as the
+    // game opens it after time away, at most a few times a run.
+    bool OpenInboxHolding() {
+        Game* game = Game::Current();
+        ShopManager* shop = ShopManager::getInstance();
+        if (game == nullptr || inboxOpenings_ >= kMaxInboxOpenings) {
+            return false;
+        }
+        for (const int tab : {2, 3}) {
+            if (shop->UncollectedRewards(tab == 3) > 0) {
+                game->ShowRewardList(tab);
+                if (game->GetChildByTag(POPUP_TAG_REWARD_LIST) == nullptr) {
+                    return false;
+                }
+                ++inboxOpenings_;
+                inboxTaps_ = 0;
+                return true;
+            }
+        }
+        return false;
+    }
+
     double rate_;
     bool started_ = false;
     std::uint64_t firstTick_ = 0;
     std::uint64_t taps_ = 0;
     std::uint64_t nextCheck_ = 0;
+    // Taps on one inbox: a button that stops answering (a layout change) must not hold the game
+    // behind the inbox for ever, so after a few the inbox is closed as it is.
+    static constexpr int kMaxInboxTaps = 8;
+    int inboxTaps_ = 0;
+    static constexpr int kMaxInboxOpenings = 3;
+    int inboxOpenings_ = 0;
 };
 
 void ReadProgress(int& stage, int& step) {

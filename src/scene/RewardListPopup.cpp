@@ -33,6 +33,23 @@ engine::Ref<engine::Label> Outlined(const std::string& text, float size) {
     return label;
 }
 
+// The board's centre on the screen, and a point of the board in the screen's points.
+engine::Vec2 BoardCentre() {
+    const engine::Size screen = engine::Director::getInstance()->VisibleSize();
+    return {screen.width / 2, screen.height / 2 + 40};
+}
+
+engine::Vec2 OnScreen(engine::Vec2 onBoard) {
+    const engine::Vec2 centre = BoardCentre();
+    return {centre.x - kBoard.width / 2 + onBoard.x, centre.y - kBoard.height / 2 + onBoard.y};
+}
+
+// The buttons' places on the board.
+engine::Vec2 TabOnBoard(int tab) {
+    return {kBoard.width / 2 + 80.0f * static_cast<float>(tab - 2), 265};
+}
+constexpr engine::Vec2 kCollectAllOnBoard{kBoard.width / 2 + 45, 18};
+
 std::string AmountText(int money, double amount) {
     return money == MONEY_GOLD || money == MONEY_GEM ? QuillCommon::DoubleToString(amount)
                                                      : Notation(amount);
@@ -44,6 +61,14 @@ engine::Ref<RewardListPopup> RewardListPopup::create(Game& game, int tab) {
     engine::Ref<RewardListPopup> popup = engine::Make<RewardListPopup>(game, tab);
     popup->ShowRewardListReal();
     return popup;
+}
+
+engine::Vec2 RewardListPopup::TabPoint(int tab) {
+    return OnScreen(TabOnBoard(tab));
+}
+
+engine::Vec2 RewardListPopup::CollectAllPoint() {
+    return OnScreen(kCollectAllOnBoard);
 }
 
 RewardListPopup::RewardListPopup(Game& game, int tab) : game_(game), tab_(std::clamp(tab, 1, 3)) {
@@ -63,9 +88,8 @@ void RewardListPopup::ShowRewardListReal() {
         giftTabShown_ = true;
     }
     AddChild(GameHelper::MakeBackdrop());
-    const engine::Size screen = ContentSize();
     engine::Ref<engine::Node> board = DeckWidgets::Block("popup_2.png", kBoard);
-    board->SetPosition(screen.width / 2, screen.height / 2 + 40);
+    board->SetPosition(BoardCentre());
     AddChild(board);
     engine::Ref<engine::Label> title = TextLabel(Text("reward_list", "Rewards"), 16);
     title->SetTextColor(engine::kBlack);
@@ -86,7 +110,7 @@ void RewardListPopup::ShowRewardListReal() {
             n == tab_ ? "button4_on.png" : "button4_off.png", "button4_off_t.png",
             Text(tabs[n - 1].key, tabs[n - 1].fallback), 13, [this, n] { ShowTab(n); });
         button->SetTag(n);
-        button->SetPosition(kBoard.width / 2 + 80.0f * static_cast<float>(n - 2), 265);
+        button->SetPosition(TabOnBoard(n));
         menu->AddItem(button);
     }
     const bool gift = tab_ == 3;
@@ -104,7 +128,7 @@ void RewardListPopup::ShowRewardListReal() {
                     ShowRewardListReal();
                 }
             });
-        all->SetPosition(kBoard.width / 2 + 45, 18);
+        all->SetPosition(kCollectAllOnBoard);
         menu->AddItem(all);
     }
     board->AddChild(menu, 2);

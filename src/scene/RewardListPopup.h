@@ -25,6 +25,10 @@ public:
     const char* Kind() const override { return "RewardList"; }
 
     int Tab() const { return tab_; }
+    // Where the buttons are, in design points (the automatic player taps them): the tab
+    // buttons (1..3) and the collect-all button of the away and gift tabs.
+    static engine::Vec2 TabPoint(int tab);
+    static engine::Vec2 CollectAllPoint();
     // The gift tab was shown since the inbox opened.
     bool GiftTabShown() const { return giftTabShown_; }
     // The tab buttons: switch ("BtnTouch.mp3") and draw again.

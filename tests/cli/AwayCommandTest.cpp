@@ -61,6 +61,40 @@ TEST_F(AwayCommandTest, TwentyMinutesOfAFreshSaveClearStageOne) {
     EXPECT_NE(Stored("T_D").find("\"nExp\":10"), std::string::npos);
 }
 
+TEST_F(AwayCommandTest, TheNextPlayCollectsTheInboxAndIsRicherByWhatItHeld) {
+    ASSERT_EQ(Cli("away --store " + Store() + " --seconds 1200").code, 0);
+    // The twin: the same save with the inbox's two entries (150 silver, 7 gems) already
+    // collected, so the runs differ only by the collection.
+    CliRun exported = Cli("save export --store " + Store());
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    std::string collected = exported.out;
+    const std::string open = "\"bDone\":false";
+    for (size_t at = collected.find(open); at != std::string::npos; at = collected.find(open)) {
+        collected.replace(at, open.size(), "\"bDone\":true");
+    }
+    ASSERT_NE(collected, exported.out) << "the away posted nothing";
+    Write("held", exported.out);
+    Write("collected", collected);
+    ASSERT_EQ(Cli("save init --store " + Path("twin")).code, 0);
+    ASSERT_EQ(Cli("save import --store " + Store() + " " + Path("held")).code, 0);
+    ASSERT_EQ(Cli("save import --store " + Path("twin") + " " + Path("collected")).code, 0);
+
+    const std::string args = " --seconds 60 --race elf";
+    CliRun run = Cli("play --store " + Store() + args);
+    CliRun twin = Cli("play --store " + Path("twin") + args);
+    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(twin.code, 0) << twin.err;
+    auto number = [](const std::string& out, const std::string& label) {
+        const size_t at = out.find("\n" + label + ": ");
+        return at == std::string::npos ? -1.0 : std::stod(out.substr(at + label.size() + 3));
+    };
+    EXPECT_EQ(number(run.out, "silver"), number(twin.out, "silver") + 150) << run.out << twin.out;
+    EXPECT_EQ(number(run.out, "gems"), number(twin.out, "gems") + 7) << run.out << twin.out;
+    const std::string shop = Stored("SH_D");
+    EXPECT_EQ(shop.find(open), std::string::npos) << "the inbox is emptied: " << shop;
+    EXPECT_NE(shop.find("\"nReward\":150"), std::string::npos) << shop;
+}
+
 TEST_F(AwayCommandTest, UnderTenMinutesRunsNoSimulation) {
     CliRun run = Cli("away --store " + Store() + " --seconds 599");
     ASSERT_EQ(run.code, 0) << run.err;
