@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "CliRun.h"
 #include "helpers/TempDir.h"
@@ -117,6 +118,57 @@ TEST_F(PlayCommandTest, AScriptStartsAtLaunchOrInPlayAndDumpsTheScene) {
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("started at the play scene"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\n  Game "), std::string::npos) << run.out;
+}
+
+TEST_F(PlayCommandTest, AScriptReachesEveryDeckTabTheAchievementsAndTheInbox) {
+    // A returning player in the play scene; each row taps at design points (the tab bar at
+    // y 32, x 46 + 78 (n - 1); the achievements button on the right edge; the shop's video row
+    // "Rewards" button; the inbox's own tab buttons) and finds its screen's nodes in the dump.
+    ASSERT_EQ(Cli("play --store " + Path("store") + " --seconds 20 --race elf").code, 0);
+    const struct {
+        const char* screen;
+        const char* taps;
+        std::vector<std::string> nodes;
+        const char* absent = nullptr;  // a node of a neighbouring screen that must be gone
+    } screens[] = {
+        {"info tab", "at 1 tap 46 32\n", {"image=\"level_gage.png\"", "text=\"UP!\""}},
+        {"companion tab", "at 1 tap 124 32\n", {"CompanionTab ", "text=\"Allies\""}},
+        {"battle tab", "at 1 tap 202 32\n", {"Sprite tag=19 ", "image=\"popup_2.png\""}},
+        {"treasure tab", "at 1 tap 280 32\n", {"TreasureTab ", "text=\"Dictionary\"", "/17\""}},
+        {"shop tab",
+         "at 1 tap 358 32\n",
+         {"ShopTab ", "text=\"Video reward\"", "text=\"Invite friends\""}},
+        {"achievements", "at 1 tap 377 547\n", {"Achievements tag=17 "}},
+        {"inbox, ladder tab",
+         "at 1 tap 358 32\nat 2 tap 250 209\n",
+         {"RewardList tag=15 ", "text=\"Rewards\""}},
+        {"inbox, away tab",
+         "at 1 tap 358 32\nat 2 tap 250 209\nat 2.5 tap 197 490\n",
+         {"RewardList tag=15 ", "text=\"Earned while you were away\"",
+          "text=\"The latest 20 are kept\""}},
+        {"inbox, gift tab",
+         "at 1 tap 358 32\nat 2 tap 250 209\nat 2.5 tap 277 490\n",
+         {"RewardList tag=15 ", "text=\"The latest 20 are kept\""},
+         "text=\"Earned while you were away\""},
+    };
+    for (const auto& row : screens) {
+        SCOPED_TRACE(row.screen);
+        Copy("store", "run");
+        Write("look.txt", std::string(row.taps) + "at 3 dump\n");
+        CliRun run = Cli("play --store " + Path("run") + " --script " + Path("look.txt") +
+                         " --start play --taps-per-second 0");
+        std::filesystem::remove_all(Path("run"));
+        ASSERT_EQ(run.code, 0) << run.err;
+        const size_t dump = run.out.find("dump at 3.000 s\n");
+        ASSERT_NE(dump, std::string::npos) << run.out;
+        const std::string tree = run.out.substr(dump);
+        for (const std::string& node : row.nodes) {
+            EXPECT_NE(tree.find(node), std::string::npos) << node << " in\n" << tree;
+        }
+        if (row.absent != nullptr) {
+            EXPECT_EQ(tree.find(row.absent), std::string::npos) << row.absent;
+        }
+    }
 }
 
 TEST_F(PlayCommandTest, ABadScriptLineIsRefusedWithItsNumberBeforeAnythingRuns) {
