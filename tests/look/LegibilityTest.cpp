@@ -180,6 +180,11 @@ public:
     }
     // The side modes a player reaches without the server: a dungeon's march (the dungeons open
     // from stage 60) and the last war's result board.
+    void BattleChoice() {
+        Play();
+        Game::Current()->BattlePopup();
+        Advance(0.5);
+    }
     void DungeonChoice() {
         Play();
         GameLogicManager::getInstance()->GetData()->nNowStage = 60;
@@ -226,6 +231,8 @@ const std::vector<Screen>& Screens() {
          [](LookTest& t) { static_cast<Legibility&>(t).StandIn(AdStandIn::Panel::Full); }},
         {"pass confirmation", [](LookTest& t) { static_cast<Legibility&>(t).PassConfirm(); }},
         {"package", [](LookTest& t) { static_cast<Legibility&>(t).Package(); }},
+        {"battle choice", [](LookTest& t) { static_cast<Legibility&>(t).BattleChoice(); }},
+        {"dungeon choice", [](LookTest& t) { static_cast<Legibility&>(t).DungeonChoice(); }},
         {"dungeon", [](LookTest& t) { static_cast<Legibility&>(t).DungeonMarch(); }},
         {"war result board", [](LookTest& t) { static_cast<Legibility&>(t).WarResult(); }},
     };

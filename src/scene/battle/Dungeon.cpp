@@ -173,7 +173,8 @@ void Dungeon::MakeEnterDungeonPopup(bool first) {
     const float mapW = mapSize.width > 0 ? mapSize.width : 300;
     const float mapH = mapSize.height > 0 ? mapSize.height : 220;
     engine::Ref<engine::Label> rate = TextLabel(Text("dungeon_f_rate", "dungeon_f_rate"), 12);
-    rate->SetTextColor({255, 0, 0});
+    // A deep red: against its white outline the brighter red reads at 4:1 only.
+    rate->SetTextColor({190, 0, 0});
     rate->EnableOutline(engine::kWhite, 1);
     rate->SetPosition(mapW / 2, mapH - 10);
     map->AddChild(rate, 3);
@@ -189,7 +190,8 @@ void Dungeon::MakeEnterDungeonPopup(bool first) {
             "Catsle_Blank.png", "Catsle_Blank.png", "", 13, at, [this, n] { SelectDungeon(n); }, n);
         engine::Ref<engine::Label> label = TextLabel("Lv." + std::to_string(n), 13);
         label->EnableOutline(n == selectedDungeon ? engine::Color3{0, 60, 255} : engine::kBlack, 2);
-        label->SetPosition(button->ContentSize().width / 2, 0);
+        // On the castle's lower edge, inside its picture.
+        label->SetPosition(button->ContentSize().width / 2, 8);
         button->AddChild(label, 2);
         if (n == selectedDungeon) {
             engine::Ref<engine::Sprite> icon = QuillCommon::GetSprite(RaceIcon(PlayerRace()));

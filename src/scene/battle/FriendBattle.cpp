@@ -118,6 +118,8 @@ void FriendBattle::BattlePopup() {
         picture->SetPosition(70, block.y);
         panel.board->AddChild(picture);
         engine::Ref<engine::Label> reward = TextLabel(Text(block.reward, block.reward), 13);
+        // It runs from the mode's picture onto the cream: outlined it reads on both.
+        reward->EnableOutline(engine::kBlack, 1);
         reward->SetAnchorPoint({0, 0.5f});
         reward->SetPosition(130, block.y + 25);
         panel.board->AddChild(reward);
