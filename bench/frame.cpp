@@ -5,6 +5,9 @@
 //   BM_FramePlayScene   the real game on the mid-game save of MidGameStore.h (stage 60, ten
 //                       companions, every treasure, the auto boost), launched as the desktop
 //                       program launches it, tapped four times a second
+//   BM_FrameLongLists   the same save with the longest lists on screen, scrolled up and down
+//                       every frame: the companion tab with every slot owned (10 of 10), the
+//                       reward inbox full (its newest 20 of 5,000 away entries), the shop
 //   BM_FrameBusyScene   a synthetic busy screen: 80 animated sprites, 40 changing labels,
 //                       progress timers and a scrolling list
 //
@@ -40,6 +43,7 @@
 #include "engine/sdl/DesktopWindow.h"
 #include "engine/sdl/SceneRenderer.h"
 #include "host/Host.h"
+#include "logic/ShopManager.h"
 #include "scene/Game.h"
 
 namespace {
@@ -116,6 +120,94 @@ bool PlaySceneRunning() {
     return false;
 }
 
+// The last scroll view in the running scene's tree (the one a popup or tab put on top).
+ScrollView* LastScrollView(Node& node) {
+    ScrollView* found = dynamic_cast<ScrollView*>(&node);
+    for (const auto& child : node.Children()) {
+        if (ScrollView* deeper = LastScrollView(*child)) {
+            found = deeper;
+        }
+    }
+    return found;
+}
+
+// Which long list BM_FrameLongLists shows.
+enum class LongList { kCompanions = 0, kInbox = 1, kShop = 2 };
+
+void BM_FrameLongLists(benchmark::State& state) {
+    const auto list = static_cast<LongList>(state.range(0));
+    MidGameStore mid;
+    const std::string store = mid.FreshCopy();
+    Director::getInstance()->Reset();
+    Window();
+    UseAssets();
+    Settings::getInstance().Set("assets_dir", REALMTAP_SOURCE_DIR "/assets");
+    InstallDesktopHost();
+    KeyValueStore::OpenShared(SaveTool::StoreFile(store));
+    SetWritablePath(store);
+    {
+        GameApplication app;
+        app.Launch();
+        Director* director = Director::getInstance();
+        for (int i = 0; i < 60 * 30 && !PlaySceneRunning(); ++i) {
+            director->Tick(1.0 / 60.0);
+        }
+        Game* game = Game::Current();
+        if (!PlaySceneRunning() || game == nullptr) {
+            state.SkipWithError("the play scene did not open");
+            return;
+        }
+        // Notices of the first second (the race war opening) are closed as a player would.
+        for (int i = 0; i < 120; ++i) {
+            if (i % 30 == 0 && director->IsPaused()) {
+                director->KeyPressed(KeyCode::Back);
+                director->KeyReleased(KeyCode::Back);
+            }
+            director->Tick(1.0 / 60.0);
+        }
+        if (list == LongList::kInbox) {
+            for (int i = 0; i < 5000; ++i) {
+                ShopManager::getInstance()->InsertRewardList(GIFT_NOT_GAME, MONEY_SILVER, 1e6 + i,
+                                                             "Stage 60 progress while away");
+            }
+            game->ShowRewardList(2);
+        } else {
+            // The tab bar's buttons: design y 32, x 46 + 78 (n - 1).
+            const float x = list == LongList::kCompanions ? 124 : 358;
+            director->Tap({x, 32});
+            for (int i = 0; i < 60; ++i) {
+                if (i % 30 == 10 && director->IsPaused()) {
+                    director->KeyPressed(KeyCode::Back);
+                    director->KeyReleased(KeyCode::Back);
+                }
+                director->Tick(1.0 / 60.0);
+            }
+        }
+        director->Tick(1.0 / 60.0);
+        ScrollView* view = LastScrollView(*director->RunningScene());
+        if (view == nullptr) {
+            state.SkipWithError("no list on the screen");
+            return;
+        }
+        const float travel = -view->MinContentOffset().y;
+        state.counters["list_travel"] = travel;
+        MeasureFrames(state, [&](std::uint64_t frame) {
+            // Up and down the whole list in four seconds.
+            const float phase = static_cast<float>(frame % 240) / 120.0f;
+            const float along = phase <= 1 ? phase : 2 - phase;
+            view->SetContentOffset({0, view->MinContentOffset().y + travel * along});
+        });
+        if (const char* capture = std::getenv("REALMTAP_FRAME_CAPTURE")) {
+            Window().CaptureDesign(std::string(capture) + "-" + std::to_string(state.range(0)) +
+                                   ".png");
+        }
+        director->End();
+    }
+    KeyValueStore::OpenShared("");
+    SetWritablePath("");
+    SetCurrentHost(nullptr);
+}
+
 void BM_FramePlayScene(benchmark::State& state) {
     MidGameStore mid;
     const std::string store = mid.FreshCopy();
@@ -161,6 +253,8 @@ void BM_FramePlayScene(benchmark::State& state) {
     SetCurrentHost(nullptr);
 }
 BENCHMARK(BM_FramePlayScene)->Iterations(1200)->Unit(benchmark::kMillisecond);
+// 0 companions, 1 inbox, 2 shop.
+BENCHMARK(BM_FrameLongLists)->DenseRange(0, 2)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
 void BM_FrameBusyScene(benchmark::State& state) {
     Director* director = Director::getInstance();
