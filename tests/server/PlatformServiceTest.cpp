@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "RawConnection.h"
 #include "ServerTestSupport.h"
 
 namespace server_tests {
@@ -187,12 +188,21 @@ TEST_P(PlatformService, BadEnvelopesAreRefusedAndChangeNothing) {
          400},
         {"bad escape",
          PlatformBody(service, "confirmCoupon", sealedCoupon, coupon.size()) + "&x=%g0", 400},
-        {"huge", PlatformBody(service, "userDataBackup", std::string(3 * 1024 * 1024, 'A'), 10),
-         413},
     };
     for (const BadEnvelope& c : cases) {
         Reply reply = PostRaw(server_.port(), "/platform", c.body);
         EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body;
+    }
+    {
+        // A body over the limit is refused from its announced length, before it is read. The head
+        // goes alone: a client still writing 3 MiB may find the connection closed under it, and
+        // the test's HTTP client then dies of SIGPIPE instead of reading the refusal.
+        RawConnection connection(server_.port());
+        connection.Send(
+            "POST /platform HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+            "application/x-www-form-urlencoded\r\nContent-Length: " +
+            std::to_string(3 * 1024 * 1024) + "\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(StatusOf(connection.ReadUntilClosed(10)), 413) << "huge";
     }
 
     // Sealed correctly but not a request this service can run: a sealed failure.
