@@ -12,8 +12,8 @@ struct ProgramOptions {
     std::string recordPath;      // --record FILE: the session's input as a script
     bool help = false;
     bool version = false;
-    bool verbose = false;        // --verbose: the informational log lines too
-    bool force = false;  // --force: --record may replace a file that is not a recording
+    bool verbose = false;  // --verbose: the informational log lines too
+    bool force = false;    // --force: --record may replace a file that is not a recording
 };
 
 // Fills `options` from the arguments after the program name; false with the reason in `error`

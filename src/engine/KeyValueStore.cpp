@@ -267,14 +267,15 @@ void KeyValueStore::KeepAside(const char* suffix, const std::string& reason) {
         aside = path_ + suffix + std::to_string(WallClock::Now()) + "-" + std::to_string(n);
     }
     if (::rename(path_.c_str(), aside.c_str()) == 0) {
-        LogWarning("KeyValueStore: %s %s; kept as %s, starting empty", path_.c_str(), reason.c_str(),
-            aside.c_str());
+        LogWarning("KeyValueStore: %s %s; kept as %s, starting empty", path_.c_str(),
+                   reason.c_str(), aside.c_str());
         return;
     }
     // The file stays where it is, so saving over it would destroy it: this store keeps its values
     // in memory only until it is opened again.
     writeBlocked_ = true;
-    LogWarning("KeyValueStore: %s %s and cannot be moved aside (%s); starting empty, not saving over it",
+    LogWarning(
+        "KeyValueStore: %s %s and cannot be moved aside (%s); starting empty, not saving over it",
         path_.c_str(), reason.c_str(), std::strerror(errno));
 }
 
@@ -301,7 +302,7 @@ bool KeyValueStore::WriteFile() {
     if (fd < 0) {
         lastWriteError_ = std::string("cannot create a temporary file: ") + std::strerror(errno);
         LogWarning("KeyValueStore: cannot create a temporary file beside %s: %s", path_.c_str(),
-            std::strerror(errno));
+                   std::strerror(errno));
         return false;
     }
     const std::string& temporary = pattern;

@@ -167,8 +167,7 @@ void GameLogicManager::TouchGameBuff() {
 
 void GameLogicManager::TouchGameAuto() {
     GameHelper* helper = GameHelper::getInstance();
-    if (helper->bPopupOpen || BoostsSuspended() || record_->bEnableGameAuto ||
-        record_->bGameAuto) {
+    if (helper->bPopupOpen || BoostsSuspended() || record_->bEnableGameAuto || record_->bGameAuto) {
         return;
     }
     StartGameAuto();
@@ -184,8 +183,7 @@ void GameLogicManager::TouchGameAuto() {
 
 void GameLogicManager::TouchDungeonHP() {
     GameHelper* helper = GameHelper::getInstance();
-    if (helper->bPopupOpen || helper->bVideoShowing || BoostsSuspended() ||
-        !IsDungeonHPEnable()) {
+    if (helper->bPopupOpen || helper->bVideoShowing || BoostsSuspended() || !IsDungeonHPEnable()) {
         return;
     }
     AdDisplay& ads = Ports::Ads().Get();

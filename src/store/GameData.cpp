@@ -69,6 +69,6 @@ std::string GameData::KeepAside(const std::string& key, const std::string& why) 
     store.SetString(side, store.GetString(key));
     FlushStore();
     engine::LogWarning("GameData: stored record %s is %s; its text is kept under %s", key.c_str(),
-                why.c_str(), side.c_str());
+                       why.c_str(), side.c_str());
     return side;
 }

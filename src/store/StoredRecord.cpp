@@ -21,7 +21,7 @@ bool TrimOversizedLists(const Dictionary& dic) {
     for (const auto& [name, value] : dic) {
         if (value.IsArray() && value.ArrayView() && value.ArrayView()->size() > kMaxListEntries) {
             engine::LogWarning("stored list %s holds %zu entries; kept the first %zu", name.c_str(),
-                        value.ArrayView()->size(), kMaxListEntries);
+                               value.ArrayView()->size(), kMaxListEntries);
             value.ArrayView()->Truncate(kMaxListEntries);
             trimmed = true;
         }
@@ -85,7 +85,8 @@ bool StoredRecord::SetData(const std::string& json, bool force) {
     std::shared_ptr<Dictionary> parsed = JsonConverter::getInstance()->dictionaryFrom(json);
     if (!parsed) {
         // Taking nothing in place of the record would unload it; the record stays as it is.
-        engine::LogWarning("SetData %s: the text is not a JSON object; record kept", strKey.c_str());
+        engine::LogWarning("SetData %s: the text is not a JSON object; record kept",
+                           strKey.c_str());
         return false;
     }
     const int current = GetIntFromDictionary(kTimeFlag, dic.get());

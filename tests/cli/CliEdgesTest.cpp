@@ -100,8 +100,8 @@ TEST_F(CliEdgesTest, ARecordingGoesOnlyWhereItCanBeWrittenAndReplacesOnlyARecord
         EXPECT_EQ(run.out, "") << "refused before the run: " << c.path;
     }
     // Three days of five taps a second would make a recording no replay takes.
-    CliRun tooLong = Cli("play --store " + Path("store") + " --seconds 259200 --record " +
-                         Path("long.txt"));
+    CliRun tooLong =
+        Cli("play --store " + Path("store") + " --seconds 259200 --record " + Path("long.txt"));
     EXPECT_EQ(tooLong.code, 1);
     EXPECT_NE(tooLong.err.find("more than the 1000000 a replay takes"), std::string::npos)
         << tooLong.err;

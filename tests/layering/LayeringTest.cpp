@@ -35,8 +35,8 @@ namespace fs = std::filesystem;
 
 const std::map<std::string, int>& Ranks() {
     static const std::map<std::string, int> ranks = {
-        {"engine", 0}, {"engine/sdl", 1}, {"host", 2},   {"common", 3}, {"store", 4}, {"logic", 5},
-        {"net", 6},    {"services", 6},   {"scene", 7},  {"app", 8},
+        {"engine", 0}, {"engine/sdl", 1}, {"host", 2},     {"common", 3}, {"store", 4},
+        {"logic", 5},  {"net", 6},        {"services", 6}, {"scene", 7},  {"app", 8},
     };
     return ranks;
 }

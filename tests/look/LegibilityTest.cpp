@@ -16,9 +16,9 @@
 #include "app/Main.h"
 #include "common/QuillCommon.h"
 #include "engine/EditBox.h"
+#include "host/AdStandIn.h"
 #include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
-#include "host/AdStandIn.h"
 #include "logic/ShopManager.h"
 #include "scene/AdStandInPanel.h"
 #include "scene/Game.h"
@@ -161,9 +161,8 @@ public:
     // The shop tab's confirmations: a pass's simulated purchase, a package's contents.
     ShopTabView* ShopTab() {
         Tab(5);
-        auto found = engine::FindInTree(*Root(), [](engine::Node& n) {
-            return dynamic_cast<ShopTabView*>(&n) != nullptr;
-        });
+        auto found = engine::FindInTree(
+            *Root(), [](engine::Node& n) { return dynamic_cast<ShopTabView*>(&n) != nullptr; });
         return found.empty() ? nullptr : static_cast<ShopTabView*>(found.front());
     }
     void PassConfirm() {

@@ -38,7 +38,8 @@ TEST_F(GameBattle, FirstWaveAtStageOneShowsOneElfAndTheRaceGreeting) {
     EXPECT_NE(LabelWith("Lv.1\nelf0!"), nullptr) << Dump();
     EXPECT_NE(LabelWith("10 / 10"), nullptr);
     // The new wave's opening blow has landed 0.1 s in.
-    EXPECT_NE(LabelWith(QuillCommon::TransNumberPostfix(120 - kBlow) + " / 120"), nullptr) << Dump();
+    EXPECT_NE(LabelWith(QuillCommon::TransNumberPostfix(120 - kBlow) + " / 120"), nullptr)
+        << Dump();
     EXPECT_EQ(Played("Atk0.mp3"), 1);
     EXPECT_NE(LabelWith("1"), nullptr);   // the stage
     EXPECT_NE(LabelWith("30"), nullptr);  // the silver pot: 30 x stage 1
@@ -119,7 +120,7 @@ TEST_F(GameBattle, TapsStrikeOnlyInTheZoneAndOnlyOnceTheEnemyIsReady) {
 TEST_F(GameBattle, StrikeAndEnemyTimersFireEveryOtherTickUnlessTheSpeedBoostRuns) {
     struct Case {
         bool speed, autoBoost;
-        double seconds;  // after the enemy is ready (0.2 s into the scene)
+        double seconds;      // after the enemy is ready (0.2 s into the scene)
         int strikes, blows;  // blows: the opening blow of the wave and those of the timer
     } cases[] = {
         // Standard attack every 1.25 s, firing on odd ticks: at 1.25 and 3.75 s.

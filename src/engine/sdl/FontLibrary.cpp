@@ -71,7 +71,8 @@ bool FontLibrary::Open(std::string* error) {
         return false;
     }
     if (cjkPath_.empty()) {
-        LogWarning("FontLibrary: no CJK font (Debian package fonts-noto-cjk); Korean, Japanese and "
+        LogWarning(
+            "FontLibrary: no CJK font (Debian package fonts-noto-cjk); Korean, Japanese and "
             "Chinese texts show empty boxes");
     }
     return true;
@@ -100,7 +101,8 @@ _TTF_Font* FontLibrary::Font(const std::string& path, int pixelSize, int outline
     }
     TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
     if (font == nullptr && path != primaryPath_) {
-        LogWarning("FontLibrary: cannot open %s (%s); using DejaVu Sans", path.c_str(), TTF_GetError());
+        LogWarning("FontLibrary: cannot open %s (%s); using DejaVu Sans", path.c_str(),
+                   TTF_GetError());
         font = TTF_OpenFont(primaryPath_.c_str(), pixelSize);
     }
     if (font != nullptr && outline > 0) {
