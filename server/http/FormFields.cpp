@@ -2,8 +2,6 @@
 
 namespace realmtap_server {
 
-namespace {
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -14,7 +12,7 @@ int HexValue(char c) {
     return -1;
 }
 
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::string> FormDecode(std::string_view text) {
     std::string decoded;

@@ -24,6 +24,9 @@ private:
     std::vector<std::pair<std::string, std::string>> fields_;
 };
 
+// The value of one hexadecimal digit of a percent escape; -1 for any other character.
+int HexValue(char c);
+
 // Percent-decodes one form value; nothing on a malformed escape.
 std::optional<std::string> FormDecode(std::string_view text);
 

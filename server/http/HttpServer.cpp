@@ -1,5 +1,7 @@
 #include "http/HttpServer.h"
 
+#include "http/FormFields.h"
+
 #include <utility>  // Asio 1.74 uses std::exchange without including it
 
 #include <boost/asio.hpp>
@@ -102,16 +104,6 @@ public:
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The path of a request target: the query cut off, percent escapes decoded ('+' stays itself in
 // a path). A malformed escape stays as it was written.
 std::string DecodedPath(std::string_view target) {
@@ -121,8 +113,8 @@ std::string DecodedPath(std::string_view target) {
     for (std::size_t i = 0; i < target.size(); ++i) {
         int high = -1, low = -1;
         if (target[i] == '%' && i + 2 < target.size()) {
-            high = HexDigit(target[i + 1]);
-            low = HexDigit(target[i + 2]);
+            high = HexValue(target[i + 1]);
+            low = HexValue(target[i + 2]);
         }
         if (high >= 0 && low >= 0) {
             path.push_back(static_cast<char>(high * 16 + low));

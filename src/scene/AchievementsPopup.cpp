@@ -55,12 +55,6 @@ int CurrentValue(int type) {
     }
 }
 
-engine::Ref<engine::Label> Outlined(const std::string& text, float size) {
-    engine::Ref<engine::Label> label = TextLabel(text, size);
-    label->EnableOutline(engine::kBlack, 1);
-    return label;
-}
-
 }  // namespace
 
 engine::Ref<AchievementsPopup> AchievementsPopup::create(Game& game) {
@@ -119,7 +113,7 @@ void AchievementsPopup::ShowAchievementReal() {
     const TabText& text = TabOf(tab);
     engine::Ref<engine::Node> status = DeckWidgets::Block("Achievements_slot.png", {268, 32});
     status->SetPosition(kBoard.width / 2, 230);
-    engine::Ref<engine::Label> now = Outlined(
+    engine::Ref<engine::Label> now = OutlinedLabel(
         Text(text.nowKey, text.nowKey) + " : " + std::to_string(CurrentValue(text.type)), 13);
     now->SetPosition(134, 16);
     status->AddChild(now);
@@ -153,8 +147,8 @@ engine::Ref<engine::Node> AchievementsPopup::MakeQuestBlock(QuestItem& quest) {
     engine::Ref<engine::Node> row =
         DeckWidgets::Block(reached ? "slot_rewards.png" : "slot_rewards_Inactive.png", kRow);
     const TabText& text = TabOf(quest.nType);
-    engine::Ref<engine::Label> description =
-        Outlined(QuillCommon::FormatOne(Text(text.rowKey, "%s"), std::to_string(quest.nGoal)), 11);
+    engine::Ref<engine::Label> description = OutlinedLabel(
+        QuillCommon::FormatOne(Text(text.rowKey, "%s"), std::to_string(quest.nGoal)), 11);
     description->SetAnchorPoint({0, 0.5f});
     description->SetPosition(10, kRow.height / 2);
     row->AddChild(description);
@@ -172,7 +166,7 @@ engine::Ref<engine::Node> AchievementsPopup::MakeQuestBlock(QuestItem& quest) {
         engine::Ref<engine::Node> done =
             DeckWidgets::Block("button_rewards_Inactive_blank.png", {70, 30});
         done->SetPosition(228, kRow.height / 2);
-        engine::Ref<engine::Label> label = Outlined(Text("get_reward", "Done"), 11);
+        engine::Ref<engine::Label> label = OutlinedLabel(Text("get_reward", "Done"), 11);
         label->SetPosition(35, 15);
         done->AddChild(label);
         row->AddChild(done);

@@ -52,6 +52,13 @@ inline engine::Ref<engine::Label> TextLabel(const std::string& text, float size)
     return engine::Label::Create(text, common->GetFont(), common->GetFontSize(size));
 }
 
+// A text label with a thin black outline, for white text that crosses a light board.
+inline engine::Ref<engine::Label> OutlinedLabel(const std::string& text, float size) {
+    engine::Ref<engine::Label> label = TextLabel(text, size);
+    label->EnableOutline(engine::kBlack, 1);
+    return label;
+}
+
 // A label in the number font.
 inline engine::Ref<engine::Label> NumberLabel(const std::string& text, float size) {
     if (SceneFonts* fonts = SceneFonts::OfPlayScene()) {

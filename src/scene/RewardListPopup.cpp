@@ -27,12 +27,6 @@ ShopManager* Shop() {
     return ShopManager::getInstance();
 }
 
-engine::Ref<engine::Label> Outlined(const std::string& text, float size) {
-    engine::Ref<engine::Label> label = TextLabel(text, size);
-    label->EnableOutline(engine::kBlack, 1);
-    return label;
-}
-
 // The board's centre on the screen, and a point of the board in the screen's points.
 engine::Vec2 BoardCentre() {
     const engine::Size screen = engine::Director::getInstance()->VisibleSize();
@@ -157,12 +151,12 @@ void RewardListPopup::ShowRewardListReal() {
             rows.push_back(MakeRewardBlock(*entry, gift));
         }
         engine::Ref<engine::Label> recent =
-            Outlined(Text("recent20", "The latest 20 are kept"), 10);
+            OutlinedLabel(Text("recent20", "The latest 20 are kept"), 10);
         recent->SetPosition(kBoard.width / 2, 58);
         board->AddChild(recent);
         if (!gift) {
             engine::Ref<engine::Label> desc =
-                Outlined(Text("not_reward_desc", "Earned while you were away"), 9);
+                OutlinedLabel(Text("not_reward_desc", "Earned while you were away"), 9);
             desc->SetPosition(kBoard.width / 2, 45);
             board->AddChild(desc);
         }
@@ -184,7 +178,7 @@ void RewardListPopup::ShowRewardListReal() {
 engine::Ref<engine::Node> RewardListPopup::MakeRewardBlock(const GameRewardItem& entry, bool gift) {
     engine::Ref<engine::Node> row = DeckWidgets::Block("slot_rewards.png", kRow);
     row->SetTag(kRowTagBase + std::clamp(entry.nID, 0, 1 << 29));
-    engine::Ref<engine::Label> text = Outlined(entry.msg, 10);
+    engine::Ref<engine::Label> text = OutlinedLabel(entry.msg, 10);
     // A message (a server's, a mail's) wraps in the space left of the amount's icon.
     text->SetDimensions({128, kRow.height - 6});
     text->SetVerticalAlignment(engine::TextVAlign::Center);
@@ -200,7 +194,7 @@ engine::Ref<engine::Node> RewardListPopup::MakeRewardBlock(const GameRewardItem&
         engine::Ref<engine::Node> done =
             DeckWidgets::Block("button_rewards_Inactive_blank.png", {70, 30});
         done->SetPosition(228, kRow.height / 2);
-        engine::Ref<engine::Label> label = Outlined(Text("get_reward", "Done"), 11);
+        engine::Ref<engine::Label> label = OutlinedLabel(Text("get_reward", "Done"), 11);
         label->SetPosition(35, 15);
         done->AddChild(label);
         row->AddChild(done);
@@ -230,8 +224,8 @@ engine::Ref<engine::Node> RewardListPopup::MakeLadderBlock(int step) {
     const int now = record != nullptr ? record->nNowVRID : 1;
     engine::Ref<engine::Node> row =
         DeckWidgets::Block(step <= now ? "slot_rewards.png" : "slot_rewards_Inactive.png", kRow);
-    engine::Ref<engine::Label> text =
-        Outlined(QuillCommon::FormatOne(Text("reward_step", "%d Step"), std::to_string(step)), 11);
+    engine::Ref<engine::Label> text = OutlinedLabel(
+        QuillCommon::FormatOne(Text("reward_step", "%d Step"), std::to_string(step)), 11);
     text->SetAnchorPoint({0, 0.5f});
     text->SetPosition(10, kRow.height / 2);
     row->AddChild(text);
@@ -251,7 +245,7 @@ engine::Ref<engine::Node> RewardListPopup::MakeLadderBlock(int step) {
     corner->AddChild(reward);
     if (step < now) {
         reward->SetOpacity(85);
-        engine::Ref<engine::Label> done = Outlined(Text("get_reward", "Done"), 11);
+        engine::Ref<engine::Label> done = OutlinedLabel(Text("get_reward", "Done"), 11);
         done->SetPosition(-60, 15);
         corner->AddChild(done);
     } else if (step == now) {
