@@ -294,6 +294,9 @@ void DispatchKey(Scene* scene, KeyCode key, Pick pick) {
             if (handler) {
                 handler(key);
             }
+            if (listener->claimsKeys) {
+                return;
+            }
         }
     }
 }

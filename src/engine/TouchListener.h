@@ -44,12 +44,14 @@ private:
 enum class KeyCode { Back, Other };
 
 // Keys: the platform back key (Escape on the desktop). Every enabled listener of a running node
-// hears a key, front to back; there is no claiming.
+// hears a key, front to back, until one that claims keys has heard it: a panel over everything
+// (an advertisement) keeps the back key from the screens beneath it.
 class KeyListener : public Object {
 public:
     std::function<void(KeyCode)> onPressed;
     std::function<void(KeyCode)> onReleased;
     bool enabled = true;
+    bool claimsKeys = false;
 
     Node* Owner() const { return owner_; }
 

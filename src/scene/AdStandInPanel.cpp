@@ -111,6 +111,16 @@ void AdStandInPanel::Build() {
     menu->SetPosition(0, 0);
     menu->AddItem(close);
     board->AddChild(menu);
+    // The back key is the close button's: the screens beneath never hear it while the panel is
+    // up, as they take none of its touches either.
+    auto keys = engine::Make<engine::KeyListener>();
+    keys->claimsKeys = true;
+    keys->onReleased = [this](engine::KeyCode key) {
+        if (key == engine::KeyCode::Back) {
+            Close();
+        }
+    };
+    AddKeyListener(keys);
 }
 
 void AdStandInPanel::Tick() {

@@ -13,8 +13,8 @@
 //   its next second, as from a network.
 // - Full-screen advertisement: a full-screen panel with a close button.
 // - Middle advertisement: a box below the popups that takes no touches, removed by HideMiddleAd.
-// The video and full-screen panels take every touch their buttons leave, and the back key closes
-// nothing beneath them (they sit above every popup).
+// The video and full-screen panels take every touch their buttons leave, and the back key is
+// their close button's: it closes the panel and nothing beneath (they sit above every popup).
 class AdStandInPanel : public engine::Node {
 public:
     static constexpr int kTag = 9100;  // on the running scene

@@ -277,6 +277,39 @@ TEST_F(DirectorTest, TheBackKeyReachesKeyListenersOfTheRunningScene) {
     EXPECT_EQ(released.size(), 1u);
 }
 
+TEST_F(DirectorTest, AListenerThatClaimsKeysKeepsThemFromTheListenersBehindIt) {
+    auto back = AddNode();
+    auto front = AddNode();
+    std::vector<std::string> heard;
+    auto listen = [&](Node& node, const std::string& name, bool claims) {
+        auto keys = Make<KeyListener>();
+        keys->claimsKeys = claims;
+        keys->onPressed = [&heard, name](KeyCode) { heard.push_back(name + " pressed"); };
+        keys->onReleased = [&heard, name](KeyCode) { heard.push_back(name + " released"); };
+        node.AddKeyListener(keys);
+        return keys;
+    };
+    listen(*back, "back", false);
+    Ref<KeyListener> claiming = listen(*front, "front", true);
+    director->KeyPressed(KeyCode::Back);
+    director->KeyReleased(KeyCode::Back);
+    EXPECT_EQ(heard, (std::vector<std::string>{"front pressed", "front released"}));
+    // A disabled listener claims nothing; a claiming one that removes its node still claims.
+    heard.clear();
+    claiming->enabled = false;
+    director->KeyReleased(KeyCode::Back);
+    EXPECT_EQ(heard, (std::vector<std::string>{"back released"}));
+    heard.clear();
+    claiming->enabled = true;
+    claiming->onReleased = [&](KeyCode) {
+        heard.push_back("front released");
+        front->RemoveFromParent();
+    };
+    director->KeyReleased(KeyCode::Back);
+    director->KeyReleased(KeyCode::Back);
+    EXPECT_EQ(heard, (std::vector<std::string>{"front released", "back released"}));
+}
+
 TEST_F(DirectorTest, ScreenGeometryOfExactFit) {
     director->SetFrameSize({788, 1400});
     director->SetDesignResolution({394, 700}, ResolutionPolicy::ExactFit);

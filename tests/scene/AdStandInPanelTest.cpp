@@ -59,6 +59,46 @@ TEST_F(AdStandInPanelTest, AVideoClosedEarlyPaysNothing) {
     EXPECT_FALSE(Stage()->bGameDouble);
 }
 
+TEST_F(AdStandInPanelTest, TheBackKeyClosesTheVideoOrTheFullScreenAdAndNothingBeneath) {
+    // The war and dungeon notices of stage 100 stay away: no popup but the panels.
+    Settings()->bRG = true;
+    Settings()->bDG = true;
+    AdManager* ads = AdManager::getInstance();
+    struct Case {
+        const char* name;
+        AdStandIn::Panel panel;
+        void (*show)(AdManager*);
+    };
+    const Case cases[] = {
+        {"video", AdStandIn::Panel::Video, [](AdManager*) { Logic()->TouchGameDouble(); }},
+        {"full-screen ad", AdStandIn::Panel::Full,
+         [](AdManager* ads) {
+             ads->SetFullAdForGame(true);
+             ads->ShowFullAdForAfterGame();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show(ads);
+        ASSERT_NE(AdStandInPanel::Find(c.panel), nullptr) << Dump();
+        Advance(1.5);
+        ASSERT_FALSE(Helper()->bPopupOpen) << Dump();
+        ASSERT_FALSE(Game()->IsDeckHidden());
+        Back();
+        EXPECT_EQ(AdStandInPanel::Find(c.panel), nullptr) << Dump();
+        // The play scene beneath heard nothing: its deck still shows, no popup opened.
+        EXPECT_FALSE(Game()->IsDeckHidden());
+        EXPECT_FALSE(Helper()->bPopupOpen);
+        Advance(AdStandIn::kVideoSeconds);
+    }
+    // A video closed by the back key pays nothing, as one closed by its button.
+    EXPECT_FALSE(Helper()->bVideoShowing);
+    EXPECT_FALSE(Stage()->bGameDouble);
+    // With the panels gone the back key is the play scene's again.
+    Back();
+    EXPECT_TRUE(Game()->IsDeckHidden());
+}
+
 TEST_F(AdStandInPanelTest, MiddleAndFullScreenAdvertisementsAreStandInPanelsUntilAdsAreRemoved) {
     AdManager* ads = AdManager::getInstance();
     ads->ShowMiddleAd(2);
