@@ -7,11 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sstream>
 #include <string>
 
+#include "HeadlessPlayRuns.h"
 #include "MidGameStore.h"
-#include "app/HeadlessPlay.h"
 #include "common/Settings.h"
 #include "engine/InputRecording.h"
 #include "helpers/RealmtapServerProcess.h"
@@ -71,30 +70,9 @@ void BM_PlayWithBattleModes(benchmark::State& state) {
     Settings::getInstance().Set("assets_dir", REALMTAP_SOURCE_DIR "/assets");
     bench::MidGameStore store;
     MarkGuidesSeen(store);
-    const engine::InputScript script = ModeScript();
-    double gameSeconds = 0, wallSeconds = 0;
-    HeadlessPlayReport report;
-    for (auto _ : state) {
-        state.PauseTiming();
-        HeadlessPlayOptions options;
-        options.storeDir = store.FreshCopy();
-        options.seconds = kGameSeconds;
-        options.tapsPerSecond = 5;
-        options.seed = 1;
-        options.start = "play";
-        options.script = script;
-        state.ResumeTiming();
-        std::ostringstream dumps;
-        std::string error;
-        if (!RunHeadlessPlay(options, report, dumps, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        gameSeconds += report.gameSeconds;
-        wallSeconds += report.wallSeconds;
+    if (!bench::TimeHeadlessPlay(state, store, kGameSeconds, ModeScript())) {
+        return;
     }
-    state.counters["game_s_per_wall_s"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
-    state.counters["kills"] = report.kills;
     // What the last run did in the modes: friend battles started, paid dungeon entries.
     engine::KeyValueStore::OpenShared(SaveTool::StoreFile(store.Base() + "/../run"));
     if (auto stage = GameData::getInstance()->LoadData("G_D")) {

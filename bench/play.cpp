@@ -10,9 +10,10 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 
+#include "HeadlessPlayRuns.h"
 #include "MidGameStore.h"
 #include "app/GameApplication.h"
 #include "app/HeadlessPlay.h"
@@ -39,30 +40,13 @@ using bench::MidGameStore;
 
 void BM_PlayMidGame(benchmark::State& state) {
     MidGameStore store;
-    double gameSeconds = 0, wallSeconds = 0;
-    HeadlessPlayReport report;
-    for (auto _ : state) {
-        state.PauseTiming();
-        HeadlessPlayOptions options;
-        options.storeDir = store.FreshCopy();
-        options.seconds = kGameSeconds;
-        options.tapsPerSecond = 5;
-        options.seed = 1;
-        options.start = "play";
-        state.ResumeTiming();
-        std::ostringstream dumps;
-        std::string error;
-        if (!RunHeadlessPlay(options, report, dumps, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        gameSeconds += report.gameSeconds;
-        wallSeconds += report.wallSeconds;
+    const std::optional<HeadlessPlayReport> report =
+        bench::TimeHeadlessPlay(state, store, kGameSeconds);
+    if (!report) {
+        return;
     }
-    state.counters["game_s_per_wall_s"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
-    state.counters["kills"] = report.kills;
-    state.counters["deaths"] = report.deaths;
-    state.counters["stage_after"] = report.stageAfter;
+    state.counters["deaths"] = report->deaths;
+    state.counters["stage_after"] = report->stageAfter;
 }
 BENCHMARK(BM_PlayMidGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,6 +10,8 @@
 #include "scene/DeckWidgets.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
+#include "scene/PopupBoard.h"
+#include "scene/ScrollLayer.h"
 #include "scene/ScrollMenu.h"
 #include "store/records/QuestData.h"
 
@@ -17,8 +19,8 @@ using namespace game_scene;
 
 namespace {
 
-constexpr engine::Size kBoard{300, 330};
-constexpr engine::Size kRow{268, 50};
+using PopupBoard::kRow;
+using PopupBoard::kSize;
 constexpr float kWindowHeight = 172;
 constexpr float kWindowY = 40;
 
@@ -78,41 +80,25 @@ void AchievementsPopup::ShowAchievementReal() {
     RemoveAllChildren();
     rows_.clear();
     AddChild(GameHelper::MakeBackdrop());
-    const engine::Size screen = ContentSize();
-    engine::Ref<engine::Node> board = DeckWidgets::Block("popup_2.png", kBoard);
-    board->SetPosition(screen.width / 2, screen.height / 2 + 40);
+    engine::Ref<engine::Node> board = DeckWidgets::Block("popup_2.png", kSize);
+    board->SetPosition(PopupBoard::Centre());
     AddChild(board);
-
-    engine::Ref<engine::Label> title = TextLabel(Text("achievement", "Achievements"), 16);
-    title->SetTextColor(engine::kBlack);
-    title->SetPosition(kBoard.width / 2, 301);
-    board->AddChild(title);
+    PopupBoard::AddTitle(*board, kSize.width, Text("achievement", "Achievements"));
 
     const int tab = std::clamp(Quests()->GetQuestTab(), 1, 3);
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
-    engine::Ref<engine::MenuItemImage> exit = engine::MenuItemImage::Create(
-        "exit.png", "exit_t.png", [this](engine::MenuItem*) { game_.CloseAchievement(); });
-    exit->SetPosition(kBoard.width - 20, 293);
-    menu->AddItem(exit);
+    PopupBoard::AddCloseButtons(game_, *menu, kSize.width, 18,
+                                [this] { game_.CloseAchievement(); });
+    std::string captions[3];
     for (int n = 1; n <= 3; ++n) {
-        const TabText& text = TabOf(n);
-        engine::Ref<engine::MenuItemImage> button =
-            game_.MakeButton(n == tab ? "button4_on.png" : "button4_off.png", "button4_off_t.png",
-                             Text(text.tabKey, text.tabFallback), 13, [this, n] { ShowTab(n); });
-        button->SetTag(n);
-        button->SetPosition(kBoard.width / 2 + 80.0f * static_cast<float>(n - 2), 265);
-        menu->AddItem(button);
+        captions[n - 1] = Text(TabOf(n).tabKey, TabOf(n).tabFallback);
     }
-    engine::Ref<engine::MenuItemImage> ok =
-        game_.MakeButton("button4_off.png", "button4_off_t.png", Text("ok", "OK"), 14,
-                         [this] { game_.CloseAchievement(); });
-    ok->SetPosition(kBoard.width / 2, 18);
-    menu->AddItem(ok);
+    PopupBoard::AddTabs(game_, *menu, captions, tab, [this](int n) { ShowTab(n); });
     board->AddChild(menu, 2);
 
     const TabText& text = TabOf(tab);
     engine::Ref<engine::Node> status = DeckWidgets::Block("Achievements_slot.png", {268, 32});
-    status->SetPosition(kBoard.width / 2, 230);
+    status->SetPosition(kSize.width / 2, 230);
     engine::Ref<engine::Label> now = OutlinedLabel(
         Text(text.nowKey, text.nowKey) + " : " + std::to_string(CurrentValue(text.type)), 13);
     now->SetPosition(134, 16);
@@ -129,13 +115,8 @@ void AchievementsPopup::ShowAchievementReal() {
     }
     contentHeight_ = std::max(kWindowHeight, kRow.height * static_cast<float>(quests.size()));
     container_ = engine::Node::Create();
-    engine::Ref<ScrollLayer> list = ScrollLayer::create();
-    list->CreateScroll({(kBoard.width - kRow.width) / 2, kWindowY}, {kRow.width, kWindowHeight},
-                       container_, {kRow.width, contentHeight_},
-                       engine::ScrollView::Direction::Vertical,
-                       {0, kWindowHeight - contentHeight_});
-    list->View()->SetTouchPriority(engine::TouchListener::kMenuPriority);
-    board->AddChild(list, 1);
+    PopupBoard::AddList(*board, {(kSize.width - kRow.width) / 2, kWindowY},
+                        {kRow.width, kWindowHeight}, container_, contentHeight_, 1);
     for (size_t i = 0; i < quests.size(); ++i) {
         rows_[quests[i]->nQuest_id] = DrawnRow{nullptr, static_cast<int>(i), false};
         RedrawRow(quests[i]->nQuest_id);

@@ -12,6 +12,7 @@
 #include "scene/CompanionTabView.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
+#include "scene/PopupBoard.h"
 #include "store/records/SkillData.h"
 
 using namespace game_scene;
@@ -56,9 +57,8 @@ void CompanionTabView::ShowFriendDic() {
     }
     Effect("popup.mp3");
     engine::Ref<engine::Sprite> board = QuillCommon::GetSprite("popup_2.png");
-    const engine::Size size = BoardSize(board.get(), {300, 330});
-    board->AddChild(
-        BoardText(Text("friend_dic", "Dictionary"), 16, {size.width / 2, 301}, engine::kBlack));
+    const engine::Size size = BoardSize(board.get(), PopupBoard::kSize);
+    PopupBoard::AddTitle(*board, size.width, Text("friend_dic", "Dictionary"));
 
     // Every race's god, then its characters 0..9; beyond the highest owned index, dimmed.
     engine::Ref<engine::Node> container = engine::Node::Create();
@@ -94,23 +94,11 @@ void CompanionTabView::ShowFriendDic() {
             container->AddChild(cell);
         }
     }
-    engine::Ref<ScrollLayer> list = ScrollLayer::create();
     const engine::Size window{kDicCell * kDicColumns, 250};
-    list->CreateScroll({(size.width - window.width) / 2, 35}, window, container,
-                       {window.width, height}, engine::ScrollView::Direction::Vertical,
-                       {0, window.height - height});
-    list->View()->SetTouchPriority(engine::TouchListener::kMenuPriority);
-    board->AddChild(list);
+    PopupBoard::AddList(*board, {(size.width - window.width) / 2, 35}, window, container, height);
 
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
-    engine::Ref<engine::MenuItemImage> exit = engine::MenuItemImage::Create(
-        "exit.png", "exit_t.png", [this](engine::MenuItem*) { CloseFriendDic(); });
-    exit->SetPosition(size.width - 20, 293);
-    menu->AddItem(exit);
-    engine::Ref<engine::MenuItemImage> ok = game_.MakeButton(
-        "button4_off.png", "button4_off_t.png", Text("ok", "OK"), 14, [this] { CloseFriendDic(); });
-    ok->SetPosition(size.width / 2, 15);
-    menu->AddItem(ok);
+    PopupBoard::AddCloseButtons(game_, *menu, size.width, 15, [this] { CloseFriendDic(); });
     board->AddChild(menu);
     game_.OpenScenePopup(board);
 }

@@ -10,6 +10,7 @@
 #include "scene/DeckWidgets.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
+#include "scene/PopupBoard.h"
 #include "scene/ScrollLayer.h"
 #include "scene/ScrollMenu.h"
 #include "store/records/ShopData.h"
@@ -18,8 +19,8 @@ using namespace game_scene;
 
 namespace {
 
-constexpr engine::Size kBoard{300, 330};
-constexpr engine::Size kRow{268, 50};
+using PopupBoard::kRow;
+using PopupBoard::kSize;
 constexpr float kWindowY = 70;
 constexpr float kWindowHeight = 145;
 
@@ -27,22 +28,8 @@ ShopManager* Shop() {
     return ShopManager::getInstance();
 }
 
-// The board's centre on the screen, and a point of the board in the screen's points.
-engine::Vec2 BoardCentre() {
-    const engine::Size screen = engine::Director::getInstance()->VisibleSize();
-    return {screen.width / 2, screen.height / 2 + 40};
-}
-
-engine::Vec2 OnScreen(engine::Vec2 onBoard) {
-    const engine::Vec2 centre = BoardCentre();
-    return {centre.x - kBoard.width / 2 + onBoard.x, centre.y - kBoard.height / 2 + onBoard.y};
-}
-
-// The buttons' places on the board.
-engine::Vec2 TabOnBoard(int tab) {
-    return {kBoard.width / 2 + 80.0f * static_cast<float>(tab - 2), 265};
-}
-constexpr engine::Vec2 kCollectAllOnBoard{kBoard.width / 2 + 45, 18};
+// The collect-all button's place on the board.
+constexpr engine::Vec2 kCollectAllOnBoard{kSize.width / 2 + 45, 18};
 
 std::string AmountText(int money, double amount) {
     return money == MONEY_GOLD || money == MONEY_GEM ? QuillCommon::DoubleToString(amount)
@@ -58,11 +45,11 @@ engine::Ref<RewardListPopup> RewardListPopup::create(Game& game, int tab) {
 }
 
 engine::Vec2 RewardListPopup::TabPoint(int tab) {
-    return OnScreen(TabOnBoard(tab));
+    return PopupBoard::OnScreen(PopupBoard::TabOnBoard(tab));
 }
 
 engine::Vec2 RewardListPopup::CollectAllPoint() {
-    return OnScreen(kCollectAllOnBoard);
+    return PopupBoard::OnScreen(kCollectAllOnBoard);
 }
 
 RewardListPopup::RewardListPopup(Game& game, int tab) : game_(game), tab_(std::clamp(tab, 1, 3)) {
@@ -82,37 +69,20 @@ void RewardListPopup::ShowRewardListReal() {
         giftTabShown_ = true;
     }
     AddChild(GameHelper::MakeBackdrop());
-    engine::Ref<engine::Node> board = DeckWidgets::Block("popup_2.png", kBoard);
-    board->SetPosition(BoardCentre());
+    engine::Ref<engine::Node> board = DeckWidgets::Block("popup_2.png", kSize);
+    board->SetPosition(PopupBoard::Centre());
     AddChild(board);
-    engine::Ref<engine::Label> title = TextLabel(Text("reward_list", "Rewards"), 16);
-    title->SetTextColor(engine::kBlack);
-    title->SetPosition(kBoard.width / 2, 301);
-    board->AddChild(title);
+    PopupBoard::AddTitle(*board, kSize.width, Text("reward_list", "Rewards"));
 
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
-    engine::Ref<engine::MenuItemImage> exit = engine::MenuItemImage::Create(
-        "exit.png", "exit_t.png", [this](engine::MenuItem*) { game_.CloseRewardList(); });
-    exit->SetPosition(kBoard.width - 20, 293);
-    menu->AddItem(exit);
-    const struct {
-        const char* key;
-        const char* fallback;
-    } tabs[] = {{"ad", "Video"}, {"not_game", "Away"}, {"gift", "Gifts"}};
-    for (int n = 1; n <= 3; ++n) {
-        engine::Ref<engine::MenuItemImage> button = game_.MakeButton(
-            n == tab_ ? "button4_on.png" : "button4_off.png", "button4_off_t.png",
-            Text(tabs[n - 1].key, tabs[n - 1].fallback), 13, [this, n] { ShowTab(n); });
-        button->SetTag(n);
-        button->SetPosition(TabOnBoard(n));
-        menu->AddItem(button);
-    }
+    engine::Ref<engine::MenuItemImage> ok = PopupBoard::AddCloseButtons(
+        game_, *menu, kSize.width, 18, [this] { game_.CloseRewardList(); });
+    // On the away and gift tabs the OK button makes room for the collect-all one.
+    ok->SetPosition(kSize.width / 2 - (tab_ == 1 ? 0 : 45), 18);
+    const std::string tabs[3] = {Text("ad", "Video"), Text("not_game", "Away"),
+                                 Text("gift", "Gifts")};
+    PopupBoard::AddTabs(game_, *menu, tabs, tab_, [this](int n) { ShowTab(n); });
     const bool gift = tab_ == 3;
-    engine::Ref<engine::MenuItemImage> ok =
-        game_.MakeButton("button4_off.png", "button4_off_t.png", Text("ok", "OK"), 14,
-                         [this] { game_.CloseRewardList(); });
-    ok->SetPosition(kBoard.width / 2 - (tab_ == 1 ? 0 : 45), 18);
-    menu->AddItem(ok);
     if (tab_ != 1) {
         engine::Ref<engine::MenuItemImage> all = game_.MakeButton(
             Shop()->UncollectedRewards(gift) > 0 ? "button4_on.png" : "button4_off.png",
@@ -152,12 +122,12 @@ void RewardListPopup::ShowRewardListReal() {
         }
         engine::Ref<engine::Label> recent =
             OutlinedLabel(Text("recent20", "The latest 20 are kept"), 10);
-        recent->SetPosition(kBoard.width / 2, 58);
+        recent->SetPosition(kSize.width / 2, 58);
         board->AddChild(recent);
         if (!gift) {
             engine::Ref<engine::Label> desc =
                 OutlinedLabel(Text("not_reward_desc", "Earned while you were away"), 9);
-            desc->SetPosition(kBoard.width / 2, 45);
+            desc->SetPosition(kSize.width / 2, 45);
             board->AddChild(desc);
         }
     }
@@ -167,12 +137,8 @@ void RewardListPopup::ShowRewardListReal() {
         rows[i]->SetPosition(kRow.width / 2, height - kRow.height * (static_cast<float>(i) + 0.5f));
         container->AddChild(rows[i]);
     }
-    engine::Ref<ScrollLayer> list = ScrollLayer::create();
-    list->CreateScroll({(kBoard.width - kRow.width) / 2, kWindowY}, {kRow.width, kWindowHeight},
-                       container, {kRow.width, height}, engine::ScrollView::Direction::Vertical,
-                       {0, kWindowHeight - height});
-    list->View()->SetTouchPriority(engine::TouchListener::kMenuPriority);
-    board->AddChild(list, 1);
+    PopupBoard::AddList(*board, {(kSize.width - kRow.width) / 2, kWindowY},
+                        {kRow.width, kWindowHeight}, container, height, 1);
 }
 
 engine::Ref<engine::Node> RewardListPopup::MakeRewardBlock(const GameRewardItem& entry, bool gift) {

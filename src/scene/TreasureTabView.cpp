@@ -10,6 +10,7 @@
 #include "scene/DeckWidgets.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
+#include "scene/PopupBoard.h"
 #include "scene/ScrollMenu.h"
 #include "store/records/TreasureData.h"
 
@@ -256,11 +257,8 @@ void TreasureTabView::ShowDictionary() {
     }
     engine::Ref<engine::Sprite> board = QuillCommon::GetSprite("popup_2.png");
     const engine::Size size =
-        board->ContentSize().width > 0 ? board->ContentSize() : engine::Size{300, 330};
-    engine::Ref<engine::Label> title = TextLabel(Text("treasure_dic", "Dictionary"), 16);
-    title->SetTextColor(engine::kBlack);
-    title->SetPosition(size.width / 2, 301);
-    board->AddChild(title);
+        board->ContentSize().width > 0 ? board->ContentSize() : PopupBoard::kSize;
+    PopupBoard::AddTitle(*board, size.width, Text("treasure_dic", "Dictionary"));
 
     constexpr float kEntry = 50;
     const engine::Size window{280, 250};
@@ -295,23 +293,11 @@ void TreasureTabView::ShowDictionary() {
         container->AddChild(entry);
         y -= kEntry;
     }
-    engine::Ref<ScrollLayer> list = ScrollLayer::create();
-    list->CreateScroll({(size.width - window.width) / 2, 35}, window, container,
-                       {window.width, height}, engine::ScrollView::Direction::Vertical,
-                       {0, window.height - height});
-    list->View()->SetTouchPriority(engine::TouchListener::kMenuPriority);
-    board->AddChild(list);
+    PopupBoard::AddList(*board, {(size.width - window.width) / 2, 35}, window, container, height);
 
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
-    engine::Ref<engine::MenuItemImage> exit = engine::MenuItemImage::Create(
-        "exit.png", "exit_t.png", [](engine::MenuItem*) { Treasures()->CloseDicTreasure(); });
-    exit->SetPosition(size.width - 20, 293);
-    menu->AddItem(exit);
-    engine::Ref<engine::MenuItemImage> ok =
-        game_.MakeButton("button4_off.png", "button4_off_t.png", Text("ok", "OK"), 14,
-                         [] { Treasures()->CloseDicTreasure(); });
-    ok->SetPosition(size.width / 2, 15);
-    menu->AddItem(ok);
+    PopupBoard::AddCloseButtons(game_, *menu, size.width, 15,
+                                [] { Treasures()->CloseDicTreasure(); });
     board->AddChild(menu);
     game_.OpenScenePopup(board);
 }
