@@ -345,3 +345,30 @@ TEST_F(RenderingTest, FlipsMirrorTheImageAndOutlinesRingTheText) {
     EXPECT_GT(white, 200) << "the glyphs";
     EXPECT_GT(blue, 200) << "the outline around them";
 }
+
+TEST_F(RenderingTest, AnOutlineRingsGlyphsOfBothFontsWhereTheyStand) {
+    // Korean glyphs from the CJK font, the spaces and digits from the primary one.
+    auto label = Label::Create("파괴한 신 23", "Thonburi", 28);
+    label->SetPosition(197, 500);
+    label->EnableOutline({0, 0, 255}, 3);
+    scene_->AddChild(label);
+    Capture();
+    int whiteLeft = 394, whiteRight = -1, blueLeft = 394, blueRight = -1;
+    for (int y = 450; y < 550; ++y) {
+        for (int x = 0; x < 394; ++x) {
+            SDL_Color c = Pixel(x, y);
+            if (c.r > 200 && c.g > 200 && c.b > 200) {
+                whiteLeft = std::min(whiteLeft, x);
+                whiteRight = std::max(whiteRight, x);
+            } else if (c.b > 200 && c.r < 60 && c.g < 60) {
+                blueLeft = std::min(blueLeft, x);
+                blueRight = std::max(blueRight, x);
+            }
+        }
+    }
+    ASSERT_GE(whiteRight, 0);
+    // The ring reaches its outline's width past the glyphs on each side, no further.
+    EXPECT_LE(whiteLeft - blueLeft, 4);
+    EXPECT_LE(blueRight - whiteRight, 4);
+    EXPECT_GE(blueRight - whiteRight, 1);
+}

@@ -17,15 +17,21 @@
 #include "common/QuillCommon.h"
 #include "engine/EditBox.h"
 #include "host/AdStandIn.h"
+#include "logic/CoolTimeManager.h"
 #include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "logic/ShopManager.h"
+#include "logic/SkillManager.h"
+#include "logic/StatManager.h"
+#include "net/ServerHelper.h"
 #include "scene/AdStandInPanel.h"
 #include "scene/Game.h"
 #include "scene/ShopTabView.h"
 #include "scene/battle/BattleModeRules.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
+#include "store/records/SkillData.h"
+#include "store/records/StatData.h"
 
 namespace look {
 namespace {
@@ -39,11 +45,19 @@ GameHelperData* Player() {
     return GameHelper::getInstance()->GetData();
 }
 
+StatData* Stats() {
+    return StatManager::getInstance()->GetData();
+}
+
+GameLogicData* Progress() {
+    return GameLogicManager::getInstance()->GetData();
+}
+
 std::string Text(const std::string& key) {
     return QuillCommon::getInstance()->GetTextOrFallback(key, key);
 }
 
-class Legibility : public LookTest {
+class Legibility : public LookTest, public ::testing::WithParamInterface<const char*> {
 public:
     // The title of a new player, before the story starts.
     void Title() {
@@ -202,6 +216,203 @@ public:
         Game::Current()->ShowRaceWarResult(true);
         Advance(0.5);
     }
+    void WarTooEarly() {
+        Play();
+        Game::Current()->EnterRaceWar();
+        Advance(0.5);
+    }
+    void DungeonsTooEarly() {
+        Play();
+        Game::Current()->EnterDungeon();
+        Advance(0.5);
+    }
+
+    // ---- The side modes as the reference server on loopback answers them ----
+
+    // A returning player at `stage`, known to the server, who saw the modes' one-time notices
+    // long ago, with three companions on the deck (one of each race) striking for `attack`.
+    void OnlinePlay(int stage, double attack = 1) {
+        Server();
+        GameHelperData* player = Player();
+        player->strTempUserId = player->strUserId = "KIV-alba";
+        player->bIdFix = true;
+        player->bRG = player->bDG = player->bBG = player->bGG = player->bBR = true;
+        Progress()->nNowStage = stage;
+        Play();
+        for (int race : {RACE_HUMAN, RACE_ELF, RACE_DEMON}) {
+            FriendItem item;
+            item.nRaceType = race;
+            item.nRaceId = item.nStep = 3 + race;
+            item.nGrade = 4;
+            item.nChrLevel = 5;
+            SkillManager::getInstance()->InsertFriendGet(item);
+        }
+        for (const auto& item : SkillManager::getInstance()->GetData()->arFriendList) {
+            item->nAttack = attack;
+        }
+        Advance(0.5);
+    }
+    // A group (1) or friend (2) battle against the team the server hands out, `seconds` after
+    // its countdown ended.
+    void Battle(int kind, double seconds) {
+        OnlinePlay(1);
+        Game::Current()->BattlePopup();
+        TapOn(ButtonTagged(kind, Game::Current()->GetChildByTag(POPUP_TAG_POPUP)));
+        for (double t = 0; t < 3 + seconds; t += 0.25) {
+            Settle();
+            Advance(0.25);
+        }
+        ASSERT_TRUE(Game::Current()->Battle().friendBattle.enemyLoaded) << Dump();
+    }
+    // The result of a run's first battle: won (the player's side far stronger; one more battle
+    // offered) or lost (the continue offered).
+    void BattleResult(int kind, bool won) {
+        OnlinePlay(1, won ? 1e12 : 0.001);
+        Stats()->nAttack = won ? 1e12 : 0.001;
+        Stats()->nHPMax = won ? 1e15 : 1;
+        Game::Current()->BattlePopup();
+        TapOn(ButtonTagged(kind, Game::Current()->GetChildByTag(POPUP_TAG_POPUP)));
+        for (int i = 0;
+             i < 120 && Game::Current()->GetChildByTag(POPUP_TAG_BATTLE_RESULT) == nullptr; ++i) {
+            Settle();
+            Advance(0.25);
+        }
+        ASSERT_NE(Game::Current()->GetChildByTag(POPUP_TAG_BATTLE_RESULT), nullptr) << Dump();
+        Advance(0.5);
+    }
+
+    // Kills of the running war reported by five other players and, when `own`, the player's.
+    void Reports(bool own) {
+        struct Report {
+            const char* id;
+            const char* name;
+            int race, god, kills;
+        };
+        const Report reports[] = {
+            {"KIV-bora", "Bora", RACE_HUMAN, RACE_DEMON, 14},
+            {"KIV-bart", "Bartholomew Quill", RACE_HUMAN, RACE_ELF, 9},
+            {"KIV-hana", "하나별빛", RACE_ELF, RACE_HUMAN, 11},
+            {"KIV-hika", "ひかりの森", RACE_ELF, RACE_DEMON, 1000},
+            {"KIV-grim", "Grimwald", RACE_DEMON, RACE_HUMAN, 23},
+        };
+        GameHelperData* player = Player();
+        const GameHelperData saved = *player;
+        for (const Report& r : reports) {
+            player->strUserId = r.id;
+            player->strUserName = r.name;
+            player->nChrType = r.race;
+            ServerHelper::getInstance()->InsertRaceWarResult(r.god, r.kills);
+            Settle();
+        }
+        player->strUserId = saved.strUserId;
+        player->strUserName = saved.strUserName;
+        player->nChrType = saved.nChrType;
+        if (own) {
+            ServerHelper::getInstance()->InsertRaceWarResult(RACE_ELF, 7);
+            Settle();
+        }
+    }
+    // The war map of a running war: the elf god resting after a battle, the demon god's next
+    // battle costing gems.
+    void WarMap() {
+        OnlinePlay(30);
+        Admin({"war", "start"});
+        Reports(false);
+        Progress()->nD = 2;
+        CoolTimeManager::getInstance()->StartCoolTime("CT_E");
+        Game::Current()->EnterRaceWar();
+        Settle();
+        Advance(1.0);
+        ASSERT_TRUE(Game::Current()->Battle().raceWar.warMapShown) << Dump();
+    }
+    // A battle against the demon god, a few taps into it.
+    void GodBattle() {
+        WarMap();
+        TapOn(ButtonTagged(RACE_DEMON, Game::Current()->BattleStageShown()));
+        Advance(1.0);
+        for (int i = 0; i < 3; ++i) {
+            engine::Director::getInstance()->Tap({197, 450});
+            Advance(0.2);
+        }
+        ASSERT_TRUE(Game::Current()->Battle().raceWar.warBattleActive) << Dump();
+    }
+    // A god battle's 30 seconds run out after two gods killed: the report.
+    void GodBattleOver() {
+        WarMap();
+        Stats()->nAttack = Stats()->nHPMax = 1e30;
+        TapOn(ButtonTagged(RACE_DEMON, Game::Current()->BattleStageShown()));
+        for (int i = 0; i < 2; ++i) {
+            engine::Director::getInstance()->Tap({197, 450});
+            Advance(0.6);
+        }
+        Advance(31);
+        Settle();
+    }
+    // The last war's result board from the war map's button, on the tab of `race`: rows of
+    // the five other players and the player's own.
+    void WarResultRows(int race) {
+        OnlinePlay(30);
+        Admin({"war", "start"});
+        Reports(true);
+        Admin({"war", "end"});
+        Admin({"war", "start"});
+        Progress()->nWarId = 2;
+        Game::Current()->EnterRaceWar();
+        Settle();
+        Game::Current()->Battle().raceWar.ShowLastResult();
+        Settle();
+        ASSERT_TRUE(Game::Current()->Battle().board.Shown()) << Dump();
+        if (race != RACE_HUMAN) {
+            TapOn(ButtonTagged(race, Game::Current()->GetChildByTag(POPUP_TAG_POPUP)));
+        }
+        Advance(0.5);
+    }
+
+    // A dungeon's march when something happens on the way.
+    battle::Dungeon& Dungeon() { return Game::Current()->Battle().dungeon; }
+    void DungeonFoe() {
+        DungeonMarch();
+        Dungeon().encounter = Dungeon().walkBusy = true;
+        Dungeon().SetDungeonBackGround();
+        Dungeon().MakeDungeonEnemy();
+        Advance(1.0);
+        engine::Director::getInstance()->Tap({197, 450});
+        Advance(0.3);
+    }
+    void DungeonGemOffer() {
+        DungeonMarch();
+        Dungeon().walkBusy = true;
+        Dungeon().ShowAdGemPopup();
+        Advance(0.5);
+    }
+    void DungeonLeave() {
+        DungeonMarch();
+        Dungeon().OutDungeonNoReward();
+        Advance(0.5);
+    }
+    // Killed by the dungeon's enemy: the paid revival offered.
+    void DungeonLost() {
+        DungeonFoe();
+        GameLogicManager::getInstance()->myHP = 1;
+        for (int i = 0; i < 40 && !Dungeon().dungeonHalted; ++i) {
+            Advance(0.25);
+        }
+        Advance(3.0);
+    }
+    // The castle reached with orbs, gems and a companion found on the way.
+    void DungeonCleared() {
+        DungeonMarch();
+        Dungeon().orbPot = 1250;
+        Dungeon().gemPot = 35;
+        FriendItem found;
+        found.nRaceType = RACE_ELF;
+        found.nRaceId = found.nStep = 6;
+        found.nGrade = 5;
+        Dungeon().captured.push_back(found);
+        Dungeon().distanceLeft = 1;
+        engine::Director::getInstance()->Tap({197, 450});
+        Advance(0.5);
+    }
 };
 
 const std::vector<Screen>& Screens() {
@@ -234,6 +445,28 @@ const std::vector<Screen>& Screens() {
         {"dungeon choice", [](LookTest& t) { static_cast<Legibility&>(t).DungeonChoice(); }},
         {"dungeon", [](LookTest& t) { static_cast<Legibility&>(t).DungeonMarch(); }},
         {"war result board", [](LookTest& t) { static_cast<Legibility&>(t).WarResult(); }},
+        {"war before stage 30", [](LookTest& t) { static_cast<Legibility&>(t).WarTooEarly(); }},
+        {"dungeons before stage 60",
+         [](LookTest& t) { static_cast<Legibility&>(t).DungeonsTooEarly(); }},
+        {"group battle countdown", [](LookTest& t) { static_cast<Legibility&>(t).Battle(1, -2); }},
+        {"group battle", [](LookTest& t) { static_cast<Legibility&>(t).Battle(1, 1.5); }},
+        {"friend battle", [](LookTest& t) { static_cast<Legibility&>(t).Battle(2, 1.5); }},
+        {"group battle won",
+         [](LookTest& t) { static_cast<Legibility&>(t).BattleResult(1, true); }},
+        {"friend battle lost",
+         [](LookTest& t) { static_cast<Legibility&>(t).BattleResult(2, false); }},
+        {"war map", [](LookTest& t) { static_cast<Legibility&>(t).WarMap(); }},
+        {"god battle", [](LookTest& t) { static_cast<Legibility&>(t).GodBattle(); }},
+        {"god battle over", [](LookTest& t) { static_cast<Legibility&>(t).GodBattleOver(); }},
+        {"war result rows",
+         [](LookTest& t) { static_cast<Legibility&>(t).WarResultRows(RACE_HUMAN); }},
+        {"war result rows of the elves",
+         [](LookTest& t) { static_cast<Legibility&>(t).WarResultRows(RACE_ELF); }},
+        {"dungeon enemy", [](LookTest& t) { static_cast<Legibility&>(t).DungeonFoe(); }},
+        {"dungeon gem offer", [](LookTest& t) { static_cast<Legibility&>(t).DungeonGemOffer(); }},
+        {"dungeon leave", [](LookTest& t) { static_cast<Legibility&>(t).DungeonLeave(); }},
+        {"dungeon lost", [](LookTest& t) { static_cast<Legibility&>(t).DungeonLost(); }},
+        {"dungeon cleared", [](LookTest& t) { static_cast<Legibility&>(t).DungeonCleared(); }},
     };
     return screens;
 }
@@ -333,12 +566,14 @@ std::vector<std::string> Faults(const LookTest& test, const std::vector<PlacedLa
     return faults;
 }
 
-TEST_F(Legibility, EveryScreenReadsInEveryLanguage) {
+// One run a language, so that the three run side by side.
+TEST_P(Legibility, EveryScreenReads) {
     const std::set<std::string> keys = TextKeys();
     ASSERT_FALSE(keys.empty());
     const char* captures = std::getenv("REALMTAP_LOOK_CAPTURES");
+    const char* language = GetParam();
     for (const Screen& screen : Screens()) {
-        for (const char* language : kLanguages) {
+        {
             SCOPED_TRACE(std::string(screen.name) + " in " + language);
             Begin(language);
             screen.show(*this);
@@ -373,6 +608,9 @@ TEST_F(Legibility, EveryScreenReadsInEveryLanguage) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, Legibility, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace look

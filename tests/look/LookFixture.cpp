@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "engine/Http.h"
+#include "engine/MainThreadQueue.h"
+
 namespace look {
 namespace {
 
@@ -170,6 +173,11 @@ void LookTest::End() {
         return;
     }
     begun_ = false;
+    if (server_) {
+        // Replies still on their way are handled by this run, not by the next one's game.
+        engine::HttpClient::getInstance().WaitIdle();
+        engine::DrainMainThreadQueue();
+    }
     engine::Director::getInstance()->End();
     engine::Director::getInstance()->Reset();
     app_.reset();
@@ -188,6 +196,7 @@ void LookTest::End() {
     engine::ImageCatalog::Reset();
     engine::WallClock::Reset();
     store_.reset();
+    server_.reset();
 }
 
 engine::MenuItem* LookTest::ButtonWithImage(const std::string& image) const {
@@ -199,6 +208,41 @@ engine::MenuItem* LookTest::ButtonWithImage(const std::string& image) const {
         return item != nullptr && ImageOf(item->NormalImage()) == image && item->IsVisibleInTree();
     });
     return found.empty() ? nullptr : dynamic_cast<engine::MenuItem*>(found.front());
+}
+
+engine::MenuItem* LookTest::ButtonTagged(int tag, engine::Node* root) const {
+    engine::Node* from = root != nullptr ? root : Root();
+    if (from == nullptr) {
+        return nullptr;
+    }
+    auto found = engine::FindInTree(*from, [tag](engine::Node& node) {
+        return node.Tag() == tag && dynamic_cast<engine::MenuItem*>(&node) != nullptr &&
+               node.IsVisibleInTree();
+    });
+    return found.empty() ? nullptr : dynamic_cast<engine::MenuItem*>(found.front());
+}
+
+testing_helpers::RealmtapServerProcess& LookTest::Server() {
+    if (!server_) {
+        testing_helpers::ServerSettings settings;
+        settings.extra = {{"war_schedule", "admin"}, {"opponent_seed", "7"}};
+        server_ = std::make_unique<testing_helpers::RealmtapServerProcess>(settings);
+        Settings::getInstance().Set("game_server_url", server_->GameUrl());
+    }
+    return *server_;
+}
+
+void LookTest::Admin(const std::vector<std::string>& command) {
+    const auto result = Server().Admin(command);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+}
+
+void LookTest::Settle() {
+    for (int i = 0; i < 10; ++i) {
+        engine::HttpClient::getInstance().WaitIdle();
+        engine::DrainMainThreadQueue();
+        engine::Director::getInstance()->Tick(kTick);
+    }
 }
 
 void LookTest::Capture() {

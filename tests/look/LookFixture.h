@@ -31,6 +31,7 @@
 #include "engine/Sprite.h"
 #include "engine/TreeDump.h"
 #include "engine/sdl/DesktopWindow.h"
+#include "helpers/RealmtapServerProcess.h"
 #include "helpers/TempStore.h"
 #include "host/DesktopHost.h"
 #include "host/Host.h"
@@ -72,6 +73,16 @@ protected:
     }
     // The first button showing `image`, or nullptr.
     engine::MenuItem* ButtonWithImage(const std::string& image) const;
+    // The first shown button tagged `tag` under `root` (the scene when null), or nullptr.
+    engine::MenuItem* ButtonTagged(int tag, engine::Node* root = nullptr) const;
+
+    // The reference server on loopback (wars started and ended by Admin, the opponents it hands
+    // out seeded), the game pointed at it. Started by the first call of a run and stopped by End:
+    // only the screens that show its replies (the battle modes) wait for it.
+    testing_helpers::RealmtapServerProcess& Server();
+    void Admin(const std::vector<std::string>& command);
+    // Every request sent so far answered and its reply handled, a tick of play after each.
+    void Settle();
 
     // Renders the frame and keeps its pixels (one per point).
     void Capture();
@@ -85,7 +96,8 @@ protected:
     // The luminance contrast (1..21) of `label` against what the frame shows behind its text.
     double Contrast(const PlacedLabel& placed) const;
 
-    std::unique_ptr<TempStore> store_;  // a fresh one for each Begin
+    std::unique_ptr<TempStore> store_;                                // a fresh one for each Begin
+    std::unique_ptr<testing_helpers::RealmtapServerProcess> server_;  // a run's own, when asked
     std::unique_ptr<engine::sdl::DesktopWindow> window_;
     std::unique_ptr<GameApplication> app_;
     SDL_Surface* frame_ = nullptr;

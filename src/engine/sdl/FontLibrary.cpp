@@ -28,6 +28,26 @@ bool IsFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Every part is white: where two overlap, the pixel keeps the larger coverage.
+void MergeCoverage(SDL_Surface* part, SDL_Surface* out, int left, int top) {
+    SDL_LockSurface(part);
+    SDL_LockSurface(out);
+    for (int y = std::max(0, -top); y < part->h && top + y < out->h; ++y) {
+        const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(part->pixels) +
+                                                           y * part->pitch);
+        auto* to =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + (top + y) * out->pitch);
+        for (int x = std::max(0, -left); x < part->w && left + x < out->w; ++x) {
+            const Uint32 a = from[x] >> 24;
+            if (a > (to[left + x] >> 24)) {
+                to[left + x] = (a << 24) | 0xFFFFFF;
+            }
+        }
+    }
+    SDL_UnlockSurface(out);
+    SDL_UnlockSurface(part);
+}
+
 bool EndsWith(const std::string& text, const char* suffix) {
     size_t n = std::char_traits<char>::length(suffix);
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
@@ -159,32 +179,48 @@ SDL_Surface* FontLibrary::RenderLine(const std::string& line, const std::string&
     }
     std::vector<Run> runs = Runs(line, font, pixelSize, outline);
     std::vector<SDL_Surface*> parts;
+    // An outlined part carries its outline on both sides. Set side by side, each later part's
+    // ring would stand two outlines further right of its glyphs (a Korean text with a space, or
+    // a text with digits, showed a dark block after its last glyph); the parts overlap by that
+    // much instead.
+    const int overlap = 2 * outline;
     int width = 0, ascent = 0, descent = 0;
     for (const Run& run : runs) {
         SDL_Surface* part =
             TTF_RenderUTF8_Blended(run.font, run.text.c_str(), {255, 255, 255, 255});
-        parts.push_back(part);
+        if (part != nullptr && part->format->format != SDL_PIXELFORMAT_ARGB8888) {
+            SDL_Surface* argb = SDL_ConvertSurfaceFormat(part, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(part);
+            part = argb;
+        }
         if (part != nullptr) {
-            width += part->w;
+            width += part->w - (width > 0 ? overlap : 0);
             ascent = std::max(ascent, TTF_FontAscent(run.font));
             descent = std::max(descent, part->h - TTF_FontAscent(run.font));
         }
+        parts.push_back(part);
     }
     SDL_Surface* out = nullptr;
     if (width > 0) {
         out = SDL_CreateRGBSurfaceWithFormat(0, width, ascent + descent, 32,
                                              SDL_PIXELFORMAT_ARGB8888);
     }
+    if (out != nullptr) {
+        SDL_FillRect(out, nullptr, 0x00FFFFFF);  // white where uncovered, as each part is
+    }
     int x = 0;
+    bool first = true;
     for (size_t i = 0; i < parts.size(); ++i) {
         SDL_Surface* part = parts[i];
         if (part == nullptr) {
             continue;
         }
+        if (!first) {
+            x -= overlap;
+        }
+        first = false;
         if (out != nullptr) {
-            SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
-            SDL_Rect at{x, ascent - TTF_FontAscent(runs[i].font), part->w, part->h};
-            SDL_BlitSurface(part, nullptr, out, &at);
+            MergeCoverage(part, out, x, ascent - TTF_FontAscent(runs[i].font));
         }
         x += part->w;
         SDL_FreeSurface(part);

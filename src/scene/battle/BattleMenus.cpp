@@ -24,7 +24,6 @@ BattlePanel OpenBattlePanel(Game& game, const std::string& boardImage, const std
     panel.height = size.height > 0 ? size.height : 340;
     game.AddChild(panel.board, Game::kZPopup + 1, POPUP_TAG_POPUP);
     engine::Ref<engine::Label> heading = TextLabel(title, 16);
-    heading->EnableOutline(engine::kBlack, 2);
     heading->SetPosition(panel.width / 2, panel.height - 22);
     heading->SetDimensions({panel.width - 60, 40});
     // Dark on the board's cream, as the other boards' titles.

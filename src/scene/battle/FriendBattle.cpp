@@ -113,31 +113,36 @@ void FriendBattle::BattlePopup() {
         {"battle1.png", "group_reward", "gold.png", stage->nPvPCnt, 1, 210},
         {"battle2.png", "friend_reward", "gem.png", stage->nPvPCntF, 2, 90},
     };
+    // Each mode's picture is a band with its emblem at the left; the reward, the runs left and
+    // the entry stand in the band to the emblem's right.
+    constexpr float kTextLeft = 92, kTextRoom = 170;
     for (const Block& block : blocks) {
         engine::Ref<engine::Sprite> picture = QuillCommon::GetSprite(block.image);
-        picture->SetPosition(70, block.y);
+        picture->SetPosition(panel.width / 2, block.y);
         panel.board->AddChild(picture);
-        engine::Ref<engine::Label> reward = TextLabel(Text(block.reward, block.reward), 13);
-        // It runs from the mode's picture onto the cream: outlined it reads on both.
-        reward->EnableOutline(engine::kBlack, 1);
-        reward->SetAnchorPoint({0, 0.5f});
-        reward->SetPosition(130, block.y + 25);
-        panel.board->AddChild(reward);
+        const float bandHeight = picture->ContentSize().height;
         engine::Ref<engine::Sprite> icon = QuillCommon::GetSprite(block.icon);
-        icon->SetPosition(120, block.y + 25);
-        panel.board->AddChild(icon);
+        icon->SetScale(0.8f);
+        icon->SetPosition(kTextLeft, bandHeight / 2 + 22);
+        picture->AddChild(icon);
+        engine::Ref<engine::Label> reward = TextLabel(Text(block.reward, block.reward), 13);
+        reward->SetAnchorPoint({0, 0.5f});
+        reward->SetPosition(kTextLeft + 12, bandHeight / 2 + 22);
+        QuillCommon::AutoChangeSizeForLabel(reward.get(), kTextRoom - 12);
+        picture->AddChild(reward);
         engine::Ref<engine::Label> runs =
             TextLabel(QuillCommon::FormatOne(Text("check_battle", "check_battle"),
                                              std::to_string(std::max(0, block.runsLeft))),
                       12);
         runs->SetAnchorPoint({0, 0.5f});
-        runs->SetPosition(130, block.y);
-        panel.board->AddChild(runs);
+        runs->SetPosition(kTextLeft - 8, bandHeight / 2 + 2);
+        QuillCommon::AutoChangeSizeForLabel(runs.get(), kTextRoom);
+        picture->AddChild(runs);
         if (block.runsLeft > 0) {
             const int tag = block.tag;
             panel.menu->AddItem(MakeBattleButton(
                 "button4_off.png", "button4_off_t.png", Text("enter", "enter"), 14,
-                {230, block.y - 30}, [this, tag] { EnterBattleReal(tag); }, tag));
+                {panel.width / 2 + 95, block.y - 21}, [this, tag] { EnterBattleReal(tag); }, tag));
         }
     }
     panel.menu->AddItem(MakeBattleButton("button3_off.png", "button3_off_t.png",

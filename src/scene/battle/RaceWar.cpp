@@ -33,13 +33,13 @@ constexpr int kTagTop = 35;
 constexpr int kMaxReportRetries = 5;
 
 // Each race's panel on the map picture (its own coordinates, from its bottom left); the race's
-// attack button stands 125 points below it.
+// attack button stands just below it, on the map (the lowest panel's stands 25 above its foot).
 engine::Vec2 PanelAt(int race) {
     return race == RACE_HUMAN   ? engine::Vec2{54, 319}
            : race == RACE_DEMON ? engine::Vec2{297, 228}
                                 : engine::Vec2{102, 134};
 }
-constexpr float kButtonDrop = 125;
+constexpr float kButtonDrop = 52;
 
 }  // namespace
 
@@ -268,7 +268,8 @@ void RaceWar::MakeRaceWarMap() {
                 [this, race] { NotStartRaceWar(race); }, race);
             engine::Ref<engine::Label> left =
                 TextLabel(cool->GetRemainCoolTimeStr(god.coolTime), 11);
-            left->SetTextColor({230, 9, 17});
+            // A deep red: it reads on the map's cream.
+            left->SetTextColor({170, 0, 0});
             left->SetPosition(button->ContentSize().width / 2, -6);
             button->AddChild(left);
             waitingLabels_[race - 1] = left;
