@@ -1,7 +1,9 @@
 #include "engine/Label.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/Utf8.h"
 
@@ -102,6 +104,32 @@ void Label::SetLineSpacing(float spacing) {
     Layout();
 }
 
+namespace {
+
+// Marks a line may not begin with: the closing punctuation of Japanese and Korean texts (and
+// ASCII's), which belongs to the text before it.
+bool NeverStartsALine(std::uint32_t code) {
+    static constexpr std::uint32_t kClosing[] = {
+        0x3002, 0x3001, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF01, 0xFF09,
+        0x300D, 0x300F, 0x3011, 0x3009, 0x300B, 0x2026, 0x30FC, '.',    ',',
+        ':',    ';',    '!',    '?',    ')',    ']',    '%'};
+    return std::find(std::begin(kClosing), std::end(kClosing), code) != std::end(kClosing);
+}
+
+// Where the last code point of `text` begins (0 for one of a single code point).
+size_t LastCodePointStart(const std::string& text) {
+    size_t at = text.size();
+    while (at > 0) {
+        --at;
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
+            break;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
 void Label::Layout() {
     const TextMetrics& metrics = CurrentTextMetrics();
     const float maxWidth = dimensions_.width;
@@ -128,15 +156,23 @@ void Label::Layout() {
                     lines_.push_back(line);
                     line.clear();
                 }
-                // Cut an over-long word.
+                // Cut an over-long word (Japanese has no spaces: a sentence is one word).
                 std::string piece;
                 for (size_t k = 0; k < word.size();) {
                     size_t begin = k;
-                    NextCodePoint(word, k);
-                    std::string next = piece + word.substr(begin, k - begin);
+                    const std::uint32_t code = NextCodePoint(word, k);
+                    const std::string character = word.substr(begin, k - begin);
+                    std::string next = piece + character;
                     if (!piece.empty() && metrics.LineWidth(next, font_, size_) > maxWidth) {
-                        lines_.push_back(piece);
-                        piece = word.substr(begin, k - begin);
+                        const size_t last = LastCodePointStart(piece);
+                        if (NeverStartsALine(code) && last > 0) {
+                            // A closing mark takes the character before it down with it.
+                            lines_.push_back(piece.substr(0, last));
+                            piece = piece.substr(last) + character;
+                        } else {
+                            lines_.push_back(piece);
+                            piece = character;
+                        }
                     } else {
                         piece = next;
                     }

@@ -42,6 +42,11 @@ TEST_F(WidgetTest, LabelsMeasureWithThePlainMetricAndWrapInTheirBox) {
     EXPECT_EQ(boxed->Lines(), (std::vector<std::string>{"aaaa bb", "cccccccc", "cc"}));
     EXPECT_EQ(boxed->ContentSize(), (Size{40, 60}));
     EXPECT_EQ(boxed->TextSize(), (Size{40, 30}));
+
+    // A Japanese sentence is cut by characters, but its full stop never begins a line.
+    auto japanese =
+        Label::Create("あいうえお。", "", 10, {50, 0}, TextHAlign::Left, TextVAlign::Top);
+    EXPECT_EQ(japanese->Lines(), (std::vector<std::string>{"あいうえ", "お。"}));
 }
 
 TEST_F(WidgetTest, SpritesFallBackToBlankAndReadSheets) {

@@ -290,7 +290,7 @@ const std::vector<Rule>& Rules() {
         {"coupon_slot.png", [](const Picture& p) { DrawField(p.cr, p.w, p.h); }},
         {"fb.png", JustIcon(Icon::Share)},
         {"Achievements_slot.png", [](const Picture& p) { DrawSlot(p.cr, p.w, p.h, true); }},
-        {"slot_rewards_Inactive.png", [](const Picture& p) { DrawSlot(p.cr, p.w, p.h, false); }},
+        {"slot_rewards*Inactive.png", [](const Picture& p) { DrawSlot(p.cr, p.w, p.h, false); }},
         {"slot_rewards*.png", [](const Picture& p) { DrawSlot(p.cr, p.w, p.h, true); }},
         {"button_rewards*.png", StatefulButton(Colour::Rgb(30, 128, 70))},
         {"Warning_bg*.png", [](const Picture& p) { DrawToast(p.cr, p.w, p.h); }},

@@ -1009,19 +1009,30 @@ void FriendBattle::ShowResultPopup(bool won, bool firstLost) {
     message->SetPosition(w / 2, h / 2 + 20);
     board->AddChild(message);
     if (!amountKey.empty()) {
+        // "Reward" ending left of the amount's frame, which holds the currency and the amount.
         engine::Ref<engine::Label> line = TextLabel(Text(amountKey, amountKey), 12);
         line->SetTextColor(engine::kBlack);
-        line->SetPosition(w / 2 - 40, h / 2 - 20);
+        line->SetAnchorPoint({1, 0.5f});
+        line->SetPosition(w / 2 - 2, h / 2 - 20);
+        QuillCommon::AutoChangeSizeForLabel(line.get(), w / 2 - 17);
         board->AddChild(line);
-        engine::Ref<engine::Sprite> icon =
+        engine::Ref<engine::Sprite> frame =
             QuillCommon::GetSprite(friendBattle ? "popup_gemui.png" : "popup_goldui.png");
-        icon->SetPosition(w / 2 + 20, h / 2 - 20);
-        board->AddChild(icon);
+        frame->SetAnchorPoint({0, 0.5f});
+        frame->SetPosition(w / 2 + 4, h / 2 - 20);
+        board->AddChild(frame);
+        const engine::Size room = frame->ContentSize();
+        engine::Ref<engine::Sprite> icon =
+            QuillCommon::GetSprite(friendBattle ? "gem.png" : "gold.png");
+        icon->SetScale(0.8f);
+        icon->SetPosition(14, room.height / 2);
+        frame->AddChild(icon);
         engine::Ref<engine::Label> value =
             NumberLabel(friendBattle ? QuillCommon::DoubleToString(amount) : Notation(amount), 14);
-        value->SetAnchorPoint({0, 0.5f});
-        value->SetPosition(w / 2 + 36, h / 2 - 20);
-        board->AddChild(value);
+        value->SetAnchorPoint({1, 0.5f});
+        value->SetPosition(room.width - 8, room.height / 2);
+        QuillCommon::AutoChangeSizeForLabel(value.get(), room.width - 34);
+        frame->AddChild(value);
     }
     resultCountdown_ = 10;
     resultCounter_ = NumberLabel(std::to_string(resultCountdown_), 16);

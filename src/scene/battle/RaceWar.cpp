@@ -251,9 +251,16 @@ void RaceWar::MakeRaceWarMap() {
         if (cool->CheckCoolTimeDone(god.coolTime)) {
             const int price = std::max(0, *god.entries);
             engine::Ref<engine::MenuItemImage> button = MakeBattleButton(
-                "button3_on.png", "button3_on_t.png", Text("attack_r", "attack_r"),
-                price > 0 ? 11.0f : 16.0f, buttonAt, [this, race] { StartRaceWar(race); }, race);
+                "button3_on.png", "button3_on_t.png", price > 0 ? "" : Text("attack_r", "attack_r"),
+                16, buttonAt, [this, race] { StartRaceWar(race); }, race);
             if (price > 0) {
+                // The caption above the price, as on the dungeon's revival button.
+                engine::Ref<engine::Label> caption = TextLabel(Text("attack_r", "attack_r"), 11);
+                caption->SetTextColor({252, 245, 167});
+                caption->EnableOutline(engine::kBlack, 1);
+                caption->SetPosition(button->ContentSize().width / 2,
+                                     button->ContentSize().height * 0.7f);
+                button->AddChild(caption);
                 engine::Ref<engine::Sprite> gem = QuillCommon::GetSprite("gem.png");
                 gem->SetPosition(button->ContentSize().width / 2 - 10, 6);
                 button->AddChild(gem);

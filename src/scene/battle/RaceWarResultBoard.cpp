@@ -5,7 +5,6 @@
 #include "engine/Menu.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
-#include "scene/ScrollLayer.h"
 #include "scene/battle/BattleMenus.h"
 #include "scene/battle/BattleStage.h"
 
@@ -80,45 +79,22 @@ void RaceWarResultBoard::ShowRaceWarResultReal() {
         engine::Ref<engine::Sprite> block = QuillCommon::GetSprite("Achievements_slot.png");
         block->SetPosition(w / 2, listTop - 20);
         panel.board->AddChild(block);
-        const std::string rank = own->rank > 0 ? std::to_string(own->rank) + ".  " : "-.  ";
-        const std::string kills =
-            (own->kills > 0 ? std::to_string(own->kills) : std::string("-")) + Text("time", "time");
-        engine::Ref<engine::Label> line = TextLabel(rank + kills, 13);
-        line->SetAnchorPoint({0, 0.5f});
-        line->SetPosition(w / 2 - 120, listTop - 20);
-        panel.board->AddChild(line, 2);
-        engine::Ref<engine::Label> name =
-            engine::Label::Create(own->name, QuillCommon::getInstance()->GetSystemFont(),
-                                  QuillCommon::getInstance()->GetFontSize(12));
-        name->SetPosition(w / 2, listTop - 20);
-        panel.board->AddChild(name, 2);
-        engine::Ref<engine::Sprite> reward =
-            QuillCommon::GetSprite("button_rewards_Inactive_blank.png");
-        reward->SetPosition(w / 2 + 95, listTop - 20);
-        panel.board->AddChild(reward, 1);
-        engine::Ref<engine::Sprite> gem = QuillCommon::GetSprite("gem.png");
-        gem->SetPosition(w / 2 + 85, listTop - 20);
-        panel.board->AddChild(gem, 2);
-        engine::Ref<engine::Label> gems = NumberLabel(std::to_string(own->reward), 12);
-        gems->SetPosition(w / 2 + 108, listTop - 20);
-        panel.board->AddChild(gems, 2);
+        MakeRowTexts(block.get(), own->rank, own->kills, own->name, own->reward);
         listTop -= 45;
     }
-    const float listHeight = own != nullptr && resultTab == PlayerRace() ? 145 : 174;
-    engine::Ref<engine::Node> list = engine::Node::Create();
-    list->SetPosition(w / 2 - 134, listTop - listHeight);
-    list->SetContentSize({268, listHeight});
-    panel.board->AddChild(list, 3);
-    float y = listHeight - 16;
+    // As many rows as stand between the own row (or the tabs) and the note above OK.
+    constexpr float kRowStep = 30, kListFoot = 62;
+    float y = listTop - 16;
     for (const RaceWarResultItem& item : warResults) {
-        if (item.race != resultTab || y < 0) {
+        if (item.race != resultTab || y - kRowStep / 2 < kListFoot) {
             continue;
         }
-        engine::Ref<engine::Sprite> row = QuillCommon::GetSprite("slot_rewards_blank.png");
-        row->SetPosition(134, y);
-        list->AddChild(row);
-        MakeRaceWarBlock(row.get(), item);
-        y -= 32;
+        engine::Ref<engine::Sprite> row = QuillCommon::GetSprite(
+            item.rank == 1 ? "slot_rewards_row.png" : "slot_rewards_row_Inactive.png");
+        row->SetPosition(w / 2, y);
+        panel.board->AddChild(row, 3);
+        MakeRowTexts(row.get(), item.rank, item.kills, item.name, item.reward);
+        y -= kRowStep;
     }
     engine::Ref<engine::Label> below = TextLabel(Text("reward_below", "reward_below"), 12);
     below->SetTextColor({9, 255, 0});
@@ -129,27 +105,32 @@ void RaceWarResultBoard::ShowRaceWarResultReal() {
     Helper()->bPopupOpen = true;
 }
 
-void RaceWarResultBoard::MakeRaceWarBlock(engine::Node* row, const RaceWarResultItem& item) {
-    engine::Ref<engine::Sprite> picture =
-        QuillCommon::GetSprite(item.rank == 1 ? "slot_rewards.png" : "slot_rewards_Inactive.png");
-    picture->SetPosition(0, 0);
-    picture->SetAnchorPoint({0, 0});
-    row->AddChild(picture);
+void RaceWarResultBoard::MakeRowTexts(engine::Node* row, int rank, int kills,
+                                      const std::string& name, int reward) {
+    const engine::Size size = row->ContentSize();
+    const float mid = size.height / 2;
+    const std::string place = rank > 0 ? std::to_string(rank) + ". " : "-. ";
     engine::Ref<engine::Label> line = TextLabel(
-        std::to_string(item.rank) + ". " + std::to_string(item.kills) + Text("time", "time"), 12);
+        place + (kills > 0 ? std::to_string(kills) : std::string("-")) + Text("time", "time"), 12);
     line->SetTextColor({242, 255, 3});
+    line->EnableOutline(engine::kBlack, 1);
     line->SetAnchorPoint({0, 0.5f});
-    line->SetPosition(8, 14);
+    line->SetPosition(8, mid);
+    QuillCommon::AutoChangeSizeForLabel(line.get(), 84);
     row->AddChild(line);
-    engine::Ref<engine::Label> name = TextLabel(item.name, 12);
-    name->SetPosition(134, 14);
-    row->AddChild(name);
+    engine::Ref<engine::Label> who = TextLabel(name, 12);
+    who->EnableOutline(engine::kBlack, 1);
+    who->SetPosition(size.width / 2 + 10, mid);
+    QuillCommon::AutoChangeSizeForLabel(who.get(), 104);
+    row->AddChild(who);
     engine::Ref<engine::Sprite> gem = QuillCommon::GetSprite("gem.png");
-    gem->SetPosition(220, 14);
+    gem->SetPosition(size.width - 54, mid);
     row->AddChild(gem);
-    engine::Ref<engine::Label> reward = NumberLabel(std::to_string(item.reward), 12);
-    reward->SetPosition(245, 14);
-    row->AddChild(reward);
+    engine::Ref<engine::Label> amount = NumberLabel(std::to_string(reward), 12);
+    amount->SetAnchorPoint({1, 0.5f});
+    amount->SetPosition(size.width - 8, mid);
+    QuillCommon::AutoChangeSizeForLabel(amount.get(), 36);
+    row->AddChild(amount);
 }
 
 void RaceWarResultBoard::ShowRaceWarResultData(int race) {

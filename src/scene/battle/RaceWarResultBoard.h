@@ -36,7 +36,9 @@ public:
 
 private:
     const RaceWarResultItem* OwnRow() const;
-    void MakeRaceWarBlock(engine::Node* row, const RaceWarResultItem& item);
+    // A row's place and kills, name and gem reward, in the row's picture.
+    static void MakeRowTexts(engine::Node* row, int rank, int kills, const std::string& name,
+                             int reward);
 
     Game& game_;
     bool shown_ = false;
