@@ -85,7 +85,11 @@ void AdStandInPanel::Build() {
     const char* fallback = panel_ == AdStandIn::Panel::Video
                                ? "No real ad: watch to the end for the reward"
                                : "No real ad network is contacted";
-    engine::Ref<engine::Label> desc = BoardText(Text(key, fallback), 14, size.width - 24);
+    // A sentence: it wraps on the board (anywhere in a Japanese one) rather than shrinking.
+    engine::Ref<engine::Label> desc = TextLabel(Text(key, fallback), 14);
+    desc->SetColor(engine::kBlack);
+    desc->SetDimensions({size.width - 24, 0});
+    desc->SetHorizontalAlignment(engine::TextHAlign::Center);
     desc->SetPosition(size.width / 2, middle ? 18 : size.height - 90);
     board->AddChild(desc);
     if (middle) {

@@ -18,17 +18,16 @@ constexpr float kBoostTextLeft = 26;
 constexpr float kBoostTextRight = 4;
 constexpr float kBoostTextMargin = 4;  // above and below, inside the frame
 
-// Writes a boost's name or time on its button, in the room beside the icon: on two lines or
-// smaller when one line at the button's size does not fit ("Speed 2x", "スピード 2倍").
-void FitBoostText(engine::Label* label) {
-    engine::Node* button = label->Parent();
-    if (button == nullptr) {
-        return;
-    }
-    const engine::Size box = button->ContentSize();
+// Writes a boost's name or time on its button, in the room beside the icon. The button is wide
+// enough for every name on one line at the button's size ("HP 10% UP", "공격 1.5배"); a longer
+// text would wrap at its spaces, then shrink.
+void FitBoostText(engine::Label* label, const engine::Node& button) {
+    const engine::Size box = button.ContentSize();
     const float width = box.width - kBoostTextLeft - kBoostTextRight;
     label->SetFontSize(kBoostFontSize);
-    label->SetPosition(kBoostTextLeft + width / 2, box.height / 2);
+    // The button's anchor is its bottom left.
+    label->SetPosition(button.Position().x + kBoostTextLeft + width / 2,
+                       button.Position().y + box.height / 2);
     QuillCommon::FitLabelInBox(label, {width, box.height - 2 * kBoostTextMargin});
 }
 
@@ -182,11 +181,16 @@ void BoostColumnView::Build(BOOST_TYPE boost, engine::Node* holder) {
     engine::Ref<engine::Sprite> icon = QuillCommon::GetSprite(BoostIcon(boost));
     icon->SetPosition(box.height / 2 + 1, box.height / 2);
     item->AddChild(icon);
-    labels_[boost] = CentredLabel(item.get(), "00:00", kBoostFontSize);
-    FitBoostText(labels_[boost].get());
     buttons_[boost] = item;
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
     menu->AddItem(item);
+    // The text lies over the button, not in it: a running or cooling boost dims its button, and
+    // the time left on it stays at full strength (outlined for the cool-down's red on the navy).
+    labels_[boost] =
+        engine::Label::Create("00:00", QuillCommon::getInstance()->GetFont(), kBoostFontSize);
+    labels_[boost]->EnableOutline(engine::kBlack, 1);
+    menu->AddChild(labels_[boost], 1);
+    FitBoostText(labels_[boost].get(), *item);
     holder->AddChild(menu, 0, kTagBoostMenu + boost);
 }
 
@@ -206,7 +210,7 @@ void BoostColumnView::SetLabel(BOOST_TYPE boost, const BoostLabel& label) {
     labels_[boost]->SetString(label.text);
     labels_[boost]->SetTextColor({label.r, label.g, label.b});
     // A running boost's time or an idle boost's name: either fits beside the icon.
-    FitBoostText(labels_[boost].get());
+    FitBoostText(labels_[boost].get(), *buttons_[boost]);
 }
 
 void BoostColumnView::OnEnter() {

@@ -190,8 +190,9 @@ void Game::MakeMidDeck() {
     engine::Ref<engine::Label> hotCaption = TextLabel(Text("levelup", "Level Up"), 12);
     hotCaption->EnableOutline(engine::kBlack, 1);
     hotCaption->SetPosition(hot->ContentSize().width / 2, hot->ContentSize().height / 2);
+    // The frame is 2 points wide at the sides: "レベルアップ" takes the whole width at 10 points.
     QuillCommon::FitLabelInBox(hotCaption.get(),
-                               {hot->ContentSize().width - 8, hot->ContentSize().height - 8});
+                               {hot->ContentSize().width - 4, hot->ContentSize().height - 8});
     hot->AddChild(hotCaption);
     menu->AddItem(hot);
     engine::Ref<engine::MenuItemImage> hide =

@@ -348,7 +348,9 @@ void OptionsPopup::ShowOptionReal() {
     load->SetTag(kTagLoad);
     menu->AddItem(save);
     menu->AddItem(load);
-    CentreRow({save.get(), load.get()}, {35}, width, 103);
+    // 5 points above the row's place in the layout: our buttons are 36 points tall, and at 103
+    // they would cover the top of the play time under them.
+    CentreRow({save.get(), load.get()}, {35}, width, 108);
 
     // Play time.
     const CoolTimeData* clock = CoolTimeManager::getInstance()->GetData();

@@ -126,7 +126,7 @@ void RewardListPopup::ShowRewardListReal() {
         board->AddChild(recent);
         if (!gift) {
             engine::Ref<engine::Label> desc =
-                OutlinedLabel(Text("not_reward_desc", "Earned while you were away"), 9);
+                OutlinedLabel(Text("not_reward_desc", "Earned while you were away"), 10);
             desc->SetPosition(kSize.width / 2, 45);
             board->AddChild(desc);
         }

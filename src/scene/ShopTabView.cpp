@@ -37,7 +37,7 @@ engine::Ref<engine::Label> RowLabel(const std::string& text, float size, float y
     engine::Ref<engine::Label> label = TextLabel(text, size);
     label->SetAnchorPoint({0, 0.5f});
     label->SetTextColor(colour);
-    label->SetPosition(64, y);
+    label->SetPosition(ShopTabView::kTextLeft, y);
     return label;
 }
 
@@ -55,14 +55,18 @@ ShopTabView::ShopTabView(Game& game) : game_(game) {
 }
 
 engine::Ref<engine::Node> ShopTabView::MakeRow(const std::string& icon, const std::string& name,
-                                               const std::string& description) {
+                                               const std::string& description, float room) {
     engine::Ref<engine::Node> row =
         DeckWidgets::Block("ListBlock_t.png", {kPanelWidth, kRowHeight});
     engine::Ref<engine::Sprite> picture = QuillCommon::GetSprite(icon);
     picture->SetPosition(32, kRowHeight / 2);
     row->AddChild(picture);
     row->AddChild(RowLabel(name, 13, 42, {255, 255, 0}));
-    row->AddChild(RowLabel(description, 9, 22, engine::kWhite));
+    // The description wraps in the room left of the row's buttons (two lines fit under the name).
+    engine::Ref<engine::Label> about = RowLabel(description, 10, 20, engine::kWhite);
+    about->SetDimensions({room, 0});
+    about->SetHorizontalAlignment(engine::TextHAlign::Left);
+    row->AddChild(about);
     return row;
 }
 
@@ -159,14 +163,14 @@ engine::Ref<engine::Node> ShopTabView::MakeRewardBlock() {
     const bool gem = step != nullptr && step->strReward_type == "gem";
     engine::Ref<engine::Node> row =
         MakeRow(gem ? "shop_reward_gem.png" : "shop_reward_gold.png", ShopText("reward_video"),
-                ShopText("reward_video_desc"));
+                ShopText("reward_video_desc"), kVideoTextRoom);
     row->SetTag(kTagVideoRow);
     engine::Ref<ScrollMenu> menu = ScrollMenu::create();
     menu->SetPosition(0, 0);
     engine::Ref<engine::MenuItemImage> list =
-        game_.MakeButton("button2_on.png", "button2_off.png", Text("reward_list", "Rewards"), 11,
+        game_.MakeButton("button2_on.png", "button2_off.png", Text("reward_list", "Rewards"), 13,
                          [this] { game_.ShowRewardList(1); });
-    list->SetScale(0.7f);
+    list->SetScale(0.8f);  // 72 points wide; its caption 10.4 points on the screen
     list->SetPosition(250, kRowHeight / 2);
     menu->AddItem(list);
     const int left = Shop()->RewardTimeLeft();

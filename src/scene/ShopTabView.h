@@ -25,6 +25,11 @@ public:
     static constexpr int kTagPassRow = 100;  // + pass
     static constexpr int kTagExchange = 8;
     static constexpr float kRowHeight = 60;
+    // A row's texts start 64 points in; its button stands at x 340, 85 points wide (0.85 of
+    // button3), and the video row's inbox button at x 250, 72 points wide.
+    static constexpr float kTextLeft = 64;
+    static constexpr float kTextRoom = 340 - 85.0f / 2 - 4 - kTextLeft;
+    static constexpr float kVideoTextRoom = 250 - 72.0f / 2 - 4 - kTextLeft;
 
     static engine::Ref<ShopTabView> create(Game& game);
     explicit ShopTabView(Game& game);
@@ -44,8 +49,9 @@ public:
     void RedrawRewardRow() override;
 
 private:
+    // `room`: the description's width, from its left edge to the row's first button.
     engine::Ref<engine::Node> MakeRow(const std::string& icon, const std::string& name,
-                                      const std::string& description);
+                                      const std::string& description, float room = kTextRoom);
     engine::Ref<engine::Node> MakeRewardBlock();
     void ConfirmSimulated(const std::string& what, std::function<void()> grant);
 

@@ -1,6 +1,9 @@
 // Every screen of the game, in every language it offers, read as a player reads it: no text wider
-// than the box it sits in, none off the screen, none on top of another, every text at a contrast
-// of at least 4.5:1 against what the frame shows behind it, and never a text key or a file name.
+// than the box it sits in, none off the screen or cut by its list's window, none on top of
+// another or running under a button it is not on, none smaller than kMinPoints, every text at a
+// contrast of at least 4.5:1 against what the frame shows behind it (3:1 for the dimmed caption of
+// something that cannot be used now), and never a text key or a file name. A text in a scroll
+// list is read as far as the list's window shows it.
 //
 // A new screen is one entry of Screens(): its name and how a player gets there. With
 // REALMTAP_LOOK_CAPTURES=DIR set, each frame checked is written there as <screen>-<language>.png.
@@ -146,6 +149,17 @@ public:
         GameHelper::getInstance()->ToastPopup(Game::Current(), Text("init_chapter"), 3.0f,
                                               {255, 96, 96});
         Advance(0.5);
+    }
+    // Speed and attack running (their buttons dimmed, the time left on them) and auto cooling
+    // down after its run (dimmed, the wait in red).
+    void Boosts() {
+        Play();
+        GameLogicManager* rules = GameLogicManager::getInstance();
+        rules->StartBoost(BOOST_SPEED);
+        rules->StartBoost(BOOST_ATTACK);
+        rules->StartBoost(BOOST_AUTO);
+        rules->GetData()->nAutoTime = rules->GetBoostDuration(BOOST_AUTO) - 1;
+        Advance(2.0);
     }
     void Achievements() {
         Play();
@@ -427,6 +441,7 @@ const std::vector<Screen>& Screens() {
         {"pause", [](LookTest& t) { static_cast<Legibility&>(t).Pause(); }},
         {"notice", [](LookTest& t) { static_cast<Legibility&>(t).Notice(); }},
         {"toast", [](LookTest& t) { static_cast<Legibility&>(t).Toast(); }},
+        {"boosts", [](LookTest& t) { static_cast<Legibility&>(t).Boosts(); }},
         {"allies tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(2); }},
         {"treasure tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(4); }},
         {"shop tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(5); }},
@@ -522,8 +537,24 @@ bool IsAncestor(const engine::Node* a, const engine::Node* b) {
     return false;
 }
 
+// The smallest text a player reads in this window. The game is laid out on 394 x 700 points, a
+// phone's width in its own points, and the desktop window shows it at one pixel a point: below
+// 10 pixels the strokes of a kanji or a Hangul block run together (CJK screen fonts start at 10
+// to 12 pixels), and 10 is also the smallest size the game's own layout names (the boost
+// buttons' captions).
+constexpr float kMinPoints = 10;
+// Text a player reads, and the dimmed caption of what cannot be used now (a closed dungeon, a
+// running boost's time): what guidelines ask of body text and of inactive controls.
+constexpr double kMinContrast = 4.5, kMinDimmedContrast = 3.0;
+constexpr std::uint8_t kDimmed = 200;  // below this opacity a label is drawn dimmed
+// Below this opacity (40 %) a label is faded out on purpose, a mark of what is done or out of
+// reach (a collected step of the video ladder, at a third): at that opacity no colour reaches
+// 3:1 against any ground (white over black blends to 2.8:1), so it is not read for contrast.
+constexpr std::uint8_t kFaded = 100;
+
 // What is wrong with the labels of the frame, one line per fault.
-std::vector<std::string> Faults(const LookTest& test, const std::vector<PlacedLabel>& labels,
+std::vector<std::string> Faults(const std::vector<PlacedLabel>& labels,
+                                const std::vector<PlacedButton>& buttons,
                                 const std::set<std::string>& keys,
                                 const std::function<double(const PlacedLabel&)>& contrast) {
     std::vector<std::string> faults;
@@ -532,21 +563,38 @@ std::vector<std::string> Faults(const LookTest& test, const std::vector<PlacedLa
         const std::string& s = p.label->String();
         const bool moving = p.label->NumberOfRunningActions() > 0;
         if (moving) {
-            // A ticker or a floating number: where it is changes every frame.
+            // A ticker or a floating number: where it is and its size change every frame.
         } else if (!Inside(p.text, screen, 0.5f)) {
             faults.push_back("off the screen: " + Where(p));
+        } else if (!Inside(p.text, p.window, 1.0f)) {
+            faults.push_back("cut by " + p.windowName + ": " + Where(p));
         } else if (!Inside(p.text, p.box, 1.0f)) {
             faults.push_back("outside " + p.boxName + ": " + Where(p));
+        }
+        if (!moving && p.points < kMinPoints - 0.05f) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.1f pt, smaller than %.0f: ", p.points, kMinPoints);
+            faults.push_back(text + Where(p));
         }
         if (s.find(".png") != std::string::npos || s.find(".mp3") != std::string::npos ||
             keys.count(s) != 0) {
             faults.push_back("a text key or file name: " + Where(p));
         }
-        const double ratio = contrast(p);
-        if (ratio < 4.5) {
+        // A dimmed label that moves is fading in or out: it is read once it settles.
+        const bool dimmed = p.opacity < kDimmed;
+        const double ratio = (dimmed && moving) || p.opacity < kFaded ? 21 : contrast(p);
+        if (ratio < (dimmed ? kMinDimmedContrast : kMinContrast)) {
             char text[64];
-            std::snprintf(text, sizeof text, "contrast %.2f:1: ", ratio);
+            std::snprintf(text, sizeof text, "contrast %.2f:1%s: ", ratio,
+                          dimmed ? " (dimmed)" : "");
             faults.push_back(text + Where(p));
+        }
+        // A text runs under a button drawn over it (one of its row's, or a neighbour's).
+        for (const PlacedButton& b : buttons) {
+            if (!moving && b.drawn > p.drawn && !IsAncestor(b.item, p.label) &&
+                Overlap(p.text, b.box, 1.0f)) {
+                faults.push_back("runs under " + b.name + ": " + Where(p));
+            }
         }
     }
     for (size_t i = 0; i < labels.size(); ++i) {
@@ -557,12 +605,23 @@ std::vector<std::string> Faults(const LookTest& test, const std::vector<PlacedLa
                 a.label->NumberOfRunningActions() > 0 || b.label->NumberOfRunningActions() > 0) {
                 continue;
             }
-            if (Overlap(a.text, b.text, 1.0f)) {
+            // A text on a board drawn over the other (a toast over the boost buttons) covers it
+            // where they meet.
+            const auto covers = [](const PlacedLabel& top, const PlacedLabel& under) {
+                const engine::Rect& u = under.text;
+                const engine::Rect& t = top.text;
+                const engine::Rect both{
+                    std::max(u.MinX(), t.MinX()), std::max(u.MinY(), t.MinY()),
+                    std::min(u.MaxX(), t.MaxX()) - std::max(u.MinX(), t.MinX()),
+                    std::min(u.MaxY(), t.MaxY()) - std::max(u.MinY(), t.MinY())};
+                return top.boardDrawn != top.drawn && top.boardDrawn > under.drawn &&
+                       Inside(both, top.board, 0);
+            };
+            if (Overlap(a.text, b.text, 1.0f) && !covers(a, b) && !covers(b, a)) {
                 faults.push_back("overlap: " + Where(a) + " and " + Where(b));
             }
         }
     }
-    (void)test;
     return faults;
 }
 
@@ -586,8 +645,9 @@ TEST_P(Legibility, EveryScreenReads) {
                 SaveCapture(std::string(captures) + "/" + screen.name + "-" + language + ".png");
             }
             const std::vector<PlacedLabel> labels = LabelsOnTop();
+            const std::vector<PlacedButton> buttons = ButtonsOnTop();
             const auto contrast = [this](const PlacedLabel& p) { return Contrast(p); };
-            std::vector<std::string> faults = Faults(*this, labels, keys, contrast);
+            std::vector<std::string> faults = Faults(labels, buttons, keys, contrast);
             if (!faults.empty()) {
                 // A label covered by what is drawn over it (the deck behind the tab bar) is not
                 // seen; finding out costs a frame a label, so only when something is wrong.
@@ -597,7 +657,7 @@ TEST_P(Legibility, EveryScreenReads) {
                         seen.push_back(p);
                     }
                 }
-                faults = Faults(*this, seen, keys, contrast);
+                faults = Faults(seen, buttons, keys, contrast);
             }
             std::string all;
             for (const std::string& fault : faults) {

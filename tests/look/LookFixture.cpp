@@ -2,8 +2,10 @@
 
 #include <map>
 
+#include "engine/ClippingNode.h"
 #include "engine/Http.h"
 #include "engine/MainThreadQueue.h"
+#include "engine/ScrollView.h"
 
 namespace look {
 namespace {
@@ -34,6 +36,67 @@ engine::Rect Bounds(const engine::Node& node, engine::Rect local) {
         minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
     }
     return {minX, minY, maxX - minX, maxY - minY};
+}
+
+engine::Rect Intersection(const engine::Rect& a, const engine::Rect& b) {
+    const float x0 = std::max(a.MinX(), b.MinX()), y0 = std::max(a.MinY(), b.MinY());
+    const float x1 = std::min(a.MaxX(), b.MaxX()), y1 = std::min(a.MaxY(), b.MaxY());
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// What the window draws of a node: the screen, cut by the windows of the lists it scrolls in
+// and by the clipping stencils above it.
+struct DrawnWindow {
+    engine::Rect lists{0, 0, 394, 700};
+    bool scrollsX = false, scrollsY = false;
+    engine::Rect clips{0, 0, 394, 700};
+    std::string name = "the screen";
+
+    engine::Rect Whole() const { return Intersection(lists, clips); }
+    // `r` less what the lists scroll out of sight (along the way they scroll).
+    engine::Rect InSight(engine::Rect r) const {
+        const engine::Rect cut = Intersection(r, lists);
+        if (scrollsX) {
+            r.origin.x = cut.origin.x, r.size.width = cut.size.width;
+        }
+        if (scrollsY) {
+            r.origin.y = cut.origin.y, r.size.height = cut.size.height;
+        }
+        return r;
+    }
+};
+
+DrawnWindow WindowOf(const engine::Node& node) {
+    DrawnWindow window;
+    for (const engine::Node* n = node.Parent(); n != nullptr; n = n->Parent()) {
+        if (auto* list = dynamic_cast<const engine::ScrollView*>(n)) {
+            window.lists = Intersection(window.lists, list->WorldBoundingBox());
+            const auto way = list->GetDirection();
+            window.scrollsX |= way != engine::ScrollView::Direction::Vertical;
+            window.scrollsY |= way != engine::ScrollView::Direction::Horizontal;
+            window.name = "its list's window";
+        } else if (auto* clip = dynamic_cast<const engine::ClippingNode*>(n)) {
+            const engine::Node* stencil = clip->Stencil();
+            if (stencil == nullptr || clip->IsInverted()) {
+                continue;  // drawn unclipped
+            }
+            const engine::Size size = stencil->ContentSize();
+            window.clips = Intersection(
+                window.clips, (clip->NodeToWorldTransform() * stencil->NodeToParentTransform())
+                                  .ApplyToRect({0, 0, size.width, size.height}));
+            if (window.name == "the screen") {
+                window.name = "its clipping window";
+            }
+        }
+    }
+    return window;
+}
+
+// The height of a point of `node` on the screen.
+float WorldScale(const engine::Node& node) {
+    const engine::Vec2 a = node.ConvertToWorldSpace({0, 0});
+    const engine::Vec2 b = node.ConvertToWorldSpace({0, 1});
+    return std::hypot(b.x - a.x, b.y - a.y);
 }
 
 // The text of a label in its own space: its laid-out size placed in its dimensions by its
@@ -310,12 +373,14 @@ bool LookTest::SaveCapture(const std::string& path) const {
     return saved;
 }
 
-std::vector<PlacedLabel> LookTest::LabelsOnTop() const {
+namespace {
+
+// The nodes drawn on top, in draw order: a popup dims everything drawn before its dimmer.
+std::vector<engine::Node*> NodesOnTop(engine::Node* root) {
     std::vector<engine::Node*> order;
-    if (Root() != nullptr) {
-        InDrawOrder(*Root(), order);
+    if (root != nullptr) {
+        InDrawOrder(*root, order);
     }
-    // A popup dims everything drawn before its dimmer.
     size_t first = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         auto* sprite = dynamic_cast<engine::Sprite*>(order[i]);
@@ -324,17 +389,37 @@ std::vector<PlacedLabel> LookTest::LabelsOnTop() const {
             first = i;
         }
     }
+    return {order.begin() + static_cast<std::ptrdiff_t>(first), order.end()};
+}
+
+}  // namespace
+
+std::vector<PlacedLabel> LookTest::LabelsOnTop() const {
     std::vector<PlacedLabel> labels;
-    for (size_t i = first; i < order.size(); ++i) {
-        auto* label = dynamic_cast<engine::Label*>(order[i]);
+    const std::vector<engine::Node*> nodes = NodesOnTop(Root());
+    std::map<const engine::Node*, size_t> drawn;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        drawn[nodes[i]] = i;
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        auto* label = dynamic_cast<engine::Label*>(nodes[i]);
         if (label == nullptr || label->String().empty() || !label->IsVisibleInTree() ||
-            label->DisplayedOpacity() < 200 || label->TextSize().width <= 0) {
+            label->DisplayedOpacity() == 0 || label->TextSize().width <= 0) {
             continue;
         }
         PlacedLabel placed;
         placed.label = label;
-        placed.text = Bounds(*label, LocalText(*label));
+        placed.drawn = placed.boardDrawn = i;
+        placed.opacity = label->DisplayedOpacity();
+        placed.points = label->FontSize() * WorldScale(*label);
+        const DrawnWindow window = WindowOf(*label);
+        placed.window = window.Whole();
+        placed.windowName = window.name;
+        placed.text = window.InSight(Bounds(*label, LocalText(*label)));
         const engine::Rect& t = placed.text;
+        if (t.size.width <= 0 || t.size.height <= 0) {
+            continue;  // scrolled out of its list's window
+        }
         if (t.origin.x >= kScreenW || t.origin.y >= kScreenH || t.origin.x + t.size.width <= 0 ||
             t.origin.y + t.size.height <= 0) {
             continue;  // wholly off the screen: not seen (a deck slid away)
@@ -343,15 +428,20 @@ std::vector<PlacedLabel> LookTest::LabelsOnTop() const {
         const engine::Node* picture = PictureUnder(*label, {t.MidX(), t.MidY()}, &pictureName);
         // A caption on a button must stay on the button, whatever room its own width gives it.
         const bool onButton = dynamic_cast<const engine::MenuItemImage*>(picture) != nullptr;
+        placed.board = picture != nullptr ? window.InSight(picture->WorldBoundingBox()) : t;
+        if (picture != nullptr && drawn.count(picture) != 0) {
+            placed.boardDrawn = drawn[picture];
+        }
         if (label->Dimensions().width > 0 && !onButton) {
-            placed.box =
+            placed.box = window.InSight(
                 Bounds(*label, {0, 0, label->ContentSize().width,
                                 label->Dimensions().height > 0 ? label->ContentSize().height
-                                                               : label->TextSize().height});
+                                                               : label->TextSize().height}));
             placed.boxName = "its own width";
         } else if (picture != nullptr) {
-            placed.box = picture->WorldBoundingBox();
+            placed.box = window.InSight(picture->WorldBoundingBox());
             placed.boxName = pictureName;
+
         } else {
             placed.box = {0, 0, kScreenW, kScreenH};
             placed.boxName = "the screen";
@@ -361,16 +451,38 @@ std::vector<PlacedLabel> LookTest::LabelsOnTop() const {
     return labels;
 }
 
+std::vector<PlacedButton> LookTest::ButtonsOnTop() const {
+    std::vector<PlacedButton> buttons;
+    const std::vector<engine::Node*> nodes = NodesOnTop(Root());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        auto* item = dynamic_cast<engine::MenuItemImage*>(nodes[i]);
+        if (item == nullptr || !item->IsVisibleInTree() || item->DisplayedOpacity() == 0) {
+            continue;
+        }
+        const std::string image = ImageOf(item->NormalImage());
+        const engine::Size size = item->ContentSize();
+        if (IsHolderImage(image) || size.width <= 0 || size.height <= 0 ||
+            (size.width >= kScreenW && size.height >= kScreenH)) {
+            continue;
+        }
+        const DrawnWindow window = WindowOf(*item);
+        const engine::Rect box = Intersection(item->WorldBoundingBox(), window.Whole());
+        if (box.size.width > 0 && box.size.height > 0) {
+            buttons.push_back({item, box, image, i});
+        }
+    }
+    return buttons;
+}
+
 double LookTest::Contrast(const PlacedLabel& placed) const {
     const engine::Label& label = *placed.label;
     const engine::Color3 tint = label.DisplayedColor();
     const engine::Color3 c = label.TextColor();
-    const auto r = static_cast<std::uint8_t>(c.r * tint.r / 255);
-    const auto g = static_cast<std::uint8_t>(c.g * tint.g / 255);
-    const auto b = static_cast<std::uint8_t>(c.b * tint.b / 255);
-    const double text = Luminance(r, g, b);
-    // What lies behind the text: the median luminance of the pixels under it.
-    std::vector<double> under;
+    const engine::Color3 glyph{static_cast<std::uint8_t>(c.r * tint.r / 255),
+                               static_cast<std::uint8_t>(c.g * tint.g / 255),
+                               static_cast<std::uint8_t>(c.b * tint.b / 255)};
+    // What lies behind the text: the pixel of median luminance under it.
+    std::vector<std::pair<double, Uint32>> under;
     const int x0 = std::max(0, static_cast<int>(std::floor(placed.text.origin.x)));
     const int x1 =
         std::min(393, static_cast<int>(std::ceil(placed.text.origin.x + placed.text.size.width)));
@@ -381,19 +493,34 @@ double LookTest::Contrast(const PlacedLabel& placed) const {
         const auto* row = static_cast<const Uint8*>(behind_->pixels) + (699 - y) * behind_->pitch;
         for (int x = x0; x <= x1; ++x) {
             const Uint32 v = reinterpret_cast<const Uint32*>(row)[x];
-            under.push_back(Luminance((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
+            under.emplace_back(Luminance((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF), v);
         }
     }
     if (under.empty()) {
         return 21;
     }
-    std::nth_element(under.begin(), under.begin() + under.size() / 2, under.end());
-    double ratio = Ratio(text, under[under.size() / 2]);
+    std::nth_element(under.begin(), under.begin() + static_cast<std::ptrdiff_t>(under.size() / 2),
+                     under.end());
+    const Uint32 back = under[under.size() / 2].second;
+    const engine::Color3 ground{static_cast<std::uint8_t>((back >> 16) & 0xFF),
+                                static_cast<std::uint8_t>((back >> 8) & 0xFF),
+                                static_cast<std::uint8_t>(back & 0xFF)};
+    // A dimmed label's glyphs (and outline) are blended into what lies behind them.
+    const auto shown = [&](engine::Color3 colour) {
+        const unsigned a = placed.opacity;
+        const auto mix = [a](unsigned fore, unsigned behind) {
+            return (fore * a + behind * (255 - a) + 127) / 255;
+        };
+        return Luminance(static_cast<std::uint8_t>(mix(colour.r, ground.r)),
+                         static_cast<std::uint8_t>(mix(colour.g, ground.g)),
+                         static_cast<std::uint8_t>(mix(colour.b, ground.b)));
+    };
+    const double text = shown(glyph);
+    double ratio = Ratio(text, Luminance(ground.r, ground.g, ground.b));
     // An outline of a point or more rings every glyph: the glyph reads against its outline
     // whatever lies behind.
     if (label.OutlineWidth() >= 1) {
-        const engine::Color3 o = label.OutlineColor();
-        ratio = std::max(ratio, Ratio(text, Luminance(o.r, o.g, o.b)));
+        ratio = std::max(ratio, Ratio(text, shown(label.OutlineColor())));
     }
     return ratio;
 }

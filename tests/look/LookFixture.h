@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,9 +42,24 @@ namespace look {
 // A label's text as it lies on the screen, in design points (origin bottom left).
 struct PlacedLabel {
     engine::Label* label = nullptr;
-    engine::Rect text;  // the laid-out text
+    engine::Rect text;  // the laid-out text, less what its scroll list scrolls out of sight
     engine::Rect box;   // what it sits in: its dimensions, its picture, or the screen
     std::string boxName;
+    engine::Rect window;  // what is drawn of it: its list's window or clip, or the screen
+    std::string windowName;
+    float points = 0;  // the size its glyphs are drawn at, in points
+    std::uint8_t opacity = 255;
+    size_t drawn = 0;       // its place in the frame's draw order
+    engine::Rect board;     // the picture it lies on (its own text when none)
+    size_t boardDrawn = 0;  // the picture's place in the draw order (its own when none)
+};
+
+// A button as it lies on the screen: the part of its picture its list's window shows.
+struct PlacedButton {
+    engine::MenuItem* item = nullptr;
+    engine::Rect box;
+    std::string name;
+    size_t drawn = 0;
 };
 
 class LookTest : public ::testing::Test {
@@ -89,11 +105,15 @@ protected:
     // Renders the frame without any label (what lies behind the texts).
     void CaptureBehindLabels();
     bool SaveCapture(const std::string& path) const;
-    // The labels drawn on top: visible, opaque enough to read, not behind a popup's dimmer.
+    // The labels drawn on top: visible, not wholly transparent, not behind a popup's dimmer,
+    // not scrolled out of their list's window.
     std::vector<PlacedLabel> LabelsOnTop() const;
+    // The buttons drawn on top, as LabelsOnTop (transparent holders left out).
+    std::vector<PlacedButton> ButtonsOnTop() const;
     // True when the frame shows something of the label (hiding it changes a pixel of its text).
     bool IsSeen(const PlacedLabel& placed);
-    // The luminance contrast (1..21) of `label` against what the frame shows behind its text.
+    // The luminance contrast (1..21) of `label` against what the frame shows behind its text
+    // (a dimmed label's glyphs blended into it as the window blends them).
     double Contrast(const PlacedLabel& placed) const;
 
     std::unique_ptr<TempStore> store_;                                // a fresh one for each Begin

@@ -172,7 +172,8 @@ void Dungeon::MakeEnterDungeonPopup(bool first) {
     const engine::Size mapSize = map->ContentSize();
     const float mapW = mapSize.width > 0 ? mapSize.width : 300;
     const float mapH = mapSize.height > 0 ? mapSize.height : 220;
-    engine::Ref<engine::Label> rate = TextLabel(Text("dungeon_f_rate", "dungeon_f_rate"), 12);
+    // 13 on the map, which is drawn smaller: at least 10 points on the screen.
+    engine::Ref<engine::Label> rate = TextLabel(Text("dungeon_f_rate", "dungeon_f_rate"), 13);
     // A deep red: against its white outline the brighter red reads at 4:1 only.
     rate->SetTextColor({190, 0, 0});
     rate->EnableOutline(engine::kWhite, 1);
