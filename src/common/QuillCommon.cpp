@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 #include "common/Enums.h"
@@ -423,12 +422,29 @@ void QuillCommon::AutoChangeSizeForLabel(engine::Label* label, float width) {
 namespace {
 
 // The words of `lines` joined by single spaces: the text as wrapped, to compare with the text.
+// Words are split at the white space a stream's `>>` skips (the classic locale's).
 std::string Words(const std::vector<std::string>& lines) {
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
     std::string words;
     for (const std::string& line : lines) {
-        std::istringstream in(line);
-        for (std::string word; in >> word;) {
-            words += (words.empty() ? "" : " ") + word;
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && space(line[i])) {
+                ++i;
+            }
+            size_t end = i;
+            while (end < line.size() && !space(line[end])) {
+                ++end;
+            }
+            if (end > i) {
+                if (!words.empty()) {
+                    words += ' ';
+                }
+                words.append(line, i, end - i);
+            }
+            i = end;
         }
     }
     return words;

@@ -29,17 +29,6 @@ void Action::ForgetRoot(const Action* root) {
     }
 }
 
-double Action::Step(double dt) {
-    if (done_) {
-        return dt;
-    }
-    double left = Advance(dt);
-    if (left >= 0) {
-        done_ = true;
-    }
-    return left;
-}
-
 double Action::Advance(double dt) {
     elapsed_ += dt;
     if (duration_ <= 0 || elapsed_ >= duration_ - kTimeSlack) {

@@ -34,8 +34,18 @@ public:
     // Binds the action to `target` and resets its progress. `root` is the outermost action.
     void Start(Node* target, Action* root);
     // Advances by dt seconds. Returns the unused part of dt (>= 0) when the action finished in
-    // this step, or a negative value while it still runs.
-    double Step(double dt);
+    // this step, or a negative value while it still runs. Inline: every running action and each
+    // of its parts takes this step every tick.
+    double Step(double dt) {
+        if (done_) {
+            return dt;
+        }
+        double left = Advance(dt);
+        if (left >= 0) {
+            done_ = true;
+        }
+        return left;
+    }
     // Applies progress t (0 = start, 1 = end; an ease may pass values outside 0..1).
     virtual void Update(double t) { (void)t; }
     void Stop() { stopped_ = true; }

@@ -152,7 +152,7 @@ bool Menu::SwallowsTouches() const {
 MenuItem* Menu::ItemForTouch(Vec2 worldPoint) const {
     const auto& children = Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        auto* item = dynamic_cast<MenuItem*>(it->get());
+        MenuItem* item = (*it)->AsMenuItem();
         if (item == nullptr || !item->IsVisible() || !item->IsEnabled()) {
             continue;
         }

@@ -16,6 +16,7 @@ using MenuCallback = std::function<void(MenuItem* item)>;
 class MenuItem : public Node {
 public:
     const char* Kind() const override { return "MenuItem"; }
+    MenuItem* AsMenuItem() override { return this; }
 
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return enabled_; }

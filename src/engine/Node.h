@@ -14,6 +14,7 @@
 namespace engine {
 
 class Action;
+class MenuItem;
 class Renderer;
 struct DrawState;
 class Scene;
@@ -40,6 +41,9 @@ public:
 
     // The kind shown by the tree dump ("Node", "Sprite", "Label" ...).
     virtual const char* Kind() const { return "Node"; }
+    // The node as a menu button, or nullptr: a menu asks this of each child on every touch,
+    // cheaper than a type check.
+    virtual MenuItem* AsMenuItem() { return nullptr; }
 
     // --- geometry
     void SetPosition(Vec2 position);

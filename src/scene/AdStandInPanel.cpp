@@ -49,7 +49,12 @@ AdStandInPanel* AdStandInPanel::Find(AdStandIn::Panel panel) {
     if (scene == nullptr) {
         return nullptr;
     }
+    // Every panel goes on the scene under kTag (Show): the tag rules out the scene's other
+    // children without a type check each (the automatic player asks every tick).
     for (const auto& child : scene->Children()) {
+        if (child->Tag() != kTag) {
+            continue;
+        }
         auto* shown = dynamic_cast<AdStandInPanel*>(child.get());
         if (shown != nullptr && shown->panel_ == panel) {
             return shown;
