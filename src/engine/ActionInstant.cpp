@@ -21,14 +21,13 @@ void CallFunc::Update(double t) {
         return;
     }
     called_ = true;
-    // The function may remove the target and so release this action: hold it for the call.
+    // The function may remove the target and so release this action: hold it (and so the
+    // function, which nothing else changes) for the call.
     Ref<CallFunc> self(this);
     if (plain_) {
-        auto function = plain_;
-        function();
+        plain_();
     } else if (withNode_) {
-        auto function = withNode_;
-        function(target_);
+        withNode_(target_);
     }
 }
 

@@ -15,16 +15,10 @@ std::unique_ptr<TextMetrics>& MetricsSlot() {
     return metrics;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n') {
-            lines.emplace_back();
-        } else {
-            lines.back() += c;
-        }
-    }
-    return lines;
+// Bumped whenever other metrics are installed: a layout made with the old ones is stale.
+unsigned& MetricsGeneration() {
+    static unsigned generation = 0;
+    return generation;
 }
 
 }  // namespace
@@ -48,6 +42,7 @@ const TextMetrics& CurrentTextMetrics() {
 
 void SetTextMetrics(std::unique_ptr<TextMetrics> metrics) {
     MetricsSlot() = metrics ? std::move(metrics) : std::make_unique<PlainTextMetrics>();
+    ++MetricsGeneration();
 }
 
 Ref<Label> Label::Create(const std::string& text, const std::string& font, float size) {
@@ -74,17 +69,30 @@ Label::Label() {
     SetAnchorPoint({0.5f, 0.5f});
 }
 
+bool Label::LayoutIsCurrent() const {
+    return laidOut_ && laidOutGeneration_ == MetricsGeneration() && ContentSize() == laidOutSize_;
+}
+
 void Label::SetString(const std::string& text) {
+    if (text == text_ && LayoutIsCurrent()) {
+        return;
+    }
     text_ = text;
     Layout();
 }
 
 void Label::SetFontName(const std::string& font) {
+    if (font == font_ && LayoutIsCurrent()) {
+        return;
+    }
     font_ = font;
     Layout();
 }
 
 void Label::SetFontSize(float size) {
+    if (size == size_ && LayoutIsCurrent()) {
+        return;
+    }
     size_ = size;
     Layout();
 }
@@ -95,11 +103,17 @@ void Label::EnableOutline(Color3 color, float width) {
 }
 
 void Label::SetDimensions(Size dimensions) {
+    if (dimensions == dimensions_ && LayoutIsCurrent()) {
+        return;
+    }
     dimensions_ = dimensions;
     Layout();
 }
 
 void Label::SetLineSpacing(float spacing) {
+    if (spacing == lineSpacing_ && LayoutIsCurrent()) {
+        return;
+    }
     lineSpacing_ = spacing;
     Layout();
 }
@@ -130,62 +144,89 @@ size_t LastCodePointStart(const std::string& text) {
 
 }  // namespace
 
-void Label::Layout() {
+void Label::LayParagraph(const std::string& paragraph, float& width) {
     const TextMetrics& metrics = CurrentTextMetrics();
     const float maxWidth = dimensions_.width;
-    lines_.clear();
-    for (const std::string& paragraph : SplitLines(text_)) {
-        if (maxWidth <= 0 || metrics.LineWidth(paragraph, font_, size_) <= maxWidth) {
-            lines_.push_back(paragraph);
-            continue;
-        }
-        // Greedy wrapping at spaces; a word wider than the box is cut by characters.
-        std::string line;
-        size_t i = 0;
-        while (i < paragraph.size()) {
-            size_t wordEnd = paragraph.find(' ', i);
-            if (wordEnd == std::string::npos) {
-                wordEnd = paragraph.size();
-            }
-            std::string word = paragraph.substr(i, wordEnd - i);
-            std::string candidate = line.empty() ? word : line + " " + word;
-            if (metrics.LineWidth(candidate, font_, size_) <= maxWidth) {
-                line = candidate;
-            } else {
-                if (!line.empty()) {
-                    lines_.push_back(line);
-                    line.clear();
-                }
-                // Cut an over-long word (Japanese has no spaces: a sentence is one word).
-                std::string piece;
-                for (size_t k = 0; k < word.size();) {
-                    size_t begin = k;
-                    const std::uint32_t code = NextCodePoint(word, k);
-                    const std::string character = word.substr(begin, k - begin);
-                    std::string next = piece + character;
-                    if (!piece.empty() && metrics.LineWidth(next, font_, size_) > maxWidth) {
-                        const size_t last = LastCodePointStart(piece);
-                        if (NeverStartsALine(code) && last > 0) {
-                            // A closing mark takes the character before it down with it.
-                            lines_.push_back(piece.substr(0, last));
-                            piece = piece.substr(last) + character;
-                        } else {
-                            lines_.push_back(piece);
-                            piece = character;
-                        }
-                    } else {
-                        piece = next;
-                    }
-                }
-                line = piece;
-            }
-            i = wordEnd + 1;
-        }
-        lines_.push_back(line);
+    if (maxWidth <= 0) {
+        lines_.push_back(paragraph);
+        width = std::max(width, metrics.LineWidth(paragraph, font_, size_));
+        return;
     }
+    const float whole = metrics.LineWidth(paragraph, font_, size_);
+    if (whole <= maxWidth) {
+        lines_.push_back(paragraph);
+        width = std::max(width, whole);
+        return;
+    }
+    const size_t first = lines_.size();
+    // Greedy wrapping at spaces; a word wider than the box is cut by characters.
+    std::string line;
+    size_t i = 0;
+    while (i < paragraph.size()) {
+        size_t wordEnd = paragraph.find(' ', i);
+        if (wordEnd == std::string::npos) {
+            wordEnd = paragraph.size();
+        }
+        std::string word = paragraph.substr(i, wordEnd - i);
+        std::string candidate = line.empty() ? word : line + " " + word;
+        if (metrics.LineWidth(candidate, font_, size_) <= maxWidth) {
+            line = candidate;
+        } else {
+            if (!line.empty()) {
+                lines_.push_back(line);
+                line.clear();
+            }
+            // Cut an over-long word (Japanese has no spaces: a sentence is one word).
+            std::string piece;
+            for (size_t k = 0; k < word.size();) {
+                size_t begin = k;
+                const std::uint32_t code = NextCodePoint(word, k);
+                const std::string character = word.substr(begin, k - begin);
+                std::string next = piece + character;
+                if (!piece.empty() && metrics.LineWidth(next, font_, size_) > maxWidth) {
+                    const size_t last = LastCodePointStart(piece);
+                    if (NeverStartsALine(code) && last > 0) {
+                        // A closing mark takes the character before it down with it.
+                        lines_.push_back(piece.substr(0, last));
+                        piece = piece.substr(last) + character;
+                    } else {
+                        lines_.push_back(piece);
+                        piece = character;
+                    }
+                } else {
+                    piece = next;
+                }
+            }
+            line = piece;
+        }
+        i = wordEnd + 1;
+    }
+    lines_.push_back(line);
+    for (size_t k = first; k < lines_.size(); ++k) {
+        width = std::max(width, metrics.LineWidth(lines_[k], font_, size_));
+    }
+}
+
+void Label::Layout() {
+    const TextMetrics& metrics = CurrentTextMetrics();
+    lines_.clear();
     float width = 0;
-    for (const auto& line : lines_) {
-        width = std::max(width, metrics.LineWidth(line, font_, size_));
+    // One paragraph a line break; most labels have none and are laid out from the text itself.
+    if (text_.find('\n') == std::string::npos) {
+        LayParagraph(text_, width);
+    } else {
+        size_t start = 0;
+        while (true) {
+            size_t end = text_.find('\n', start);
+            if (end == std::string::npos) {
+                end = text_.size();
+            }
+            LayParagraph(text_.substr(start, end - start), width);
+            if (end == text_.size()) {
+                break;
+            }
+            start = end + 1;
+        }
     }
     float lineHeight = metrics.LineHeight(font_, size_);
     float height = lines_.empty() ? 0
@@ -194,6 +235,28 @@ void Label::Layout() {
     textSize_ = {width, height};
     SetContentSize({dimensions_.width > 0 ? dimensions_.width : width,
                     dimensions_.height > 0 ? dimensions_.height : height});
+    laidOut_ = true;
+    laidOutGeneration_ = MetricsGeneration();
+    laidOutSize_ = ContentSize();
+}
+
+void Label::CopyLookFrom(const Label& model) {
+    Node::CopyLookFrom(model);
+    text_ = model.text_;
+    font_ = model.font_;
+    size_ = model.size_;
+    textColor_ = model.textColor_;
+    outlineColor_ = model.outlineColor_;
+    outlineWidth_ = model.outlineWidth_;
+    dimensions_ = model.dimensions_;
+    hAlign_ = model.hAlign_;
+    vAlign_ = model.vAlign_;
+    lineSpacing_ = model.lineSpacing_;
+    lines_ = model.lines_;
+    textSize_ = model.textSize_;
+    laidOut_ = model.laidOut_;
+    laidOutGeneration_ = model.laidOutGeneration_;
+    laidOutSize_ = model.laidOutSize_;
 }
 
 void Label::DescribeInto(std::string& out) const {

@@ -76,10 +76,18 @@ public:
     // The laid-out text's size (independent of the dimensions).
     Size TextSize() const { return textSize_; }
 
+    // The model's look, its text and layout included (see Node::CopyLookFrom).
+    void CopyLookFrom(const Label& model);
+
     void DescribeInto(std::string& out) const override;
 
 private:
+    // Lays the text out again. The setters skip it when the value is the one laid out already
+    // (the layout depends on nothing else), so a label set to its own text every second costs
+    // no layout.
     void Layout();
+    void LayParagraph(const std::string& paragraph, float& width);
+    bool LayoutIsCurrent() const;
 
     std::string text_;
     std::string font_;
@@ -93,6 +101,9 @@ private:
     float lineSpacing_ = 0;
     std::vector<std::string> lines_;
     Size textSize_;
+    bool laidOut_ = false;
+    unsigned laidOutGeneration_ = 0;
+    Size laidOutSize_;
 };
 
 }  // namespace engine

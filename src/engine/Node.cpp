@@ -92,6 +92,21 @@ Affine Node::NodeToWorldTransform() const {
     return t;
 }
 
+void Node::CopyLookFrom(const Node& model) {
+    position_ = model.position_;
+    anchor_ = model.anchor_;
+    contentSize_ = model.contentSize_;
+    scaleX_ = model.scaleX_;
+    scaleY_ = model.scaleY_;
+    rotation_ = model.rotation_;
+    opacity_ = model.opacity_;
+    color_ = model.color_;
+    cascadeColor_ = model.cascadeColor_;
+    visible_ = model.visible_;
+    tag_ = model.tag_;
+    zOrder_ = model.zOrder_;
+}
+
 Vec2 Node::ConvertToNodeSpace(Vec2 worldPoint) const {
     return WorldToNodeTransform().Apply(worldPoint);
 }

@@ -173,6 +173,12 @@ public:
     // Where and how this node draws under a parent drawn at `parentWorld` with `parentOpacity`.
     DrawState DrawStateUnder(const Affine& parentWorld, std::uint8_t parentOpacity) const;
 
+    // --- reuse: takes `model`'s look (geometry, appearance, tag and z), nothing of its place in
+    // a tree, its actions, timers or listeners. A node that has left its tree and holds none of
+    // those, given the look of a fresh node, is that fresh node again (effects reuse theirs).
+    // Kinds with more to their look add their own (Sprite, Label).
+    void CopyLookFrom(const Node& model);
+
     // --- tree dump: kind-specific fields appended to the node's line, e.g. ` text="Gold"`.
     virtual void DescribeInto(std::string& out) const;
 

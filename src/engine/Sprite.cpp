@@ -72,6 +72,16 @@ void Sprite::SetSpriteFrame(const std::string& frame) {
     SetContentSize(found->size);
 }
 
+void Sprite::CopyLookFrom(const Sprite& model) {
+    Node::CopyLookFrom(model);
+    image_ = model.image_;
+    requested_ = model.requested_;
+    frame_ = model.frame_;
+    missing_ = model.missing_;
+    flippedX_ = model.flippedX_;
+    flippedY_ = model.flippedY_;
+}
+
 void Sprite::DescribeInto(std::string& out) const {
     out += " image=\"" + (frame_.empty() ? image_ : frame_) + "\"";
     if (missing_) {

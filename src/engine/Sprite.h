@@ -37,6 +37,9 @@ public:
     bool IsFlippedX() const { return flippedX_; }
     bool IsFlippedY() const { return flippedY_; }
 
+    // The model's look, its image included (see Node::CopyLookFrom).
+    void CopyLookFrom(const Sprite& model);
+
     void DescribeInto(std::string& out) const override;
 
 private:

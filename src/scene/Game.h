@@ -14,6 +14,7 @@
 #include "engine/Sprite.h"
 #include "logic/ScreenPorts.h"
 #include "scene/CharacterImages.h"
+#include "scene/EffectPool.h"
 #include "scene/OptionsPopup.h"
 #include "scene/SceneFonts.h"
 #include "scene/battle/BattleModeRules.h"
@@ -330,6 +331,9 @@ private:
     int autoTicks_ = 0;
     int enemyTicks_ = 0;
     int hitCounter_ = 0;
+    // The strike effects and damage numbers, run again once ended (EffectPool).
+    EffectPool<engine::Sprite> strikeEffects_;
+    EffectPool<engine::Label> numberEffects_;
     // The enemy whose lethal blow started the running kill sequence was the wave's last.
     bool killedLast_ = false;
 

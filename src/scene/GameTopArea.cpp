@@ -9,6 +9,7 @@
 #include "engine/Director.h"
 #include "engine/Menu.h"
 #include "logic/SkillManager.h"
+#include "scene/EffectPool.h"
 #include "scene/Game.h"
 #include "scene/GameSupport.h"
 
@@ -328,23 +329,10 @@ void Game::UpdateTempGold() {
 // ------------------------------------------------------------------------------------ numbers
 
 namespace {
-// A damage number near the enemy: pops, stretches, floats up and fades. Its pace is its own:
-// these times are not halved by the speed boost.
-void FloatDamage(engine::Node* parent, double damage, int order, bool critical,
-                 engine::Color3 colour) {
-    engine::Ref<engine::Label> number = NumberLabel(Notation(damage), critical ? 32 : 20);
-    number->SetTextColor(colour);
-    // A deep red ring keeps the white figure at 4.5:1 and more against it.
-    number->EnableOutline(critical ? engine::Color3{200, 0, 0} : engine::kBlack, critical ? 2 : 1);
-    number->SetAnchorPoint({0, 0});
-    const engine::Size screen = engine::Director::getInstance()->VisibleSize();
-    const engine::Size size = number->ContentSize();
-    const int c = static_cast<int>(screen.width / 2 - size.width / 2 + 30);
-    const int e = static_cast<int>(screen.height / 2 - size.height / 2 + 50);
-    number->SetPosition(static_cast<float>(QuillCommon::GetRandom(c - 70, c + 50)),
-                        static_cast<float>(QuillCommon::GetRandom(e, e + 90)));
-    number->SetOpacity(0);
-    number->RunAction(engine::Sequence::Create({
+// A damage number's actions: it pops, stretches, floats up and fades. Its pace is its own: these
+// times are not halved by the speed boost.
+engine::Ref<engine::Action> FloatDamageActions() {
+    return engine::Sequence::Create({
         engine::Spawn::Create({
             engine::MoveBy::Create(1.4, {0, 170}),
             engine::Sequence::Create({
@@ -357,18 +345,41 @@ void FloatDamage(engine::Node* parent, double damage, int order, bool critical,
             }),
         }),
         engine::RemoveSelf::Create(),
-    }));
-    parent->AddChild(number, order);
+    });
+}
+
+// A damage number near the enemy.
+void FloatDamage(EffectPool<engine::Label>& pool, engine::Node* parent, double damage, int order,
+                 bool critical, engine::Color3 colour) {
+    const float fontSize = critical ? 32 : 20;
+    const auto effect = pool.Take(
+        critical ? "critical" : "plain", [fontSize] { return NumberLabel("", fontSize); },
+        [](engine::Node*) { return FloatDamageActions(); });
+    engine::Label* number = effect.node.get();
+    number->SetString(Notation(damage));
+    number->SetTextColor(colour);
+    // A deep red ring keeps the white figure at 4.5:1 and more against it.
+    number->EnableOutline(critical ? engine::Color3{200, 0, 0} : engine::kBlack, critical ? 2 : 1);
+    number->SetAnchorPoint({0, 0});
+    const engine::Size screen = engine::Director::getInstance()->VisibleSize();
+    const engine::Size size = number->ContentSize();
+    const int c = static_cast<int>(screen.width / 2 - size.width / 2 + 30);
+    const int e = static_cast<int>(screen.height / 2 - size.height / 2 + 50);
+    number->SetPosition(static_cast<float>(QuillCommon::GetRandom(c - 70, c + 50)),
+                        static_cast<float>(QuillCommon::GetRandom(e, e + 90)));
+    number->SetOpacity(0);
+    number->RunAction(effect.action);
+    parent->AddChild(effect.node, order);
 }
 }  // namespace
 
 void Game::DamageEnemyNum(double damage, int order, bool critical) {
-    FloatDamage(this, damage, order, critical, engine::kWhite);
+    FloatDamage(numberEffects_, this, damage, order, critical, engine::kWhite);
 }
 
 void Game::DamageEnemyFriendNum(double damage, int order, bool critical) {
     // Companion hits float the same way, in the companions' pale blue.
-    FloatDamage(this, damage, order, critical, {170, 230, 255});
+    FloatDamage(numberEffects_, this, damage, order, critical, {170, 230, 255});
 }
 
 void Game::DamageMeNum(double damage) {
@@ -414,43 +425,51 @@ void Game::ShowEffectAt(int race, bool half, int order, engine::Vec2 at) {
     hitCounter_ = hitCounter_ + 1 > 900000 ? 1 : hitCounter_ + 1;
     const std::string prefix = std::string("EF_") + EffectRace(race) + "_eetc";
     const float scale = half ? 0.5f : 1.0f;
+    // The effects' times follow the speed boost: a kind of their own at each pace.
+    const std::string pace = " at " + std::to_string(Speed());
 
-    engine::Ref<engine::Sprite> slash = FieldSprite(prefix + "2_0.png");
-    slash->SetPosition(at);
-    slash->SetScale(scale);
-    slash->SetRotation(static_cast<float>(QuillCommon::GetRandom(-150, 150)));
-    slash->RunAction(engine::Sequence::Create({
-        engine::DelayTime::Create(T(0.198)),
-        engine::FadeOut::Create(T(0.1)),
-        engine::RemoveSelf::Create(),
-    }));
-    AddChild(slash, order);
+    const auto slash = strikeEffects_.Take(
+        prefix + "2" + pace, [&prefix] { return FieldSprite(prefix + "2_0.png"); },
+        [](engine::Node*) -> engine::Ref<engine::Action> {
+            return engine::Sequence::Create({
+                engine::DelayTime::Create(T(0.198)),
+                engine::FadeOut::Create(T(0.1)),
+                engine::RemoveSelf::Create(),
+            });
+        });
+    slash.node->SetPosition(at);
+    slash.node->SetScale(scale);
+    slash.node->SetRotation(static_cast<float>(QuillCommon::GetRandom(-150, 150)));
+    slash.node->RunAction(slash.action);
+    AddChild(slash.node, order);
 
     // Two burst variants by the hit counter's parity; the demons' second is a single frame.
-    std::vector<std::string> frames;
-    if (hitCounter_ % 2 == 1) {
-        frames = {prefix + "1_0.png", prefix + "1_1.png", prefix + "1_2.png"};
-    } else if (race == RACE_HUMAN || race == RACE_ELF) {
-        frames = {prefix + "0_0.png", prefix + "0_1.png", prefix + "0_2.png"};
-    } else {
-        frames = {prefix + "0_0.png"};
-    }
-    engine::Ref<engine::Sprite> burst = FieldSprite(frames.front());
-    burst->SetPosition(at.x + static_cast<float>(QuillCommon::GetRandom(-20, 20)),
-                       at.y + static_cast<float>(QuillCommon::GetRandom(-20, 20)));
-    burst->SetScale(scale);
-    std::vector<engine::Ref<engine::Action>> steps;
-    engine::Sprite* raw = burst.get();
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (i > 0) {
-            steps.push_back(
-                engine::CallFunc::Create([raw, name = frames[i]] { ShowFrame(raw, name); }));
-        }
-        steps.push_back(engine::DelayTime::Create(T(0.066)));
-    }
-    steps.push_back(engine::RemoveSelf::Create());
-    burst->RunAction(engine::Sequence::Create(std::move(steps)));
-    AddChild(burst, order);
+    const bool odd = hitCounter_ % 2 == 1;
+    const bool threeFrames = odd || race == RACE_HUMAN || race == RACE_ELF;
+    const std::string variant = prefix + (odd ? "1" : "0");
+    const auto frame = [&variant](int i) { return variant + "_" + std::to_string(i) + ".png"; };
+    const auto burst = strikeEffects_.Take(
+        variant + (threeFrames ? " of 3" : " of 1") + pace,
+        [&frame] { return FieldSprite(frame(0)); },
+        [&frame, threeFrames](engine::Node* node) -> engine::Ref<engine::Action> {
+            auto* raw = static_cast<engine::Sprite*>(node);
+            std::vector<engine::Ref<engine::Action>> steps;
+            const int frames = threeFrames ? 3 : 1;
+            for (int i = 0; i < frames; ++i) {
+                if (i > 0) {
+                    steps.push_back(
+                        engine::CallFunc::Create([raw, name = frame(i)] { ShowFrame(raw, name); }));
+                }
+                steps.push_back(engine::DelayTime::Create(T(0.066)));
+            }
+            steps.push_back(engine::RemoveSelf::Create());
+            return engine::Sequence::Create(std::move(steps));
+        });
+    burst.node->SetPosition(at.x + static_cast<float>(QuillCommon::GetRandom(-20, 20)),
+                            at.y + static_cast<float>(QuillCommon::GetRandom(-20, 20)));
+    burst.node->SetScale(scale);
+    burst.node->RunAction(burst.action);
+    AddChild(burst.node, order);
 }
 
 void Game::ShowRaceEffect(int race) {

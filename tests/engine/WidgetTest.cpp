@@ -49,6 +49,136 @@ TEST_F(WidgetTest, LabelsMeasureWithThePlainMetricAndWrapInTheirBox) {
     EXPECT_EQ(japanese->Lines(), (std::vector<std::string>{"あいうえ", "お。"}));
 }
 
+// Metrics twice as wide as the plain ones, counting what they measure.
+struct WideMetrics : TextMetrics {
+    mutable int measured = 0;
+    float LineWidth(const std::string& line, const std::string& font, float size) const override {
+        ++measured;
+        return 2 * PlainTextMetrics().LineWidth(line, font, size);
+    }
+    float LineHeight(const std::string&, float size) const override { return size; }
+};
+
+TEST_F(WidgetTest, ALabelIsLaidOutAgainOnlyWhenWhatItsLayoutReadsChanged) {
+    auto owned = std::make_unique<WideMetrics>();
+    const WideMetrics* metrics = owned.get();
+    SetTextMetrics(std::move(owned));
+    auto label = Label::Create("Gold 12", "", 20);
+    EXPECT_EQ(label->ContentSize(), (Size{140, 20}));
+
+    // Setting what it already shows measures nothing.
+    const int measured = metrics->measured;
+    label->SetString("Gold 12");
+    label->SetFontSize(20);
+    label->SetFontName("");
+    label->SetDimensions({});
+    label->SetLineSpacing(0);
+    EXPECT_EQ(metrics->measured, measured);
+
+    // A size set by hand is laid out over again by the next setter, as it always was.
+    label->SetContentSize({5, 5});
+    label->SetString("Gold 12");
+    EXPECT_EQ(label->ContentSize(), (Size{140, 20}));
+
+    // So is a label measured with metrics since replaced.
+    SetTextMetrics(nullptr);
+    label->SetFontSize(20);
+    EXPECT_EQ(label->ContentSize(), (Size{70, 20}));
+    label->SetDimensions({40, 0});
+    EXPECT_EQ(label->Lines(), (std::vector<std::string>{"Gold", "12"}));
+    label->SetDimensions({40, 0});
+    EXPECT_EQ(label->Lines(), (std::vector<std::string>{"Gold", "12"}));
+}
+
+// Everything a node of these kinds shows, in one line.
+std::string Look(const Node& node) {
+    std::string look = DescribeNode(node);
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, " anchor=(%g,%g) size=(%g,%g) scale=(%g,%g) rot=%g z=%d",
+                  node.AnchorPoint().x, node.AnchorPoint().y, node.ContentSize().width,
+                  node.ContentSize().height, node.ScaleX(), node.ScaleY(), node.Rotation(),
+                  node.LocalZOrder());
+    look += buffer;
+    const Color3 c = node.Color();
+    look += " colour=" + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
+            std::to_string(c.b) + " cascade=" + std::to_string(node.CascadesColor());
+    if (const auto* sprite = dynamic_cast<const Sprite*>(&node)) {
+        look += " image=" + sprite->ImageName() + " asked=" + sprite->RequestedImage() +
+                " frame=" + sprite->FrameName() +
+                " missing=" + std::to_string(sprite->IsMissingImage()) +
+                " flip=" + std::to_string(sprite->IsFlippedX()) +
+                std::to_string(sprite->IsFlippedY());
+    }
+    if (const auto* label = dynamic_cast<const Label*>(&node)) {
+        const Color3 t = label->TextColor(), o = label->OutlineColor();
+        std::snprintf(buffer, sizeof buffer,
+                      " font=%s text=(%d,%d,%d) outline=(%d,%d,%d)x%g dims=(%g,%g) align=%d,%d "
+                      "spacing=%g textsize=(%g,%g) lines=%zu",
+                      label->FontName().c_str(), t.r, t.g, t.b, o.r, o.g, o.b,
+                      label->OutlineWidth(), label->Dimensions().width, label->Dimensions().height,
+                      static_cast<int>(label->HorizontalAlignment()),
+                      static_cast<int>(label->VerticalAlignment()), label->LineSpacing(),
+                      label->TextSize().width, label->TextSize().height, label->Lines().size());
+        look += buffer;
+        for (const auto& line : label->Lines()) {
+            look += " [" + line + "]";
+        }
+    }
+    return look;
+}
+
+void ChangeEveryNodeSetting(Node& node) {
+    node.SetPosition(3, 4);
+    node.SetAnchorPoint({0.1f, 0.9f});
+    node.SetContentSize({7, 8});
+    node.SetScaleX(2);
+    node.SetScaleY(3);
+    node.SetRotation(45);
+    node.SetOpacity(9);
+    node.SetColor({1, 2, 3});
+    node.SetCascadeColor(true);
+    node.SetVisible(false);
+    node.SetTag(77);
+}
+
+TEST_F(WidgetTest, ANodeGivenTheLookOfAFreshOneShowsAsThatFreshOne) {
+    ImageCatalog::Register("a.png", {10, 20});
+    ImageCatalog::Register("b.png", {30, 40});
+
+    auto model = Sprite::Create("a.png");
+    auto used = Sprite::Create("a.png");
+    scene->AddChild(used, 5);
+    ChangeEveryNodeSetting(*used);
+    used->SetImage("missing.png");
+    used->SetSpriteFrame("nowhere");
+    used->SetFlippedX(true);
+    used->SetFlippedY(true);
+    used->RemoveFromParent();
+    ASSERT_NE(Look(*used), Look(*model));
+    used->CopyLookFrom(*model);
+    EXPECT_EQ(Look(*used), Look(*model));
+
+    auto fresh = Label::Create("", "font.ttf", 20);
+    auto label = Label::Create("", "font.ttf", 20);
+    ChangeEveryNodeSetting(*label);
+    label->SetString("a long line of text");
+    label->SetFontName("other.ttf");
+    label->SetFontSize(9);
+    label->SetTextColor({4, 5, 6});
+    label->EnableOutline({7, 8, 9}, 2);
+    label->SetDimensions({30, 0});
+    label->SetHorizontalAlignment(TextHAlign::Right);
+    label->SetVerticalAlignment(TextVAlign::Bottom);
+    label->SetLineSpacing(3);
+    ASSERT_NE(Look(*label), Look(*fresh));
+    label->CopyLookFrom(*fresh);
+    EXPECT_EQ(Look(*label), Look(*fresh));
+    // It lays out as the fresh one does from there on.
+    label->SetString("12 345");
+    fresh->SetString("12 345");
+    EXPECT_EQ(Look(*label), Look(*fresh));
+}
+
 TEST_F(WidgetTest, SpritesFallBackToBlankAndReadSheets) {
     ImageCatalog::Register("blank.png", {2, 2});
     ImageCatalog::Register("popup.png", {300, 200});

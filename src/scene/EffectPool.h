@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Action.h"
+#include "engine/Object.h"
+
+// The play scene shows a few strike effects every second (a slash, a burst, a damage number),
+// each a node running a tree of actions that ends by removing the node. Building and freeing
+// them took more of a headless run than the fight itself, so an effect that has ended is run
+// again instead: its node gets back the look of a fresh node of its kind (a model, made the same
+// way once per kind) and its actions start over, so it runs and shows as a new one would.
+//
+// A kind names everything that differs between the trees of actions (the frames shown, the
+// durations): effects of one kind differ only in what the caller sets on the node each time.
+template <class T>
+class EffectPool {
+public:
+    struct Effect {
+        engine::Ref<T> node;
+        engine::Ref<engine::Action> action;
+    };
+
+    // An effect of `kind` to run: one that has ended, its node given the model's look, or else
+    // a new node of `makeNode()` with the actions of `makeAction(node)`.
+    template <class MakeNode, class MakeAction>
+    Effect Take(const std::string& kind, MakeNode makeNode, MakeAction makeAction) {
+        Kind& slot = kinds_[kind];
+        for (Effect& effect : slot.effects) {
+            if (Ended(effect)) {
+                effect.node->CopyLookFrom(*slot.model);
+                return effect;
+            }
+        }
+        if (!slot.model) {
+            slot.model = makeNode();
+        }
+        engine::Ref<T> node = makeNode();
+        engine::Ref<engine::Action> action = makeAction(node.get());
+        slot.effects.push_back({node, action});
+        return {std::move(node), std::move(action)};
+    }
+
+private:
+    struct Kind {
+        engine::Ref<T> model;
+        std::vector<Effect> effects;
+    };
+
+    // Off the screen and held by nothing but the pool: no tree, action list or caller has it.
+    // (Leaving its tree stopped its actions and dropped its timers and listeners.)
+    static bool Ended(const Effect& effect) {
+        return effect.node->Parent() == nullptr && effect.node->ChildCount() == 0 &&
+               effect.node->ReferenceCount() == 1 && effect.action->ReferenceCount() == 1;
+    }
+
+    std::unordered_map<std::string, Kind> kinds_;
+};
