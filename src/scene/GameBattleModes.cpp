@@ -79,23 +79,25 @@ void Game::ShowModePopup(const std::string& icon, const std::string& text) {
     AddChild(dimmer, kZPopup, POPUP_TAG_POPUP);
     engine::Ref<engine::Sprite> board = QuillCommon::GetSprite("popup.png");
     const engine::Size screen = engine::Director::getInstance()->VisibleSize();
-    board->SetPosition(screen.width / 2, 329.5f);
+    // Low enough that its OK, on the board, stands where it always stood (y 225.5).
+    board->SetPosition(screen.width / 2, 290.5f);
     AddChild(board, kZPopup + 1, POPUP_TAG_POPUP);
     const engine::Size size = board->ContentSize();
     const float w = size.width > 0 ? size.width : 260;
     engine::Ref<engine::Sprite> mark = QuillCommon::GetSprite(icon);
-    mark->SetPosition(47, 72);
+    mark->SetPosition(47, 112);
     board->AddChild(mark);
     engine::Ref<engine::Label> message = TextLabel(text, 14);
     message->SetTextColor(engine::kBlack);
-    message->SetDimensions({184, 107});
-    message->SetPosition(w / 2 + 30, 41 + 53);
+    message->SetDimensions({184, 112});
+    message->SetVerticalAlignment(engine::TextVAlign::Center);
+    message->SetPosition(w / 2 + 30, 112);
     board->AddChild(message);
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
     menu->SetPosition(0, 0);
     board->AddChild(menu, 2);
     menu->AddItem(battle::MakeBattleButton("button3_off.png", "button3_off_t.png", Text("ok", "Ok"),
-                                           16, {w / 2, -39 + 30}, [this] { CloseRaceWarPopup(); }));
+                                           16, {w / 2, 30}, [this] { CloseRaceWarPopup(); }));
     helper->bPopupOpen = true;
     engine::Director::getInstance()->Pause();
 }

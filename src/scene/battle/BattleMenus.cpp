@@ -24,10 +24,11 @@ BattlePanel OpenBattlePanel(Game& game, const std::string& boardImage, const std
     panel.height = size.height > 0 ? size.height : 340;
     game.AddChild(panel.board, Game::kZPopup + 1, POPUP_TAG_POPUP);
     engine::Ref<engine::Label> heading = TextLabel(title, 16);
-    heading->SetPosition(panel.width / 2, panel.height - 16);
+    // Hung from just under the board's top edge: a title of two lines grows downwards.
+    heading->SetPosition(panel.width / 2, panel.height - 28);
     heading->SetDimensions({panel.width - 60, 40});
     heading->SetHorizontalAlignment(engine::TextHAlign::Center);
-    heading->SetVerticalAlignment(engine::TextVAlign::Center);
+    heading->SetVerticalAlignment(engine::TextVAlign::Top);
     // Dark on the board's cream, as the other boards' titles.
     heading->SetTextColor(engine::kBlack);
     panel.board->AddChild(heading);
