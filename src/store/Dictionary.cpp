@@ -10,6 +10,7 @@ Dictionary::Dictionary(const Dictionary& other) : entries_(other.entries_) {
 
 Dictionary& Dictionary::operator=(const Dictionary& other) {
     if (this != &other) {
+        Restructured();
         Dictionary copy(other);
         *this = std::move(copy);
     }
@@ -26,6 +27,7 @@ Dictionary::Dictionary(Dictionary&& other) noexcept
 
 Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
     if (this != &other) {
+        Restructured();
         entries_ = std::move(other.entries_);
         index_ = std::move(other.index_);
         hint_ = entries_.begin();
@@ -50,6 +52,7 @@ void Dictionary::BuildIndex() {
 }
 
 void Dictionary::Clear() {
+    Restructured();
     entries_.clear();
     index_.clear();
     hint_ = entries_.end();
@@ -81,10 +84,13 @@ const Value* Dictionary::Find(std::string_view key) const {
 }
 
 Value* Dictionary::Find(std::string_view key) {
+    // The caller may change the value through the pointer.
+    Changed();
     return const_cast<Value*>(static_cast<const Dictionary*>(this)->Find(key));
 }
 
 void Dictionary::Set(std::string_view key, Value value) {
+    Restructured();
     Position found = Locate(key);
     if (found != entries_.end()) {
         // The entry of that name becomes the last one, with the new value.
@@ -108,6 +114,7 @@ bool Dictionary::Remove(std::string_view key) {
     if (found == entries_.end()) {
         return false;
     }
+    Restructured();
     if (hint_ == found) {
         ++hint_;
     }
@@ -128,6 +135,13 @@ std::shared_ptr<Dictionary> Dictionary::Clone() const {
     }
     copy->Adopt();
     return copy;
+}
+
+void Dictionary::SetPrintedText(std::string_view text) const {
+    if (keepPrinted_) {
+        printed_.assign(text);
+        printedValid_ = true;
+    }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -42,8 +43,70 @@ public:
     std::list<Entry>::const_iterator begin() const { return entries_.begin(); }
     std::list<Entry>::const_iterator end() const { return entries_.end(); }
 
-    // Deep copy.
+    // Deep copy (without any printed text kept by the original).
     std::shared_ptr<Dictionary> Clone() const;
+
+    // Rewrites a dictionary member by member in the order it holds them, leaving every entry
+    // where it is: for a writer that stores the same members in the same order every time (an
+    // item of a record list), so that a save changes only the values that changed instead of
+    // making the dictionary again. Each Next...() stores the value of the next entry when that
+    // entry has the name given, and is false (storing nothing) when it has another name or there
+    // is none left; the writer then makes a new dictionary instead. A writer that marked the
+    // dictionary (MarkMembers) and finds its mark still there knows the names: `namesKnown`
+    // skips comparing them.
+    class InPlaceWriter {
+    public:
+        InPlaceWriter(Dictionary& dic, bool namesKnown)
+            : dic_(dic), next_(dic.entries_.begin()), namesKnown_(namesKnown) {}
+        bool NextInt(std::string_view key, int value) {
+            return Store(key, [value](Value& held) { return held.ReplaceInt(value); });
+        }
+        bool NextDouble(std::string_view key, double value) {
+            return Store(key, [value](Value& held) { return held.ReplaceDouble(value); });
+        }
+        bool NextBool(std::string_view key, bool value) {
+            return Store(key, [value](Value& held) { return held.ReplaceBool(value); });
+        }
+        bool NextText(std::string_view key, const std::string& text) {
+            return Store(key, [&text](Value& held) { return held.ReplaceText(text); });
+        }
+        // True when every entry was written.
+        bool AtEnd() const { return next_ == dic_.entries_.end(); }
+
+    private:
+        template <class Replace>
+        bool Store(std::string_view key, Replace replace) {
+            if (next_ == dic_.entries_.end() || (!namesKnown_ && next_->first != key)) {
+                return false;
+            }
+            if (replace(next_->second)) {
+                dic_.Changed();
+            }
+            ++next_;
+            return true;
+        }
+
+        Dictionary& dic_;
+        std::list<Entry>::iterator next_;
+        bool namesKnown_;
+    };
+
+    // A writer's mark (non-zero) on a dictionary whose members it wrote: it stays until a member
+    // is added, removed or moved (any Set, Remove, Clear or assignment), so a writer that finds
+    // its own mark knows the names and order of the members without comparing them. Values may
+    // change under the mark.
+    void MarkMembers(std::uint64_t mark) { membersMark_ = mark; }
+    std::uint64_t MembersMark() const { return membersMark_; }
+
+    // The JSON printer may keep the text it printed for this dictionary and give it again, as
+    // long as nothing changed (every change drops it): asked for by the record lists, whose
+    // items mostly stay the same from one save to the next. Only the text of a dictionary of
+    // plain members is kept; one holding a list or a dictionary can change through them.
+    void KeepPrintedText() { keepPrinted_ = true; }
+    bool KeepsPrintedText() const { return keepPrinted_; }
+    // The kept text, or null when there is none (not asked for, not printed yet, or changed).
+    const std::string* PrintedText() const { return printedValid_ ? &printed_ : nullptr; }
+    void SetPrintedText(std::string_view text) const;
 
 private:
     using Position = std::list<Entry>::iterator;
@@ -54,6 +117,12 @@ private:
     Position Locate(std::string_view key) const;
     void BuildIndex();
     void Adopt();  // after the entries were copied or moved in: index and hint for them
+    void Changed() { printedValid_ = false; }
+    // The members themselves changed: a new value, and no writer knows them any more.
+    void Restructured() {
+        Changed();
+        membersMark_ = 0;
+    }
 
     // A list, so that moving a member to the end (every save rewrites every member) costs the
     // same whatever the record's size.
@@ -63,6 +132,10 @@ private:
     // same order every time, so the member asked for next is nearly always this one: found
     // without a hash or a walk.
     mutable Position hint_;
+    std::uint64_t membersMark_ = 0;
+    bool keepPrinted_ = false;
+    mutable bool printedValid_ = false;
+    mutable std::string printed_;
 };
 
 // Typed accessors of the records. A null dictionary or a missing member gives the absent value:

@@ -4,8 +4,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -21,54 +23,85 @@ using JsonTree = std::unique_ptr<cJSON, JsonDeleter>;
 // cut at a U+0000 as the library's C strings are, numbers in the fixed form of NumberText.
 void AppendValue(std::string& out, const Value& value);
 
+// True when one of the eight bytes at `at` may need an escape (a control character, '"' or
+// '\\'): whole words of plain text are passed over at once.
+bool WordMayNeedEscape(const char* at) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    const auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    return (((word - kOnes * 0x20) & ~word & kHighs) | hasZeroByte(word ^ (kOnes * '"')) |
+            hasZeroByte(word ^ (kOnes * '\\'))) != 0;
+}
+
 void AppendText(std::string& out, const std::string& text) {
     out += '"';
     const char* run = text.data();  // start of the bytes not yet written
-    for (const char* at = text.data(); at != text.data() + text.size(); ++at) {
-        const auto c = static_cast<unsigned char>(*at);
-        if (c >= 32 && c != '"' && c != '\\') {
-            continue;
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at != end;) {
+        const char* stop = end;  // the bytes to look at one by one
+        if (end - at >= 8) {
+            if (!WordMayNeedEscape(at)) {
+                at += 8;
+                continue;
+            }
+            stop = at + 8;
         }
-        out.append(run, at);
-        run = at + 1;
-        switch (c) {
-            case 0:
-                out += '"';
-                return;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default: {
-                static const char kHex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
+        for (; at != stop; ++at) {
+            const auto c = static_cast<unsigned char>(*at);
+            if (c >= 32 && c != '"' && c != '\\') {
+                continue;
+            }
+            out.append(run, at);
+            run = at + 1;
+            switch (c) {
+                case 0:
+                    out += '"';
+                    return;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                default: {
+                    static const char kHex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                }
             }
         }
     }
-    out.append(run, text.data() + text.size());
+    out.append(run, end);
     out += '"';
 }
 
+// A dictionary that keeps its printed text (a record list's item) is printed once and then
+// given again until it changes.
 void AppendDictionary(std::string& out, const Dictionary& dic) {
+    if (const std::string* kept = dic.PrintedText()) {
+        out += *kept;
+        return;
+    }
+    const std::size_t start = out.size();
+    bool plain = true;  // no list or dictionary inside, which could change without this one
     out += '{';
     bool first = true;
     for (const auto& [key, member] : dic) {
@@ -79,8 +112,12 @@ void AppendDictionary(std::string& out, const Dictionary& dic) {
         AppendText(out, key);
         out += ':';
         AppendValue(out, member);
+        plain = plain && !member.IsArray() && !member.IsDictionary();
     }
     out += '}';
+    if (plain && dic.KeepsPrintedText()) {
+        dic.SetPrintedText(std::string_view(out).substr(start));
+    }
 }
 
 void AppendArray(std::string& out, const ValueArray& array) {

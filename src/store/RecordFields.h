@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -19,12 +22,21 @@
 // warned (-Warray-bounds).
 void AssignText(std::string& field, std::string value);
 
+// A new mark for each table made, whatever its owner type (see FieldTable::Rewrite).
+inline std::uint64_t NextFieldTableMark() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 template <class Owner>
 class FieldTable {
 public:
     // A list member: how to write it from and read it into the owner.
     struct List {
-        std::function<std::shared_ptr<ValueArray>(Owner&)> write;
+        // Gives the list to store, written over `previous` (the list stored now, null when there
+        // is none) where that can be done in place.
+        std::function<std::shared_ptr<ValueArray>(Owner&, std::shared_ptr<ValueArray> previous)>
+            write;
         std::function<void(Owner&, const ValueArray*)> read;
         std::function<void(Owner&)> clear;
     };
@@ -35,7 +47,7 @@ public:
     using Member = std::variant<int Owner::*, double Owner::*, bool Owner::*, std::string Owner::*,
                                 List, WriteOnlyInt>;
     struct Field {
-        const char* key;
+        std::string_view key;
         Member member;
     };
 
@@ -57,12 +69,66 @@ public:
                     } else if constexpr (std::is_same_v<M, std::string Owner::*>) {
                         SetStringForDictionary(field.key, owner.*member, &to);
                     } else if constexpr (std::is_same_v<M, List>) {
-                        SetArrayForDictionary(field.key, member.write(owner), &to);
+                        std::shared_ptr<ValueArray> previous;
+                        if (Value* held = to.Find(field.key)) {
+                            previous = held->TakeArray();
+                        }
+                        SetArrayForDictionary(field.key, member.write(owner, std::move(previous)),
+                                              &to);
                     } else {
                         SetIntForDictionary(field.key, member.value, &to);
                     }
                 },
                 field.member);
+        }
+    }
+
+    // Writes `owner` into `to` in place when `to` holds exactly this table's members in this
+    // order, as a Write into an empty dictionary leaves it: the same dictionary as that Write
+    // makes, with only the values that changed stored again. False when `to` holds other members
+    // (or the table a list); `to` may then be half written and must be made again. A dictionary
+    // this table wrote last (MarkWritten) is known to hold its members.
+    bool Rewrite(const Owner& owner, Dictionary& to) const {
+        const bool known = to.MembersMark() == mark_;
+        if (!known && to.size() != fields_.size()) {
+            return false;
+        }
+        Dictionary::InPlaceWriter writer(to, known);
+        for (const Field& field : fields_) {
+            const bool written = std::visit(
+                [&](const auto& member) {
+                    using M = std::decay_t<decltype(member)>;
+                    if constexpr (std::is_same_v<M, int Owner::*>) {
+                        return writer.NextInt(field.key, owner.*member);
+                    } else if constexpr (std::is_same_v<M, double Owner::*>) {
+                        return writer.NextDouble(field.key, owner.*member);
+                    } else if constexpr (std::is_same_v<M, bool Owner::*>) {
+                        return writer.NextBool(field.key, owner.*member);
+                    } else if constexpr (std::is_same_v<M, std::string Owner::*>) {
+                        return writer.NextText(field.key, owner.*member);
+                    } else if constexpr (std::is_same_v<M, List>) {
+                        return false;
+                    } else {
+                        return writer.NextInt(field.key, member.value);
+                    }
+                },
+                field.member);
+            if (!written) {
+                return false;
+            }
+        }
+        if (!writer.AtEnd()) {
+            return false;
+        }
+        to.MarkMembers(mark_);
+        return true;
+    }
+
+    // Marks `to`, just written by Write into an empty dictionary, as holding this table's
+    // members (see Rewrite); a table that names a member twice never marks.
+    void MarkWritten(Dictionary& to) const {
+        if (to.size() == fields_.size()) {
+            to.MarkMembers(mark_);
         }
     }
 
@@ -105,21 +171,49 @@ public:
 
 private:
     std::vector<Field> fields_;
+    // This table's own mark on the dictionaries it wrote: unique among all tables ever made,
+    // so that a table made later at the same address cannot take another's for its own.
+    std::uint64_t mark_ = NextFieldTableMark();
 };
 
-// Item objects -> item dictionaries, in list order.
+// Item objects -> item dictionaries, in list order; null items are left out. Given the list
+// stored before (`previous`), the list is written over it in place when nothing else holds it
+// (a copy of the record's dictionary would otherwise change with it), and so is each item
+// dictionary that holds exactly the table's members: the values that did not change stay, and
+// so does the text the JSON printer keeps for each item. The result is the same list as a new
+// one, entry for entry.
 template <class Item>
-std::shared_ptr<ValueArray> ItemsToArray(const ItemList<Item>& items,
-                                         const FieldTable<Item>& table) {
-    auto array = std::make_shared<ValueArray>();
+std::shared_ptr<ValueArray> ItemsToArray(const ItemList<Item>& items, const FieldTable<Item>& table,
+                                         std::shared_ptr<ValueArray> previous = nullptr) {
+    auto fresh = [&table](Item& item) {
+        auto dic = std::make_shared<Dictionary>();
+        table.Write(item, *dic);
+        table.MarkWritten(*dic);
+        dic->KeepPrintedText();
+        return Value::Dic(std::move(dic));
+    };
+    std::shared_ptr<ValueArray> array = previous && previous.use_count() == 1
+                                            ? std::move(previous)
+                                            : std::make_shared<ValueArray>();
+    std::size_t count = 0;
     for (const auto& item : items) {
         if (!item) {
             continue;
         }
-        auto dic = std::make_shared<Dictionary>();
-        table.Write(const_cast<Item&>(*item), *dic);
-        array->Add(Value::Dic(std::move(dic)));
+        if (count == array->size()) {
+            array->Add(fresh(*item));
+        } else {
+            Value& slot = array->at(count);
+            const std::shared_ptr<Dictionary>& held = slot.DictionaryView();
+            if (held && held.use_count() == 1 && table.Rewrite(*item, *held)) {
+                held->KeepPrintedText();
+            } else {
+                slot = fresh(*item);
+            }
+        }
+        ++count;
     }
+    array->Truncate(count);
     return array;
 }
 
@@ -144,13 +238,16 @@ ItemList<Item> ArrayToItems(const ValueArray* array, const FieldTable<Item>& tab
     return items;
 }
 
-// A list member of a record for its FieldTable.
+// A list member of a record for its FieldTable, with the table of its items.
 template <class Owner, class Item>
 typename FieldTable<Owner>::List ListOf(ItemList<Item> Owner::*member,
-                                        std::shared_ptr<ValueArray> (*write)(const ItemList<Item>&),
-                                        ItemList<Item> (*read)(const ValueArray*)) {
+                                        const FieldTable<Item>& (*items)()) {
     return typename FieldTable<Owner>::List{
-        [member, write](Owner& owner) { return write(owner.*member); },
-        [member, read](Owner& owner, const ValueArray* array) { owner.*member = read(array); },
+        [member, items](Owner& owner, std::shared_ptr<ValueArray> previous) {
+            return ItemsToArray(owner.*member, items(), std::move(previous));
+        },
+        [member, items](Owner& owner, const ValueArray* array) {
+            owner.*member = ArrayToItems(array, items());
+        },
         [member](Owner& owner) { (owner.*member).clear(); }};
 }

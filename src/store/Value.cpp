@@ -99,6 +99,28 @@ const std::shared_ptr<Dictionary>& Value::DictionaryView() const {
     return dic ? *dic : kNone;
 }
 
+bool Value::ReplaceText(const std::string& text) {
+    if (std::string* held = std::get_if<std::string>(&storage_)) {
+        if (*held == text) {
+            return false;
+        }
+        held->assign(text);
+        return true;
+    }
+    storage_ = text;
+    return true;
+}
+
+std::shared_ptr<ValueArray> Value::TakeArray() {
+    auto* array = std::get_if<std::shared_ptr<ValueArray>>(&storage_);
+    if (array == nullptr) {
+        return nullptr;
+    }
+    std::shared_ptr<ValueArray> taken = std::move(*array);
+    storage_ = std::monostate();
+    return taken;
+}
+
 Value Value::Clone() const {
     if (const auto* array = std::get_if<std::shared_ptr<ValueArray>>(&storage_)) {
         return Array((*array)->Clone());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <variant>
@@ -49,6 +51,33 @@ public:
 
     // Deep copy: nested lists and dictionaries are copied too.
     Value Clone() const;
+
+    // For writers that rewrite a value in place: each makes the value that number, flag or text
+    // (a text copied into the one already held, without a new allocation where it fits) and says
+    // whether it changed. A number is the same only bit for bit, so 0 and -0 differ, and NaN
+    // always counts as changed: the same value always prints the same JSON text.
+    bool ReplaceNumber(double real, int integer) {
+        if (const Number* held = std::get_if<Number>(&storage_);
+            held != nullptr && held->integer == integer &&
+            std::bit_cast<std::uint64_t>(held->real) == std::bit_cast<std::uint64_t>(real)) {
+            return false;
+        }
+        storage_ = Number{real, integer};
+        return true;
+    }
+    bool ReplaceInt(int value) { return ReplaceNumber(static_cast<double>(value), value); }
+    bool ReplaceDouble(double value) { return ReplaceNumber(value, TruncateToInt32(value)); }
+    bool ReplaceBool(bool flag) {
+        if (const bool* held = std::get_if<bool>(&storage_); held != nullptr && *held == flag) {
+            return false;
+        }
+        storage_ = flag;
+        return true;
+    }
+    bool ReplaceText(const std::string& text);
+    // The nested list, taken out: the value is null afterwards (and the list no longer shared
+    // with it). Null for a value of another kind, which is then left as it is.
+    std::shared_ptr<ValueArray> TakeArray();
 
 private:
     struct Number {

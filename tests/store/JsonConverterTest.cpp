@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -150,13 +151,26 @@ TEST(JsonConverter, PrintsTextsExactlyAsTheLibraryDoes) {
     for (int c = 1; c < 256; ++c) {
         every += static_cast<char>(c);
     }
-    const std::string texts[] = {every,
-                                 "",
-                                 "plain",
-                                 "tab\there",
-                                 "\x01\x1f\x7f",
-                                 "caf\xc3\xa9",
-                                 std::string("cut\0here", 8)};
+    std::vector<std::string> texts = {every,
+                                      "",
+                                      "plain",
+                                      "tab\there",
+                                      "\x01\x1f\x7f",
+                                      "caf\xc3\xa9",
+                                      std::string("cut\0here", 8)};
+    // Plain text is passed over eight bytes at a time: characters to escape at every place of
+    // a word, in texts of every length around it.
+    std::mt19937 bits(148);
+    const std::string kBytes = std::string("ab~\x7f\x80\xff\x1f \"\\\n\0", 12);
+    for (int i = 0; i < 400; ++i) {
+        std::string text(bits() % 40, 'x');
+        for (char& c : text) {
+            if (bits() % 6 == 0) {
+                c = kBytes[bits() % kBytes.size()];
+            }
+        }
+        texts.push_back(text);
+    }
     for (const std::string& text : texts) {
         cJSON* object = cJSON_CreateObject();
         cJSON_AddItemToObject(object, text.c_str(), cJSON_CreateString(text.c_str()));

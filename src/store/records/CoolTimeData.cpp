@@ -27,13 +27,15 @@ const FieldTable<CoolTimeItem>& ItemFields() {
 const FieldTable<CoolTimeData>& Fields() {
     using C = CoolTimeData;
     static const FieldTable<C> table{
-        {"arCoolTimeList",
-         FieldTable<C>::List{
-             [](C& record) { return C::ArrayToDicForCoolTimeItem(record.arCoolTimeList); },
-             [](C& record, const ValueArray* array) {
-                 record.arCoolTimeList = C::DicToArrayForCoolTimeItem(array);
-             },
-             [](C& record) { record.arCoolTimeList.clear(); }}},
+        {"arCoolTimeList", FieldTable<C>::List{[](C& record, std::shared_ptr<ValueArray> previous) {
+                                                   return C::ArrayToDicForCoolTimeItem(
+                                                       record.arCoolTimeList, std::move(previous));
+                                               },
+                                               [](C& record, const ValueArray* array) {
+                                                   record.arCoolTimeList =
+                                                       C::DicToArrayForCoolTimeItem(array);
+                                               },
+                                               [](C& record) { record.arCoolTimeList.clear(); }}},
         {"nLastPrevTime", &C::nLastPrevTime},
         {"nInGameTime", &C::nInGameTime},
         {"nOutGameTime", &C::nOutGameTime},
@@ -71,7 +73,8 @@ ItemList<CoolTimeItem> CoolTimeData::MakeCoolTimeList() {
     return list;
 }
 
-std::shared_ptr<ValueArray> CoolTimeData::ArrayToDicForCoolTimeItem(ItemList<CoolTimeItem>& list) {
+std::shared_ptr<ValueArray> CoolTimeData::ArrayToDicForCoolTimeItem(
+    ItemList<CoolTimeItem>& list, std::shared_ptr<ValueArray> previous) {
     const int now = NowSeconds();
     for (const auto& item : list) {
         if (item) {
@@ -79,7 +82,7 @@ std::shared_ptr<ValueArray> CoolTimeData::ArrayToDicForCoolTimeItem(ItemList<Coo
             item->nLastPrevCoolTimeSec = item->nNowCoolTimeSec;
         }
     }
-    return ItemsToArray(list, ItemFields());
+    return ItemsToArray(list, ItemFields(), std::move(previous));
 }
 
 ItemList<CoolTimeItem> CoolTimeData::DicToArrayForCoolTimeItem(const ValueArray* array) {

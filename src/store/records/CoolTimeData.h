@@ -37,7 +37,9 @@ public:
     static ItemList<CoolTimeItem> MakeCoolTimeList();
     // Stamps every item first (nLastPrevCoolTime = now, nLastPrevCoolTimeSec = nNowCoolTimeSec,
     // in memory as well), so the saved stamp marks when the elapsed seconds were last right.
-    static std::shared_ptr<ValueArray> ArrayToDicForCoolTimeItem(ItemList<CoolTimeItem>& list);
+    // Written over `previous` where it can be (ItemsToArray).
+    static std::shared_ptr<ValueArray> ArrayToDicForCoolTimeItem(
+        ItemList<CoolTimeItem>& list, std::shared_ptr<ValueArray> previous = nullptr);
     static ItemList<CoolTimeItem> DicToArrayForCoolTimeItem(const ValueArray* array);
 
 protected:

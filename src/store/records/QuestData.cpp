@@ -16,8 +16,7 @@ const FieldTable<QuestItem>& ItemFields() {
 
 const FieldTable<QuestData>& Fields() {
     static const FieldTable<QuestData> table{
-        {"arQuestList", ListOf(&QuestData::arQuestList, &QuestData::ArrayToDicForQuestItem,
-                               &QuestData::DicToArrayForQuestItem)},
+        {"arQuestList", ListOf(&QuestData::arQuestList, &ItemFields)},
     };
     return table;
 }

@@ -16,8 +16,7 @@ const FieldTable<ScoreItem>& ItemFields() {
 
 const FieldTable<ScoreData>& Fields() {
     static const FieldTable<ScoreData> table{
-        {"arScoreList", ListOf(&ScoreData::arScoreList, &ScoreData::ArrayToDicForScoreItem,
-                               &ScoreData::DicToArrayForScoreItem)},
+        {"arScoreList", ListOf(&ScoreData::arScoreList, &ItemFields)},
     };
     return table;
 }

@@ -41,13 +41,12 @@ const FieldTable<ShopData>& Fields() {
     static const FieldTable<S> table{
         {"bRewardStart", &S::bRewardStart},
         {"nNowVRID", &S::nNowVRID},
-        {"arVideoRewardList", ListOf(&S::arVideoRewardList, &S::ArrayToDicForVideoRewardItem,
-                                     &S::DicToArrayForVideoRewardItem)},
+        {"arVideoRewardList", ListOf(&S::arVideoRewardList, &VideoItemFields)},
         {"arNotGameRewardList",
-         ListOf(&S::arNotGameRewardList, &S::ArrayToDicForRewardItem, &S::DicToArrayForRewardItem)},
+         ListOf(&S::arNotGameRewardList, &RewardItemFields)},
         {"NotGameRewardId", &S::NotGameRewardId},
         {"arGiftRewardList",
-         ListOf(&S::arGiftRewardList, &S::ArrayToDicForRewardItem, &S::DicToArrayForRewardItem)},
+         ListOf(&S::arGiftRewardList, &RewardItemFields)},
         {"GiftRewardId", &S::GiftRewardId},
         {"bP1", &S::bP1},
         {"bP2", &S::bP2},
@@ -55,7 +54,7 @@ const FieldTable<ShopData>& Fields() {
         // Older saves hold a bool here; the integer accessor reads it as 1 or 0.
         {"nP3", &S::nP3},
         {"arShopMail",
-         ListOf(&S::arShopMail, &S::ArrayToDicForShopMail, &S::DicToArrayForShopMail)},
+         ListOf(&S::arShopMail, &ShopMailFields)},
     };
     return table;
 }

@@ -19,8 +19,7 @@ const FieldTable<FriendItem>& ItemFields() {
 
 const FieldTable<SkillData>& Fields() {
     static const FieldTable<SkillData> table{
-        {"arFriendList", ListOf(&SkillData::arFriendList, &SkillData::ArrayToDicForFriendItem,
-                                &SkillData::DicToArrayForFriendItem)},
+        {"arFriendList", ListOf(&SkillData::arFriendList, &ItemFields)},
         {"bFirstFriend", &SkillData::bFirstFriend},
         {"bPatch", &SkillData::bPatch},
         {"nFrGenId", &SkillData::nFrGenId},

@@ -30,11 +30,9 @@ const FieldTable<TreasureBuyItem>& BuyItemFields() {
 const FieldTable<TreasureData>& Fields() {
     static const FieldTable<TreasureData> table{
         {"arTreasureList",
-         ListOf(&TreasureData::arTreasureList, &TreasureData::ArrayToDicForTreasureItem,
-                &TreasureData::DicToArrayForTreasureItem)},
+         ListOf(&TreasureData::arTreasureList, &ItemFields)},
         {"arTreasureBuyList",
-         ListOf(&TreasureData::arTreasureBuyList, &TreasureData::ArrayToDicForTreasureBuyItem,
-                &TreasureData::DicToArrayForTreasureBuyItem)},
+         ListOf(&TreasureData::arTreasureBuyList, &BuyItemFields)},
         {"nFreeCnt", &TreasureData::nFreeCnt},
     };
     return table;
