@@ -1,7 +1,9 @@
 #include "engine/Base64.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -22,21 +24,48 @@ constexpr std::array<std::uint8_t, 256> MakeDecodeTable() {
 
 constexpr std::array<std::uint8_t, 256> kDecode = MakeDecodeTable();
 
+// The two characters of every 12-bit value: a group of three bytes is two lookups. Saves encode
+// their whole store on every save, so this is on the path of every save.
+constexpr std::array<std::array<char, 2>, 4096> MakePairTable() {
+    std::array<std::array<char, 2>, 4096> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        table[i] = {kAlphabet[i >> 6], kAlphabet[i & 0x3f]};
+    }
+    return table;
+}
+
+constexpr std::array<std::array<char, 2>, 4096> kPairs = MakePairTable();
+
 }  // namespace
 
 std::string Base64Encode(const void* data, std::size_t length) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::string text;
     text.resize(Base64EncodedLength(length));
-    std::size_t out = 0;
+    char* out = text.data();
     std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Six bytes at a time, read as one word (eight bytes, so two more must be there).
+        for (; i + 8 <= length; i += 6) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            word = __builtin_bswap64(word);
+            char chars[8];
+            std::memcpy(chars, kPairs[(word >> 52) & 0xfff].data(), 2);
+            std::memcpy(chars + 2, kPairs[(word >> 40) & 0xfff].data(), 2);
+            std::memcpy(chars + 4, kPairs[(word >> 28) & 0xfff].data(), 2);
+            std::memcpy(chars + 6, kPairs[(word >> 16) & 0xfff].data(), 2);
+            std::memcpy(out, chars, sizeof chars);
+            out += 8;
+        }
+    }
     for (; i + 3 <= length; i += 3) {
-        std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) |
-                              std::uint32_t{bytes[i + 2]};
-        text[out++] = kAlphabet[(group >> 18) & 0x3f];
-        text[out++] = kAlphabet[(group >> 12) & 0x3f];
-        text[out++] = kAlphabet[(group >> 6) & 0x3f];
-        text[out++] = kAlphabet[group & 0x3f];
+        const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) |
+                                    (std::uint32_t{bytes[i + 1]} << 8) |
+                                    std::uint32_t{bytes[i + 2]};
+        std::memcpy(out, kPairs[group >> 12].data(), 2);
+        std::memcpy(out + 2, kPairs[group & 0xfff].data(), 2);
+        out += 4;
     }
     std::size_t rest = length - i;
     if (rest > 0) {
@@ -44,10 +73,10 @@ std::string Base64Encode(const void* data, std::size_t length) {
         if (rest == 2) {
             group |= std::uint32_t{bytes[i + 1]} << 8;
         }
-        text[out++] = kAlphabet[(group >> 18) & 0x3f];
-        text[out++] = kAlphabet[(group >> 12) & 0x3f];
-        text[out++] = rest == 2 ? kAlphabet[(group >> 6) & 0x3f] : '=';
-        text[out++] = '=';
+        out[0] = kAlphabet[(group >> 18) & 0x3f];
+        out[1] = kAlphabet[(group >> 12) & 0x3f];
+        out[2] = rest == 2 ? kAlphabet[(group >> 6) & 0x3f] : '=';
+        out[3] = '=';
     }
     return text;
 }

@@ -1,5 +1,7 @@
 #include "host/Host.h"
 
+#include <utility>
+
 namespace {
 
 class HostWithoutMethods : public Host {
@@ -27,5 +29,5 @@ void SetCurrentHost(std::unique_ptr<Host> host) {
 std::string HostCall(const std::string& method, const std::vector<std::string>& args,
                      const std::string& fallback) {
     std::optional<std::string> answer = CurrentHost().Call(method, args);
-    return answer ? *answer : fallback;
+    return answer ? std::move(*answer) : fallback;
 }
