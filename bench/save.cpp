@@ -2,10 +2,13 @@
 // each inbox list, on a real store file with the desktop host's base64 encoding. SaveDataAll is
 // one atomic commit of the store (temporary file, fsync, rename, folder fsync); BM_CommitFloor
 // measures that bare commit alone, for a file of the same size in the same folder, so that the
-// two figures of one run say what the save costs on top of the disk.
+// two figures of one run say what the save costs on top of the disk. BM_SaveDataAll saves the
+// same game again and again; BM_SaveDataAllAfterPlay changes between two saves what a minute of
+// play changes, as a real game's saves are apart.
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,11 +17,20 @@
 #include "app/GameApplication.h"
 #include "common/Enums.h"
 #include "engine/Audio.h"
+#include "engine/Clock.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "host/DesktopHost.h"
+#include "logic/CoolTimeManager.h"
+#include "logic/GameHelper.h"
+#include "logic/GameLogicManager.h"
 #include "logic/ShopManager.h"
+#include "logic/StatManager.h"
+#include "store/records/CoolTimeData.h"
+#include "store/records/GameHelperData.h"
+#include "store/records/GameLogicData.h"
 #include "store/records/ShopData.h"
+#include "store/records/StatData.h"
 
 namespace {
 
@@ -68,6 +80,68 @@ void BM_SaveDataAll(benchmark::State& state) {
         static_cast<double>(std::filesystem::file_size(save.StoreFile()));
 }
 BENCHMARK(BM_SaveDataAll)->Unit(benchmark::kMillisecond);
+
+// Between two saves of a real game a minute of play passes: the wall clock moves on (every
+// record's "TIME_FLAG" and every cool-time stamp change), the player's money, experience and HP,
+// the stage and its enemy list (made anew), the touch and game counters, the played time and one
+// step of the reward-video ladder. This is what a minute of `realmtap-cli play` changed between
+// two saves of its store; the other lists (quests, treasures, companions, the inbox) stay as
+// they were.
+void PlayAMinute(std::time_t now) {
+    engine::WallClock::Set(now);
+    StatData* player = StatManager::getInstance()->GetData();
+    player->nSilver += 390;
+    player->nGem += 3;
+    player->nAcExp += 6;
+    player->nHPNow = player->nHPNow > 100 ? 21 : 2900;
+    player->nTempGold += 30;
+
+    GameLogicData* stage = GameLogicManager::getInstance()->GetData();
+    stage->nTouch += 243;
+    stage->nNowStage += 1;
+    stage->nStateStep = stage->nStateStep % 5 + 1;
+    stage->nTotalStep += 3;
+    stage->nNowEnemyId += 1;
+    stage->nNowEnemyHP = 50.0 * stage->nNowStage;
+    stage->arStageEnemyList.clear();
+    for (int i = 0; i < 4; ++i) {
+        auto enemy = std::make_shared<StageEnemyItem>();
+        enemy->nRaceId = stage->nNowEnemyId + i;
+        enemy->nRaceType = 2;
+        enemy->nLevel = stage->nNowStage;
+        enemy->nName = "Warden";
+        enemy->nHPMax = enemy->nHP = 50.0 * stage->nNowStage;
+        enemy->nAttack = 22;
+        enemy->nAtkTimeGap = 1;
+        stage->arStageEnemyList.push_back(enemy);
+    }
+
+    GameHelper::getInstance()->GetData()->nGameCount += 1;
+    CoolTimeData* times = CoolTimeManager::getInstance()->GetData();
+    times->nPlayTime += 60;
+    times->nInGameTime += 60;
+    times->nLastPrevTime = static_cast<int>(now);
+    ShopData* shop = ShopManager::getInstance()->GetData();
+    if (!shop->arVideoRewardList.empty()) {
+        shop->arVideoRewardList.front()->nPastTime += 60;
+    }
+}
+
+void BM_SaveDataAllAfterPlay(benchmark::State& state) {
+    MidGameSave save;
+    std::time_t now = engine::WallClock::Now();
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlayAMinute(now += 60);
+        state.ResumeTiming();
+        if (!save.App().SaveDataAll()) {
+            state.SkipWithError("SaveDataAll could not write the store");
+            break;
+        }
+    }
+    engine::WallClock::Reset();
+}
+BENCHMARK(BM_SaveDataAllAfterPlay)->Unit(benchmark::kMillisecond);
 
 // The floor under SaveDataAll: one atomic commit of the same stored bytes, in the same folder,
 // with nothing else to do.
