@@ -1,9 +1,10 @@
 // A server killed with SIGKILL in the middle of a load of team uploads and backups keeps every
-// write it acknowledged.
+// write it acknowledged, and none it refused.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -15,11 +16,25 @@ namespace {
 
 class Durability : public ::testing::TestWithParam<std::string> {};
 
+// What one writer knows of one kind of write (its team, its backup): each write carries the next
+// sequence number, and the writer stops at the first request that gets no reply (the kill).
+struct WriteLog {
+    int acknowledged = 0;  // the last sequence number answered as saved
+    int unanswered = 0;    // the one that got no reply, if any: it may or may not have landed
+    // What the server holds afterwards is the acknowledged write or the unanswered one after it.
+    // A write answered with a refusal (503, 429) between them must not have happened, or a
+    // client told that its write failed could find it saved after all (and one told it was
+    // saved could find an older one).
+    bool Holds(int stored) const {
+        return stored == acknowledged || (unanswered > acknowledged && stored == unanswered);
+    }
+};
+
 TEST_P(Durability, EveryAcknowledgedWriteSurvivesAKill) {
     testing_helpers::RealmtapServerProcess server(SettingsFor(GetParam()));
     constexpr int kWriters = 8;
-    // Per writer: the last sequence number whose team upload and whose backup were acknowledged.
-    std::vector<int> teamAcked(kWriters, 0), backupAcked(kWriters, 0);
+    std::vector<WriteLog> teams(kWriters), backups(kWriters);
+    std::vector<int> refused(kWriters, 0);
     std::atomic<int> acknowledged{0};
     std::atomic<bool> stop{false};
     std::vector<std::thread> writers;
@@ -34,11 +49,14 @@ TEST_P(Durability, EveryAcknowledgedWriteSurvivesAKill) {
                 auto team =
                     client.Post("/game/InsertData.php", body, "application/x-www-form-urlencoded");
                 if (!team) {
+                    teams[w].unanswered = seq;
                     return;  // the server is gone
                 }
                 if (team->status == 200) {
-                    teamAcked[w] = seq;
+                    teams[w].acknowledged = seq;
                     ++acknowledged;
+                } else {
+                    ++refused[w];
                 }
                 std::string data =
                     "{\"uid\": \"" + id + "\", \"data\": \"save " + std::to_string(seq) + "\"}";
@@ -47,12 +65,15 @@ TEST_P(Durability, EveryAcknowledgedWriteSurvivesAKill) {
                 auto backup =
                     client.Post("/platform", request, "application/x-www-form-urlencoded");
                 if (!backup) {
+                    backups[w].unanswered = seq;
                     return;
                 }
                 if (OpenPlatformReply(server.PassPhrase(), {backup->status, backup->body})
                         .text.find("\"success\": true") != std::string::npos) {
-                    backupAcked[w] = seq;
+                    backups[w].acknowledged = seq;
                     ++acknowledged;
+                } else {
+                    ++refused[w];
                 }
             }
         });
@@ -71,25 +92,21 @@ TEST_P(Durability, EveryAcknowledgedWriteSurvivesAKill) {
     std::unique_ptr<realmtap_server::Storage> storage = OpenServerStorage(server);
     for (int w = 0; w < kWriters; ++w) {
         std::string id = "writer-" + std::to_string(w);
-        SCOPED_TRACE(id);
+        SCOPED_TRACE(id + ": team acknowledged " + std::to_string(teams[w].acknowledged) +
+                     ", unanswered " + std::to_string(teams[w].unanswered) +
+                     "; backup acknowledged " + std::to_string(backups[w].acknowledged) +
+                     ", unanswered " + std::to_string(backups[w].unanswered) + "; " +
+                     std::to_string(refused[w]) + " refused");
         std::optional<realmtap_server::Team> team = storage->LoadTeam(id);
-        ASSERT_TRUE(team || teamAcked[w] == 0);
-        if (team) {
-            // The write in flight at the kill may or may not have landed; none acknowledged is
-            // lost.
-            EXPECT_GE(team->level, teamAcked[w]);
-            EXPECT_LE(team->level, teamAcked[w] + 1);
-        }
+        EXPECT_TRUE(teams[w].Holds(team ? team->level : 0)) << (team ? team->level : 0);
         PlatformReply restored =
             CallPlatform(server, "userDataRestore", "{\"uid\": \"" + id + "\"}");
-        if (backupAcked[w] > 0) {
-            std::string acked = "\"detail\": \"save " + std::to_string(backupAcked[w]) + "\"";
-            std::string inFlight =
-                "\"detail\": \"save " + std::to_string(backupAcked[w] + 1) + "\"";
-            EXPECT_TRUE(restored.text.find(acked) != std::string::npos ||
-                        restored.text.find(inFlight) != std::string::npos)
-                << restored.text;
+        int saved = 0;
+        const std::string detail = "\"detail\": \"save ";
+        if (std::size_t at = restored.text.find(detail); at != std::string::npos) {
+            saved = std::atoi(restored.text.c_str() + at + detail.size());
         }
+        EXPECT_TRUE(backups[w].Holds(saved)) << restored.text;
     }
     EXPECT_EQ(PostPage(server, "GetTime.php", {}).status, 200) << "the restarted server serves";
 }

@@ -137,6 +137,64 @@ TEST_F(PgFaults, ATransactionWhoseConnectionIsLostBeforeItsCommitRunsAgainOnce) 
     EXPECT_EQ(check.Execute("count", "SELECT COUNT(*) FROM counted").Int(0, 0), 2);
 }
 
+// A COMMIT that reached the server but whose answer never came back (here: the server takes
+// longer than the client waits, as a stalled disk or a cut link does) may have committed. It is
+// neither run again blindly (twice done) nor reported as failed (a failure that happened):
+// what became of it is looked up. A commit that the server finishes later is a success, done
+// once; one still stuck after the bound has its session ended and, rolled back, runs again.
+TEST_F(PgFaults, ACommitWhoseAnswerIsLostIsLookedUpNotGuessed) {
+    {
+        PgConnection setup(schema_.primary);
+        setup.Run("CREATE TABLE stalled (n INTEGER NOT NULL)");
+        // At COMMIT, sleeps as long as the transaction asked (not at all when it did not).
+        setup.Run(
+            "CREATE FUNCTION stall_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "PERFORM pg_sleep(current_setting('realmtap_test.commit_stall', true)::float8); "
+            "RETURN NULL; END $$");
+        setup.Run(
+            "CREATE CONSTRAINT TRIGGER stall AFTER INSERT ON stalled DEFERRABLE INITIALLY "
+            "DEFERRED FOR EACH ROW EXECUTE FUNCTION stall_commit()");
+    }
+    const std::int64_t givesUpMs =
+        settings_.limits.statementTimeoutMs + settings_.limits.answerGraceMs;
+    struct Case {
+        const char* fault;
+        const char* stallSeconds;  // how long the server takes over the first COMMIT
+        int attempts;              // how often the work ran
+    };
+    const Case cases[] = {
+        {"the server commits after the client stopped waiting", "1.4", 1},
+        {"the server is still in the COMMIT when the lookup gives up waiting", "30", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        PgPool pool(settings_.connection, 2, settings_.limits, settings_.isolation);
+        { PgConnection(schema_.primary).Run("DELETE FROM stalled"); }
+        int attempts = 0;
+        const auto start = Clock::now();
+        const int answer = InTransaction(pool, [&](PgConnection& db) {
+            ++attempts;
+            // The server itself does not cut the COMMIT short: only the client's wait runs out.
+            db.Run("SET LOCAL statement_timeout = 0");
+            if (attempts == 1) {
+                db.Execute("stall",
+                           "SELECT set_config('realmtap_test.commit_stall', $1::text, true)",
+                           {std::string(c.stallSeconds)});
+            }
+            db.Execute("insert", "INSERT INTO stalled (n) VALUES ($1::integer)",
+                       {std::to_string(attempts)});
+            return 7;
+        });
+        EXPECT_EQ(answer, 7);
+        EXPECT_EQ(attempts, c.attempts);
+        EXPECT_GE(MsSince(start), givesUpMs) << "the client did stop waiting";
+        EXPECT_LT(MsSince(start), 3 * givesUpMs + 2000) << "the lookup is bounded";
+        PgConnection check(schema_.primary);
+        EXPECT_EQ(check.Execute("rows", "SELECT COUNT(*) FROM stalled").Int(0, 0), 1)
+            << "done once";
+    }
+}
+
 TEST_F(PgFaults, EveryWaitIsBounded) {
     PgStorage storage(settings_);
     storage.AddCoupon({"HELD", "Gem_10", 0, 0}, 1);

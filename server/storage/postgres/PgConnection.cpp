@@ -117,6 +117,17 @@ PgConnection::PgConnection(const std::string& connectionString, const PgLimits& 
     const std::string lock = "SET lock_timeout = " + std::to_string(limits.lockTimeoutMs);
     TrySetting(statement.c_str());
     TrySetting(lock.c_str());
+    backendPid_ = PQbackendPID(connection_);
+    // Whether this engine can tell afterwards what became of a transaction (PostgreSQL 10 and
+    // later can; engines over distributed stores may not).
+    try {
+        Run("SELECT txid_status(txid_current_if_assigned())");
+        tracesCommits_ = true;
+    } catch (const PgError& error) {
+        if (error.What() != PgError::Kind::Statement) {
+            throw;
+        }
+    }
 }
 
 PgConnection::~PgConnection() {
@@ -240,6 +251,20 @@ void PgConnection::Run(const char* sql) {
     PQclear(result);
 }
 
+PgConnection::CommitMark PgConnection::MarkCommit() {
+    CommitMark mark;
+    mark.traceable = tracesCommits_;
+    mark.backendPid = backendPid_;
+    if (tracesCommits_) {
+        // An extra round trip before each COMMIT: the id must be here before the COMMIT leaves,
+        // since an answer sent after it may be lost with it. Empty for a transaction that wrote
+        // nothing (no id was assigned), which has nothing to lose or to do twice.
+        mark.transactionId =
+            Execute("transaction_id", "SELECT txid_current_if_assigned()").Text(0, 0);
+    }
+    return mark;
+}
+
 void PgConnection::TrySetting(const char* sql) {
     try {
         Run(sql);
@@ -251,9 +276,13 @@ void PgConnection::TrySetting(const char* sql) {
 }
 
 bool RunAgain(const PgError& error, bool commitSent, int attempt) {
-    constexpr int kAttempts = 6;
     const bool lostBeforeCommit = error.What() == PgError::Kind::ConnectionLost && !commitSent;
-    if (attempt >= kAttempts || !(error.LostARace() || lostBeforeCommit)) {
+    return (error.LostARace() || lostBeforeCommit) && PauseBeforeAttempt(attempt);
+}
+
+bool PauseBeforeAttempt(int attempt) {
+    constexpr int kAttempts = 6;
+    if (attempt >= kAttempts) {
         return false;
     }
     // 5, 10, 20, 40, 80 ms at most, drawn uniformly below that.
@@ -322,6 +351,58 @@ PgPool::Lease PgPool::Acquire() {
         connection = Open();
     }
     return Lease(*this, std::move(connection));
+}
+
+PgPool::CommitFate PgPool::FateOf(const PgConnection::CommitMark& mark) {
+    if (!mark.traceable) {
+        return CommitFate::Unknown;
+    }
+    if (mark.transactionId.empty()) {
+        return CommitFate::RolledBack;  // it wrote nothing: running it again does nothing twice
+    }
+    const auto bound =
+        std::chrono::milliseconds(limits_.statementTimeoutMs + limits_.answerGraceMs);
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    for (bool secondRound = false;; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+        const bool late = std::chrono::steady_clock::now() >= deadline;
+        try {
+            Lease lease = Acquire();
+            const std::string status =
+                lease
+                    ->Execute("transaction_fate", "SELECT txid_status($1::bigint)",
+                              {mark.transactionId})
+                    .Text(0, 0);
+            if (status == "committed") {
+                return CommitFate::Committed;
+            }
+            if (status == "aborted") {
+                return CommitFate::RolledBack;
+            }
+            if (status != "in progress") {
+                return CommitFate::Unknown;  // too old to be known any more
+            }
+            if (late && !secondRound) {
+                // Still open after the longest a statement may take: its session (stalled, or
+                // never told that its client left) is ended, which commits or rolls it back
+                // for good. Only while it is still that transaction's: a session number can
+                // be taken again by a new session.
+                lease->Execute("end_stuck_session",
+                               "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                               "WHERE pid = $1::integer "
+                               "AND backend_xid::text = ($2::bigint % 4294967296)::text",
+                               {std::to_string(mark.backendPid), mark.transactionId});
+            }
+        } catch (const PgError&) {
+            // The database is away for a moment (a restart, a full pool): asked again.
+        }
+        if (late) {
+            if (secondRound) {
+                return CommitFate::Unknown;
+            }
+            secondRound = true;
+            deadline = std::chrono::steady_clock::now() + bound;
+        }
+    }
 }
 
 void PgPool::Return(std::unique_ptr<PgConnection> connection) {

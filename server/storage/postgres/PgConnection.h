@@ -13,6 +13,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "storage/Storage.h"
@@ -102,6 +103,16 @@ public:
     // Ends an open transaction, if any, without a word: the caller is already failing.
     void RollBackQuietly();
 
+    // What the fate of a COMMIT can be looked up by once its answer is lost.
+    struct CommitMark {
+        bool traceable = false;     // the engine tells a transaction's fate (txid_status)
+        std::string transactionId;  // empty: the transaction wrote nothing
+        int backendPid = 0;         // the server session that ran it
+    };
+    // Asks the open transaction for its id, just before its COMMIT is sent: once the COMMIT is
+    // on its way the answer may never come, and only the id tells afterwards what happened.
+    CommitMark MarkCommit();
+
 private:
     // Waits for the answer to what was sent, within the bound; throws on any failure.
     PGresult* Answer(const std::string& what);
@@ -109,6 +120,8 @@ private:
 
     PGconn* connection_ = nullptr;
     PgLimits limits_;
+    int backendPid_ = 0;
+    bool tracesCommits_ = false;
     std::unordered_set<std::string> prepared_;
 };
 
@@ -142,6 +155,14 @@ public:
     Lease Acquire();
     const char* BeginStatement() const;
 
+    enum class CommitFate { Committed, RolledBack, Unknown };
+    // What became of a transaction whose COMMIT was sent but not answered (the connection was
+    // lost, or the answer did not come in time), asked on another connection. A transaction
+    // that the server still runs after the longest a statement may take has its session ended,
+    // which settles it. Unknown when the engine cannot tell, or the database does not say
+    // within that bound again.
+    CommitFate FateOf(const PgConnection::CommitMark& mark);
+
 private:
     friend class Lease;
     void Return(std::unique_ptr<PgConnection> connection);
@@ -170,10 +191,13 @@ private:
 // Whether a failed attempt may run again, and the pause before it. An attempt may run again when
 // it lost a race (serialization failure, deadlock, a standby's recovery conflict) or when its
 // connection was lost before its COMMIT was sent: the server then rolled it back, so nothing of
-// it happened. A lost COMMIT may have committed, and a timeout means the database is in trouble:
-// neither is run again. The pause grows with each attempt, with full jitter, so processes that
+// it happened. A lost COMMIT may have committed: it is never run again on its own (InTransaction
+// looks up what became of it). A timeout means the database is in trouble: not run again either.
+// The pause grows with each attempt, with full jitter, so processes that
 // collided do not collide again in step.
 bool RunAgain(const PgError& error, bool commitSent, int attempt);
+// The pause before another attempt; false when the attempts are used up.
+bool PauseBeforeAttempt(int attempt);
 
 // Runs `work(connection)` on a leased connection, outside any explicit transaction (a read of
 // one statement, or a few whose result need not agree with each other), again on a failure that
@@ -195,32 +219,59 @@ auto WithConnection(PgPool& pool, Work&& work) {
 // Runs `work(connection)` inside one transaction of the pool's isolation and commits it, again
 // from the start on a failure that RunAgain() allows. Any other failure rolls back and is thrown
 // on, so a connection never goes back to the pool inside a transaction.
+//
+// A COMMIT whose answer is lost (the connection closed, or no answer in time) may have
+// committed. It is never simply run again, which could do it twice, nor reported as a failure
+// while it may have happened: its fate is looked up. Committed, the work's result is returned;
+// rolled back, it runs again like any attempt that never reached its COMMIT; unknown (the
+// database does not tell), it fails saying so.
 template <class Work>
 auto InTransaction(PgPool& pool, Work&& work) {
-    for (int attempt = 1;; ++attempt) {
-        bool commitSent = false;
-        try {
-            PgPool::Lease lease = pool.Acquire();
+    using Result = decltype(work(std::declval<PgConnection&>()));
+    if constexpr (std::is_void_v<Result>) {
+        InTransaction(pool, [&](PgConnection& db) {
+            work(db);
+            return true;
+        });
+    } else {
+        for (int attempt = 1;; ++attempt) {
+            std::optional<Result> result;
+            PgConnection::CommitMark mark;
+            bool commitSent = false;
             try {
-                lease->Run(pool.BeginStatement());
-                if constexpr (std::is_void_v<decltype(work(*lease))>) {
-                    work(*lease);
+                PgPool::Lease lease = pool.Acquire();
+                try {
+                    lease->Run(pool.BeginStatement());
+                    result.emplace(work(*lease));
+                    mark = lease->MarkCommit();
                     commitSent = true;
                     lease->Run("COMMIT");
-                    return;
-                } else {
-                    auto result = work(*lease);
-                    commitSent = true;
-                    lease->Run("COMMIT");
-                    return result;
+                    return std::move(*result);
+                } catch (...) {
+                    lease->RollBackQuietly();
+                    throw;
                 }
-            } catch (...) {
-                lease->RollBackQuietly();
-                throw;
-            }
-        } catch (const PgError& error) {
-            if (!RunAgain(error, commitSent, attempt)) {
-                throw;
+            } catch (const PgError& error) {
+                const bool answerLost = error.What() == PgError::Kind::ConnectionLost ||
+                                        error.What() == PgError::Kind::TimedOut;
+                if (commitSent && answerLost) {
+                    switch (pool.FateOf(mark)) {
+                        case PgPool::CommitFate::Committed:
+                            return std::move(*result);
+                        case PgPool::CommitFate::RolledBack:
+                            if (PauseBeforeAttempt(attempt)) {
+                                continue;
+                            }
+                            throw;
+                        case PgPool::CommitFate::Unknown:
+                            throw PgError(std::string(error.what()) +
+                                              "; whether the transaction committed is unknown",
+                                          "", PgError::Kind::TimedOut);
+                    }
+                }
+                if (!RunAgain(error, commitSent, attempt)) {
+                    throw;
+                }
             }
         }
     }
