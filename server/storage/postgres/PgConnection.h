@@ -103,6 +103,14 @@ public:
     // Ends an open transaction, if any, without a word: the caller is already failing.
     void RollBackQuietly();
 
+    // Tells InTransaction that the work changed nothing worth keeping (it only read, or only
+    // locked rows to decide): the transaction ends with ROLLBACK, which frees its row locks
+    // without the durable commit (a disk flush, a wait for a synchronous standby) that a
+    // transaction holding row locks would otherwise pay, and make everyone queued on them pay.
+    void KeepNothing() { keepNothing_ = true; }
+    // Whether the work asked for that; asking again says no until it asks again.
+    bool TakeKeepNothing() { return std::exchange(keepNothing_, false); }
+
     // What the fate of a COMMIT can be looked up by once its answer is lost.
     struct CommitMark {
         bool traceable = false;     // the engine tells a transaction's fate (txid_status)
@@ -122,6 +130,7 @@ private:
     PgLimits limits_;
     int backendPid_ = 0;
     bool tracesCommits_ = false;
+    bool keepNothing_ = false;
     std::unordered_set<std::string> prepared_;
 };
 
@@ -241,8 +250,13 @@ auto InTransaction(PgPool& pool, Work&& work) {
             try {
                 PgPool::Lease lease = pool.Acquire();
                 try {
+                    lease->TakeKeepNothing();
                     lease->Run(pool.BeginStatement());
                     result.emplace(work(*lease));
+                    if (lease->TakeKeepNothing()) {
+                        lease->RollBackQuietly();  // lost, it rolls back all the same
+                        return std::move(*result);
+                    }
                     mark = lease->MarkCommit();
                     commitSent = true;
                     lease->Run("COMMIT");

@@ -412,83 +412,114 @@ std::int64_t PgStorage::CountPlayers() {
 
 // ---- Names and supporters ----
 
-NameCheckResult PgStorage::CheckName(const NameCheckRequest& request) {
-    return InTransaction(*pool_, [&](PgConnection& db) {
-        NameCheckResult result;
-        if (request.holdMs > 0) {
-            // Reservations past their hold are removed, so checks cannot grow the table.
-            db.Execute("prune_reservations",
-                       "DELETE FROM names WHERE user_id IS NULL AND reserved_at <= $1::bigint "
-                       "AND name <> $2::text",
-                       {Number(request.now - request.holdMs), request.name});
-            // One statement decides and reserves: of two checks of the same free name at once,
-            // the second waits for the first's row and then finds it reserved.
-            PgResult reserved = db.Execute(
-                "reserve_name",
-                "INSERT INTO names (name, user_id, reserved_at) VALUES ($1::text, NULL, "
-                "$2::bigint) ON CONFLICT (name) DO UPDATE SET reserved_at = excluded.reserved_at "
-                "WHERE names.user_id IS NULL AND names.reserved_at <= $2::bigint - $3::bigint "
-                "RETURNING name",
-                {request.name, Number(request.now), Number(request.holdMs)});
-            result.nameTaken = reserved.Rows() == 0;
-        } else {
-            // Without a hold a check reserves nothing and writes no row: a name is taken only by
-            // its owner.
-            result.nameTaken =
-                db.Execute("name_owned",
-                           "SELECT 1 FROM names WHERE name = $1::text AND user_id IS NOT NULL",
-                           {request.name})
-                    .Rows() > 0;
-        }
-        if (result.nameTaken || request.supporterName.empty()) {
-            return result;
-        }
-        // The supports are counted per player, and a player may own several names: every name
-        // of the supporter is locked (in one order, so two checks never wait for each other in
-        // a circle), then the named one is checked to still be theirs.
-        PgResult owner =
-            db.Execute("supporter_of",
-                       "SELECT user_id FROM names WHERE name = $1::text AND user_id IS NOT NULL",
-                       {request.supporterName});
-        if (owner.Rows() == 0) {
-            result.supporter = NameCheckResult::Supporter::NotFound;
-            return result;
-        }
-        const std::string supporterId = owner.Text(0, 0);
-        PgResult names =
-            db.Execute("lock_supporter",
-                       "SELECT name FROM names WHERE user_id = $1::text ORDER BY name FOR UPDATE",
-                       {supporterId});
-        bool stillTheirs = false;
-        for (int row = 0; row < names.Rows(); ++row) {
-            stillTheirs = stillTheirs || names.Text(row, 0) == request.supporterName;
-        }
-        if (!stillTheirs) {
-            result.supporter = NameCheckResult::Supporter::NotFound;
-            return result;
-        }
-        PgResult supports =
-            db.Execute("count_supports_of_asker",
-                       "SELECT COUNT(*), COUNT(*) FILTER (WHERE name = $2::text) FROM supports "
-                       "WHERE supporter_id = $1::text",
-                       {supporterId, request.name});
-        // One support per asker: the same name checked again (a reply that did not arrive) is
-        // answered the same and counted once.
-        if (supports.Int(0, 1) > 0) {
-            result.supporter = NameCheckResult::Supporter::Counted;
-            result.supporterId = supporterId;
-            return result;
-        }
-        if (supports.Int(0, 0) >= request.supportersMax) {
-            result.supporter = NameCheckResult::Supporter::Full;
-            return result;
-        }
-        db.Execute("add_support",
-                   "INSERT INTO supports (supporter_id, name, at) "
-                   "VALUES ($1::text, $2::text, $3::bigint)",
-                   {supporterId, request.name, Number(request.now)});
+namespace {
+
+// Whether the supports of `supporterId` already decide the check: this asker counted before (a
+// reply that did not arrive: answered the same, counted once) or the supporter is full.
+bool SupportDecided(PgConnection& db, const std::string& supporterId,
+                    const NameCheckRequest& request, NameCheckResult& result) {
+    PgResult supports =
+        db.Execute("count_supports_of_asker",
+                   "SELECT COUNT(*), COUNT(*) FILTER (WHERE name = $2::text) FROM supports "
+                   "WHERE supporter_id = $1::text",
+                   {supporterId, request.name});
+    if (supports.Int(0, 1) > 0) {
         result.supporter = NameCheckResult::Supporter::Counted;
         result.supporterId = supporterId;
+        return true;
+    }
+    if (supports.Int(0, 0) >= request.supportersMax) {
+        result.supporter = NameCheckResult::Supporter::Full;
+        return true;
+    }
+    return false;
+}
+
+// The name check inside its transaction; `wrote` says whether it changed anything.
+NameCheckResult CheckNameIn(PgConnection& db, const NameCheckRequest& request, bool& wrote) {
+    wrote = request.holdMs > 0;  // a hold reserves the name and prunes old reservations
+    NameCheckResult result;
+    if (request.holdMs > 0) {
+        // Reservations past their hold are removed, so checks cannot grow the table.
+        db.Execute("prune_reservations",
+                   "DELETE FROM names WHERE user_id IS NULL AND reserved_at <= $1::bigint "
+                   "AND name <> $2::text",
+                   {Number(request.now - request.holdMs), request.name});
+        // One statement decides and reserves: of two checks of the same free name at once,
+        // the second waits for the first's row and then finds it reserved.
+        PgResult reserved = db.Execute(
+            "reserve_name",
+            "INSERT INTO names (name, user_id, reserved_at) VALUES ($1::text, NULL, "
+            "$2::bigint) ON CONFLICT (name) DO UPDATE SET reserved_at = excluded.reserved_at "
+            "WHERE names.user_id IS NULL AND names.reserved_at <= $2::bigint - $3::bigint "
+            "RETURNING name",
+            {request.name, Number(request.now), Number(request.holdMs)});
+        result.nameTaken = reserved.Rows() == 0;
+    } else {
+        // Without a hold a check reserves nothing and writes no row: a name is taken only by
+        // its owner.
+        result.nameTaken =
+            db.Execute("name_owned",
+                       "SELECT 1 FROM names WHERE name = $1::text AND user_id IS NOT NULL",
+                       {request.name})
+                .Rows() > 0;
+    }
+    if (result.nameTaken || request.supporterName.empty()) {
+        return result;
+    }
+    // The supports are counted per player, and a player may own several names: every name
+    // of the supporter is locked (in one order, so two checks never wait for each other in
+    // a circle), then the named one is checked to still be theirs.
+    PgResult owner = db.Execute(
+        "supporter_of", "SELECT user_id FROM names WHERE name = $1::text AND user_id IS NOT NULL",
+        {request.supporterName});
+    if (owner.Rows() == 0) {
+        result.supporter = NameCheckResult::Supporter::NotFound;
+        return result;
+    }
+    const std::string supporterId = owner.Text(0, 0);
+    // A support once counted stays and supports are never taken back, so "counted" and "full"
+    // read without a lock are final: only a check that may still add one queues for the
+    // supporter's rows. When many players name one supporter at once, the queue is the few
+    // that can still be counted.
+    if (SupportDecided(db, supporterId, request, result)) {
+        return result;
+    }
+    PgResult names = db.Execute(
+        "lock_supporter",
+        "SELECT name FROM names WHERE user_id = $1::text ORDER BY name FOR UPDATE", {supporterId});
+    bool stillTheirs = false;
+    for (int row = 0; row < names.Rows(); ++row) {
+        stillTheirs = stillTheirs || names.Text(row, 0) == request.supporterName;
+    }
+    if (!stillTheirs) {
+        result.supporter = NameCheckResult::Supporter::NotFound;
+        return result;
+    }
+    if (SupportDecided(db, supporterId, request, result)) {
+        return result;
+    }
+    wrote = true;
+    db.Execute("add_support",
+               "INSERT INTO supports (supporter_id, name, at) "
+               "VALUES ($1::text, $2::text, $3::bigint)",
+               {supporterId, request.name, Number(request.now)});
+    result.supporter = NameCheckResult::Supporter::Counted;
+    result.supporterId = supporterId;
+    return result;
+}
+
+}  // namespace
+
+NameCheckResult PgStorage::CheckName(const NameCheckRequest& request) {
+    return InTransaction(*pool_, [&](PgConnection& db) {
+        bool wrote = false;
+        NameCheckResult result = CheckNameIn(db, request, wrote);
+        // A check that changed nothing (no hold, no support added) but may hold the supporter's
+        // row locks ends without a durable commit, so those queued behind it wait less.
+        if (!wrote) {
+            db.KeepNothing();
+        }
         return result;
     });
 }
