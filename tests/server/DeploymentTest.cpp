@@ -1,8 +1,7 @@
 // A deployment as an operator runs one: three server processes on one PostgreSQL database
 // behind a real load balancer (HAProxy, from Debian; scripts/setup installs it) that checks each
 // process's /health. One process is killed under load; the players see no error beyond the
-// requests that were in flight to it (and a connection to the balancer closed once), and the
-// balancer stops sending to it.
+// requests that were sent to it while it died, and none once it is gone.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -126,10 +126,21 @@ TEST(Deployment, AProcessKilledUnderLoadCostsOnlyTheRequestsInFlightToIt) {
     ASSERT_TRUE(ready) << "the balancer never answered";
 
     constexpr int kClients = 12;
-    std::atomic<bool> stop{false}, killed{false};
-    std::atomic<int> ok{0}, failed{0}, okAfterKill{0};
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point begin = Clock::now();
+    const auto msSinceBegin = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> killedAtMs{-1}, goneAtMs{-1};
+    std::atomic<int> ok{0}, okAfterKill{0};
+    struct Failure {
+        int client;
+        std::int64_t atMs;
+        std::string reply;
+    };
     std::mutex mutex;
-    std::string failures;
+    std::vector<Failure> failures;
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
@@ -149,28 +160,49 @@ TEST(Deployment, AProcessKilledUnderLoadCostsOnlyTheRequestsInFlightToIt) {
                                          body, "application/x-www-form-urlencoded");
                 if (reply && reply->status == 200) {
                     ++ok;
-                    okAfterKill += killed.load();
+                    okAfterKill += goneAtMs.load() >= 0;
                 } else {
-                    ++failed;
                     std::lock_guard lock(mutex);
-                    failures += " " + (reply ? std::to_string(reply->status) : "none");
+                    failures.push_back(
+                        {c, msSinceBegin(), reply ? std::to_string(reply->status) : "none"});
                 }
             }
         });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    servers[1]->Kill();
-    killed = true;
+    killedAtMs = msSinceBegin();
+    servers[1]->Kill();  // returns once the process is gone, its sockets closed
+    goneAtMs = msSinceBegin();
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     stop = true;
     for (std::thread& client : clients) {
         client.join();
     }
-    // Each client has one request in flight at most, and about a third of them were on the
-    // process that died. A client whose connection to the balancer was carried through the
-    // killed process may also find that connection closed once (no reply at all, seen on a
-    // busy machine): twice the clients bounds both.
-    EXPECT_LE(failed.load(), 2 * kClients) << ok.load() << " served; failed:" << failures;
+    // What the players lose is what the balancer sent to the process while it died: the
+    // requests it was serving, and those that reached its listening socket while the kernel
+    // tore the process down (its memory goes before its files; the connections queued on its
+    // socket until then are reset with it, 10-40 ms for the release build, 100-170 ms for the
+    // sanitizer build at load 60). A client waits on one such request at a time, and is reset
+    // at the end: once, or twice when it came back before the socket was closed. After that,
+    // a connection to the dead process is refused and the balancer sends it elsewhere: nothing
+    // more fails. The slack covers a client thread that notices its reset late on a busy
+    // machine.
+    std::map<int, int> perClient;
+    std::string listed;
+    for (const Failure& failure : failures) {
+        ++perClient[failure.client];
+        listed += " client " + std::to_string(failure.client) + " at " +
+                  std::to_string(failure.atMs - killedAtMs) + " ms: " + failure.reply + ";";
+    }
+    const std::string told = std::to_string(ok.load()) + " served; killed in " +
+                             std::to_string(goneAtMs - killedAtMs) + " ms; failed:" + listed;
+    for (const Failure& failure : failures) {
+        EXPECT_GE(failure.atMs, killedAtMs.load()) << told;
+        EXPECT_LE(failure.atMs, goneAtMs.load() + 1000) << told;
+    }
+    for (const auto& [client, count] : perClient) {
+        EXPECT_LE(count, 2) << "client " << client << "; " << told;
+    }
     EXPECT_GT(okAfterKill.load(), 20) << "the other two processes went on serving";
 }
 
