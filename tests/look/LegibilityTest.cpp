@@ -267,9 +267,10 @@ public:
         Advance(0.5);
     }
     // A group (1) or friend (2) battle against the team the server hands out, `seconds` after
-    // its countdown ended.
-    void Battle(int kind, double seconds) {
+    // its countdown ended (the first ever: its guide shows).
+    void Battle(int kind, double seconds, bool first = false) {
         OnlinePlay(1);
+        Player()->bBG = !first;
         Game::Current()->BattlePopup();
         TapOn(ButtonTagged(kind, Game::Current()->GetChildByTag(POPUP_TAG_POPUP)));
         for (double t = 0; t < 3 + seconds; t += 0.25) {
@@ -326,6 +327,23 @@ public:
             Settle();
         }
     }
+    // The notice of the race war (stage 30) or the dungeons (stage 60) opening.
+    void Opening(bool war) {
+        Play();
+        if (war) {
+            Game::Current()->RaceWarFirstOpen();
+        } else {
+            Game::Current()->DungeonFirstOpen();
+        }
+        Advance(0.5);
+    }
+    // The war map when no war runs.
+    void WarMapBetweenWars() {
+        OnlinePlay(30);
+        Game::Current()->EnterRaceWar();
+        Settle();
+        Advance(1.0);
+    }
     // The war map of a running war: the elf god resting after a battle, the demon god's next
     // battle costing gems.
     void WarMap() {
@@ -339,12 +357,13 @@ public:
         Advance(1.0);
         ASSERT_TRUE(Game::Current()->Battle().raceWar.warMapShown) << Dump();
     }
-    // A battle against the demon god, a few taps into it.
-    void GodBattle() {
+    // A battle against the demon god, a few taps into it (the first ever: its guide shows).
+    void GodBattle(bool first = false) {
         WarMap();
+        Player()->bGG = !first;
         TapOn(ButtonTagged(RACE_DEMON, Game::Current()->BattleStageShown()));
         Advance(1.0);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3 && !first; ++i) {
             engine::Director::getInstance()->Tap({197, 450});
             Advance(0.2);
         }
@@ -470,8 +489,14 @@ const std::vector<Screen>& Screens() {
          [](LookTest& t) { static_cast<Legibility&>(t).BattleResult(1, true); }},
         {"friend battle lost",
          [](LookTest& t) { static_cast<Legibility&>(t).BattleResult(2, false); }},
+        {"battle guide", [](LookTest& t) { static_cast<Legibility&>(t).Battle(1, 0.5, true); }},
+        {"war opens", [](LookTest& t) { static_cast<Legibility&>(t).Opening(true); }},
+        {"dungeons open", [](LookTest& t) { static_cast<Legibility&>(t).Opening(false); }},
+        {"war map between wars",
+         [](LookTest& t) { static_cast<Legibility&>(t).WarMapBetweenWars(); }},
         {"war map", [](LookTest& t) { static_cast<Legibility&>(t).WarMap(); }},
         {"god battle", [](LookTest& t) { static_cast<Legibility&>(t).GodBattle(); }},
+        {"god battle guide", [](LookTest& t) { static_cast<Legibility&>(t).GodBattle(true); }},
         {"god battle over", [](LookTest& t) { static_cast<Legibility&>(t).GodBattleOver(); }},
         {"war result rows",
          [](LookTest& t) { static_cast<Legibility&>(t).WarResultRows(RACE_HUMAN); }},

@@ -1,5 +1,6 @@
 #include "Figures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace art {
@@ -172,7 +173,13 @@ void Figure(cairo_t* cr, double cx, double feetY, double H, int race, int tier, 
     const Colour gold = ink::kGold;
 
     if (tier >= 4) {
-        Glow(cr, cx, feetY - H * 0.55, H * 0.75, Colour::Rgb(255, 236, 150, 0.9));
+        // The holy light fades out inside the picture: cut by its edges it showed as a box.
+        double left = 0, top = 0, right = 0, bottom = 0;
+        cairo_clip_extents(cr, &left, &top, &right, &bottom);
+        const double glowY = feetY - H * 0.55;
+        const double room =
+            std::min({cx - left, right - cx, glowY - top, bottom - glowY, H * 0.75});
+        Glow(cr, cx, glowY, std::max(room, H * 0.3), Colour::Rgb(255, 236, 150, 0.9));
         Wings(cr, cx, bodyTop + H * 0.1, H * 0.62, Colour::Rgb(255, 250, 236));
         // The halo behind the head.
         cairo_new_path(cr);
