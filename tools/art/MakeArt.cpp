@@ -8,10 +8,15 @@
 // OUT_DIR/<name> at two pixels a point. Names given after the folder limit the run to them.
 // Transparent holders are not drawn; a name without a drawing is reported and stays the game's
 // placeholder. Adding a picture is one line of the table (and one line of the size table).
+// The pictures of a sprite sheet the game loads (Sheets()) are drawn as its frames, into
+// OUT_DIR/<sheet>.png and <sheet>.plist, not as files of their own; naming one of them (or
+// <sheet>.plist) redraws the whole sheet.
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +26,7 @@
 #include "Figures.h"
 #include "Interface.h"
 #include "Scenery.h"
+#include "Sheet.h"
 
 using namespace art;
 
@@ -335,6 +341,30 @@ const std::vector<Rule>& Rules() {
     return rules;
 }
 
+// The sprite sheets the game loads, and the pictures of the size table that are their frames.
+struct SheetRule {
+    const char* name;  // without extension
+    std::vector<const char*> patterns;
+};
+const std::vector<SheetRule>& Sheets() {
+    static const std::vector<SheetRule> sheets = {
+        // The play scene loads the field's sheet and takes its effects from it.
+        {"Field", {"Critical.png", "EF_*.png"}},
+    };
+    return sheets;
+}
+
+const SheetRule* SheetOf(const std::string& name) {
+    for (const SheetRule& sheet : Sheets()) {
+        for (const char* pattern : sheet.patterns) {
+            if (Matches(pattern, name.c_str())) {
+                return &sheet;
+            }
+        }
+    }
+    return nullptr;
+}
+
 bool IsHolder(const std::string& name) {
     return name == "blank.png" || name == "blank_mid.png" || name.rfind("blank_chr", 0) == 0;
 }
@@ -353,14 +383,30 @@ int main(int argc, char** argv) {
     }
     const std::string out = argv[2];
     const std::set<std::string> only(argv + 3, argv + argc);
-    int drawn = 0, undrawn = 0, failed = 0;
+    std::vector<Picture> pictures;
     std::string line;
     while (std::getline(table, line)) {
         line = line.substr(0, line.find('#'));
         std::istringstream fields(line);
         Picture p;
-        if (!(fields >> p.name >> p.w >> p.h) || IsHolder(p.name) ||
-            (!only.empty() && !only.count(p.name))) {
+        if ((fields >> p.name >> p.w >> p.h) && !IsHolder(p.name)) {
+            pictures.push_back(p);
+        }
+    }
+    // A sheet is drawn whole when it or any of its frames is asked for.
+    std::map<const SheetRule*, std::unique_ptr<Sheet>> sheets;
+    for (const Picture& p : pictures) {
+        const SheetRule* sheet = SheetOf(p.name);
+        if (sheet != nullptr && (only.empty() || only.count(p.name) ||
+                                 only.count(std::string(sheet->name) + ".plist"))) {
+            sheets.emplace(sheet, std::make_unique<Sheet>(sheet->name));
+        }
+    }
+    int drawn = 0, undrawn = 0, failed = 0;
+    for (Picture& p : pictures) {
+        const SheetRule* sheetRule = SheetOf(p.name);
+        Sheet* sheet = sheets.count(sheetRule) != 0 ? sheets[sheetRule].get() : nullptr;
+        if (sheetRule != nullptr ? sheet == nullptr : !only.empty() && !only.count(p.name)) {
             continue;
         }
         const Rule* rule = nullptr;
@@ -379,6 +425,11 @@ int main(int argc, char** argv) {
         Canvas canvas(p.w, p.h);
         p.cr = canvas.cr();
         rule->draw(p);
+        if (sheet != nullptr) {
+            sheet->Add(p.name, canvas.surface());
+            ++drawn;
+            continue;
+        }
         if (!canvas.Save(out + "/" + p.name)) {
             std::fprintf(stderr, "make-art: cannot write %s/%s\n", out.c_str(), p.name.c_str());
             ++failed;
@@ -386,6 +437,14 @@ int main(int argc, char** argv) {
         }
         ++drawn;
     }
-    std::printf("make-art: %d pictures drawn, %d without a drawing\n", drawn, undrawn);
+    for (const auto& [rule, sheet] : sheets) {
+        if (sheet->Size() > 0 && !sheet->Write(out)) {
+            std::fprintf(stderr, "make-art: cannot write the sheet %s/%s\n", out.c_str(),
+                         rule->name);
+            ++failed;
+        }
+    }
+    std::printf("make-art: %d pictures drawn (%zu sheets), %d without a drawing\n", drawn,
+                sheets.size(), undrawn);
     return failed == 0 ? 0 : 1;
 }

@@ -52,6 +52,7 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
     cairo_t* cr() const { return cr_; }
+    cairo_surface_t* surface() const { return surface_; }
     double w() const { return w_; }
     double h() const { return h_; }
     bool Save(const std::string& path) const;
