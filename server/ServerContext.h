@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "ServerConfig.h"
 #include "http/RateLimiter.h"
@@ -19,9 +20,25 @@ struct ServerContext {
 };
 
 // True when a request of `kind` from `peer` may go on: within its rate limit, or no limits set.
+// This process's own budget is asked first, so a flood from one address is turned away here
+// and reaches the database at most at the limit's pace; the storage's shared budget then holds
+// the limit across every process serving the same database.
 inline bool WithinRate(ServerContext& context, RateKind kind, const std::string& peer) {
-    return context.rateLimiter == nullptr ||
-           context.rateLimiter->Allow(kind, peer, context.nowMs());
+    if (context.rateLimiter == nullptr) {
+        return true;
+    }
+    const int perMinute = context.rateLimiter->PerMinute(kind);
+    if (perMinute <= 0) {
+        return true;
+    }
+    if (!context.rateLimiter->Allow(kind, peer, context.nowMs())) {
+        return false;
+    }
+    const char* kindName = kind == RateKind::NameCheck ? "name_check"
+                           : kind == RateKind::Coupon  ? "coupon"
+                                                       : "lookup";
+    return context.storage.TakeSharedRateToken(std::string(kindName) + " " + RateKey(peer),
+                                               perMinute);
 }
 
 // The system clock in milliseconds since the epoch.

@@ -35,13 +35,14 @@ public:
     // True when a request of `kind` from `address` is within its budget (and takes from it).
     // A limit of 0 lets every request through.
     bool Allow(RateKind kind, const std::string& address, std::int64_t nowMs);
+    // The budget of `kind` per address and minute; 0 is no limit.
+    int PerMinute(RateKind kind) const;
 
 private:
     struct Bucket {
         double tokens = 0;
         std::int64_t updatedMs = 0;
     };
-    int PerMinute(RateKind kind) const;
     void DropRefilled(std::unordered_map<std::string, Bucket>& buckets, int perMinute,
                       std::int64_t nowMs);
 

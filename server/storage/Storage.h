@@ -176,6 +176,16 @@ public:
     // so it must not serve a read that has to see a write just made; its writes still go to
     // the primary. Without such copies it is this storage itself.
     virtual Storage& ReadReplica() { return *this; }
+    // Takes one request from `bucket` (a kind of request and a client address) whose budget is
+    // `perMinute`, refilled evenly; false when it is spent. A backend that several server
+    // processes share keeps one budget for all of them, by the database's clock, so that a
+    // client behind a balancer gets the limit once, not once per process. A backend that one
+    // process owns has nothing to share: that process's own limiter is the whole budget.
+    virtual bool TakeSharedRateToken(const std::string& bucket, int perMinute) {
+        (void)bucket;
+        (void)perMinute;
+        return true;
+    }
 
     // ---- Players and teams ----
     // Keeps `team` as the player's latest (replacing any older one) and claims the player's name

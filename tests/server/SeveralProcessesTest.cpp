@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "RawConnection.h"
 #include "ServerTestSupport.h"
 
 // Several stateless server processes over one PostgreSQL database, as a deployment behind a load
@@ -39,9 +40,9 @@ std::string Member(const PlatformReply& reply, const char* key) {
 class SeveralProcesses : public ::testing::Test {
 protected:
     void SetUp() override {
-        ServerSettings settings;
-        settings.extra = BackendSettings("postgresql");
-        settings.extra.push_back({"war_schedule", "admin"});
+        // Many players from one loopback address: without the per-address rate limits, which
+        // are one budget across the processes (tested on their own below).
+        ServerSettings settings = SettingsFor("postgresql");
         first_ = std::make_unique<RealmtapServerProcess>(settings);
         second_ = std::make_unique<RealmtapServerProcess>(settings);
     }
@@ -116,6 +117,26 @@ TEST_F(SeveralProcesses, ABackupWrittenThroughOneIsRestoredThroughTheOther) {
     PlatformReply restored = CallPlatform(*second_, "userDataRestore", R"({"uid": "traveller"})");
     ASSERT_TRUE(Succeeded(restored)) << restored.text;
     EXPECT_EQ(Member(restored, "detail"), R"({"G_D": 2})");
+}
+
+// The per-address budgets are one budget for every process of the database: behind a balancer
+// a client gets the limit once, not once per process, whichever process each request reaches.
+TEST_F(SeveralProcesses, ARateLimitIsOneBudgetForEveryProcess) {
+    ServerSettings settings;
+    settings.extra = BackendSettings("postgresql");
+    settings.extra.push_back({"rate_name_checks_per_minute", "4"});
+    RealmtapServerProcess one(settings), other(settings);
+    int served = 0, refused = 0;
+    for (int i = 0; i < 12; ++i) {
+        const int status = PostFrom((i % 2 == 0 ? one : other).port(), "127.0.0.2",
+                                    "/game/NameChk.php", "name=Guess" + std::to_string(i));
+        served += status == 200;
+        refused += status == 429;
+    }
+    EXPECT_EQ(served, 4);
+    EXPECT_EQ(refused, 8);
+    EXPECT_EQ(PostFrom(other.port(), "127.0.0.3", "/game/NameChk.php", "name=Guess"), 200)
+        << "another address has its own budget";
 }
 
 TEST_F(SeveralProcesses, AWarStartedByTheAdminIsSeenByBoth) {

@@ -126,6 +126,14 @@ CREATE TABLE IF NOT EXISTS bans (
     // so that changes from several processes run one after the other.
     {19, "CREATE TABLE war_schedule (id INTEGER PRIMARY KEY)"},
     {20, "INSERT INTO war_schedule (id) VALUES (1)"},
+    // The per-address rate limits, one budget for every process (a row per kind and address,
+    // removed once it would be full again).
+    {21, R"sql(
+CREATE TABLE rate_buckets (
+    bucket     TEXT PRIMARY KEY,
+    tokens     DOUBLE PRECISION NOT NULL,
+    updated_ms BIGINT NOT NULL
+))sql"},
 };
 
 const int kPgMigrationCount = sizeof(kPgMigrations) / sizeof(kPgMigrations[0]);

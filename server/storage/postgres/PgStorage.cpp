@@ -239,6 +239,36 @@ auto PgStorage::Read(Work&& work) {
     return WithConnection(*pool_, work);
 }
 
+bool PgStorage::TakeSharedRateToken(const std::string& bucket, int perMinute) {
+    // A row untouched for a minute has refilled to its whole budget, which is what no row
+    // means: such rows are removed now and then, so the table holds only the addresses of the
+    // last minute.
+    if (rateCalls_.fetch_add(1, std::memory_order_relaxed) % 1024 == 0) {
+        WithConnection(*pool_, [](PgConnection& db) {
+            db.Execute("prune_rate_buckets",
+                       "DELETE FROM rate_buckets WHERE updated_ms <= " REALMTAP_DATABASE_NOW
+                       " - 60000");
+        });
+    }
+    // One statement, so the bucket's row is read and changed under its lock; by the database's
+    // clock, which every process shares. A request refused changes nothing. Run again after a
+    // lost connection it may take a second token, which errs towards refusing.
+    return WithConnection(*pool_, [&](PgConnection& db) {
+        return db.Execute(
+                     "take_rate_token",
+                     "INSERT INTO rate_buckets AS b (bucket, tokens, updated_ms) "
+                     "SELECT $1::text, $2::float8 - 1, " REALMTAP_DATABASE_NOW
+                     " ON CONFLICT (bucket) DO UPDATE SET tokens = LEAST($2::float8, b.tokens + "
+                     "GREATEST(excluded.updated_ms - b.updated_ms, 0) * $2::float8 / 60000.0) "
+                     "- 1, updated_ms = excluded.updated_ms "
+                     "WHERE LEAST($2::float8, b.tokens + GREATEST(excluded.updated_ms - "
+                     "b.updated_ms, 0) * $2::float8 / 60000.0) >= 1 "
+                     "RETURNING b.tokens",
+                     {bucket, Number(perMinute)})
+                   .Rows() == 1;
+    });
+}
+
 void PgStorage::Migrate(const PgSettings& settings) {
     // Schema changes may take long on a big table: their own connection, without the bounds
     // meant for requests.

@@ -64,6 +64,7 @@ public:
     int SchemaVersion() override;
     bool Answers() override;
     Storage& ReadReplica() override;
+    bool TakeSharedRateToken(const std::string& bucket, int perMinute) override;
 
     void SaveTeam(const Team& team) override;
     std::optional<Team> LoadTeam(const std::string& userId) override;
@@ -114,6 +115,7 @@ private:
     std::atomic<std::int64_t> standbyDownUntilMs_{0};
     std::vector<std::unique_ptr<PgStorage>> replicas_;
     std::atomic<unsigned> nextReplica_{0};
+    std::atomic<unsigned> rateCalls_{0};
 };
 
 }  // namespace realmtap_server
