@@ -1,7 +1,9 @@
 #include "engine/VideoPlayer.h"
 
 #include <cstdio>
+#include <filesystem>
 
+#include "engine/Assets.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -37,8 +39,17 @@ void VideoPlayer::Send(Event event) {
 void VideoPlayer::Play() {
     std::optional<double> length = Probe() ? Probe()(file_) : std::nullopt;
     placeholder_ = !length.has_value() || *length <= 0;
+    still_.clear();
     if (placeholder_) {
-        LogWarning("VideoPlayer: cannot play \"%s\"; showing a placeholder", file_.c_str());
+        const std::string still = file_.substr(0, file_.rfind('.')) + "_still.png";
+        const std::string path = ImageCatalog::PathOf(still);
+        std::error_code error;
+        if (file_.find('/') == std::string::npos && !path.empty() &&
+            std::filesystem::is_regular_file(path, error)) {
+            still_ = still;
+        } else {
+            LogWarning("VideoPlayer: cannot play \"%s\"; showing a placeholder", file_.c_str());
+        }
     }
     duration_ = placeholder_ ? kPlaceholderSeconds : *length;
     position_ = 0;

@@ -15,7 +15,8 @@ class VideoPlayer;
 //
 // A file that cannot be played (missing, or no video backend, as in headless runs) shows a
 // placeholder for kPlaceholderSeconds and then completes, so that a screen waiting for the end
-// of a video never waits forever.
+// of a video never waits forever. The placeholder is the video's still, "<stem>_still.png" of
+// the art folder, when there is one (our art draws one for each video the game plays).
 class VideoPlayer : public Node {
 public:
     enum class Event { Playing, Paused, Stopped, Completed };
@@ -46,6 +47,8 @@ public:
     bool IsPlaying() const { return playing_; }
     // True while the placeholder stands in for a file that cannot be played.
     bool IsPlaceholder() const { return placeholder_; }
+    // The still that stands in, empty when there is none (the window draws a dark screen).
+    const std::string& Still() const { return still_; }
     double Position() const { return position_; }
 
     void DescribeInto(std::string& out) const override;
@@ -60,6 +63,7 @@ private:
     bool keepAspect_ = true;
     bool playing_ = false;
     bool placeholder_ = false;
+    std::string still_;
     double duration_ = 0;
     double position_ = 0;
 };

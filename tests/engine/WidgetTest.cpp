@@ -273,6 +273,22 @@ TEST_F(WidgetTest, AVideoThatCannotPlayCompletesAfterThePlaceholder) {
     Run(5.0);
     EXPECT_EQ(events.size(), 1u);
     VideoPlayer::SetDurationProbe(nullptr);
+
+    // The art's still of the video stands in when there is one; no still, no name.
+    EXPECT_TRUE(video->Still().empty());
+    TempDir assets("realmtap-assets");
+    const std::string hd = assets / "hd";
+    ::mkdir(hd.c_str(), 0700);
+    std::ofstream(hd + "/googleplay_still.png") << "png";
+    ImageCatalog::SetRoot(assets.Path());
+    video->Play();
+    EXPECT_TRUE(video->IsPlaceholder());
+    EXPECT_EQ(video->Still(), "googleplay_still.png");
+    video->SetFileName("other.mp4");
+    video->Play();
+    EXPECT_TRUE(video->Still().empty());
+    video->Stop();
+    ImageCatalog::SetRoot("");
 }
 
 class RecordingDelegate : public EditBoxDelegate {

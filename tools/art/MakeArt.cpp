@@ -178,6 +178,21 @@ const std::vector<Rule>& Rules() {
         {"castle_bg_*.png", [](const Picture& p) { DrawDungeonHall(p.cr, p.w, p.h, p.Number()); }},
         {"war_map.png", [](const Picture& p) { DrawWarMap(p.cr, p.w, p.h); }},
         {"screenshot.png", [](const Picture& p) { DrawTitle(p.cr, p.w, p.h, 1); }},
+        // A video's still: a play mark glowing on the night sky.
+        {"*_still.png", [](const Picture& p) {
+             DrawPlain(p.cr, p.w, p.h, Colour::Rgb(12, 14, 30));
+             const double s = p.w * 0.32, cx = p.w / 2, cy = p.h / 2;
+             Glow(p.cr, cx, cy, p.w * 0.6, Colour::Rgb(80, 110, 200, 0.5));
+             RoundRect(p.cr, cx - s / 2, cy - s / 2, s, s, s * 0.22);
+             FillLit(p.cr, Colour::Rgb(60, 90, 170), cy - s / 2, cy + s / 2, 0.3);
+             Outline(p.cr, 3, ink::kGold);
+             cairo_new_path(p.cr);
+             cairo_move_to(p.cr, cx - s * 0.15, cy - s * 0.22);
+             cairo_line_to(p.cr, cx + s * 0.25, cy);
+             cairo_line_to(p.cr, cx - s * 0.15, cy + s * 0.22);
+             cairo_close_path(p.cr);
+             FillFlat(p.cr, ink::kWhite);
+         }},
 
         // Logo, consent and title.
         {"logo_lumen.png", [](const Picture& p) { DrawStudioMark(p.cr, p.w, p.h); }},

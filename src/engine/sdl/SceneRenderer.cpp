@@ -338,8 +338,10 @@ void SceneRenderer::DrawVideoStandIn(const VideoPlayer& video, const DrawState& 
     if (!video.IsPlaceholder()) {
         return;
     }
-    // A video that cannot play shows a dark screen with its file name for its short stand-in time.
-    const Texture* screen = textures_.Image("video " + video.FileName(), box_.design, box_.scale);
+    // A video that cannot play shows its still for its short stand-in time, or a dark screen.
+    const Texture* screen =
+        textures_.Image(video.Still().empty() ? "video " + video.FileName() : video.Still(),
+                        box_.design, box_.scale);
     DrawState full = state;
     full.world = Affine{};
     if (video.IsFullScreen() || video.ContentSize().width <= 0) {
