@@ -54,6 +54,8 @@ std::string GamePageName(std::string_view path) {
 HttpLimits HttpLimitsOf(const ServerConfig& config) {
     HttpLimits limits;
     limits.threads = config.threads;
+    limits.ioThreads = config.ioThreads;
+    limits.queueLength = config.queueLength;
     limits.maxHeaderBytes = config.maxHeaderBytes;
     limits.maxHeaders = config.maxHeaders;
     limits.maxBodyBytes = config.maxBodyBytes;

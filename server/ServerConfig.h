@@ -23,7 +23,11 @@
 //   war_length_seconds      how long a war runs (default 86400)
 //   name_supporters_max     supporters counted per player at most (default 20)
 //   name_hold_seconds       how long a checked name stays reserved for its first upload (0)
-//   server_threads          threads that serve requests; open connections hold none (default 32)
+//   server_threads          threads that run requests (the storage calls; default 32)
+//   server_io_threads       threads that read and write connections (0, the default: one per
+//                           core the process may run on, at most 8)
+//   server_queue_length     requests waiting for a free request thread at most; past it 503
+//                           (default 1024)
 //   server_max_body_bytes   largest request body taken (default 2097152)
 //   opponent_seed           seeds the random choice among fitting opponents (0, the default:
 //                           a fresh seed at start), so a test can repeat a run of choices
@@ -74,6 +78,8 @@ struct ServerConfig {
     // from its owner's first team upload on.
     std::int64_t nameHoldMs = 0;
     int threads = 32;
+    int ioThreads = 0;
+    std::size_t queueLength = 1024;
     std::size_t maxBodyBytes = 2 * 1024 * 1024;
     std::uint32_t opponentSeed = 0;
     std::size_t maxHeaderBytes = 8 * 1024;

@@ -8,6 +8,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "http/RefusalLog.h"
+#include "http/WorkerPool.h"
 
 namespace realmtap_server {
 
@@ -28,20 +31,26 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-// One io_context per thread, each run by its thread alone, and every connection stays on the
-// context it was given at accept: a request is read, handled and answered on one thread with no
-// hand-over between threads (a shared io_context run by many threads passed each completion to
-// another thread and served a third as many requests). A handler that blocks on the storage
-// holds back only the connections of its own thread, and only while it runs.
+// One io_context per connection thread, each run by its thread alone, and every connection stays
+// on the context it was given at accept: a connection's reads, parsing and writes happen on one
+// thread with no hand-over between threads (a shared io_context run by many threads passed each
+// completion to another thread and served a third as many requests). Those threads are few, about
+// one per core, so that each wakes up to many ready sockets at once instead of many threads each
+// waking for one. The handler runs on a handler thread (WorkerPool), and its reply is posted back
+// to the connection's own context: so a handler that blocks on the storage holds back no other
+// connection, and the connection threads never block.
 //
-// Declaration order matters: the contexts go before the acceptor and after what sessions touch
-// while they are destroyed (the address counts), because destroying a context destroys the
-// sessions its pending handlers still own.
+// Declaration order matters: the contexts go before the acceptor and the handler threads, and
+// after what sessions touch while they are destroyed (the address counts), because destroying a
+// context destroys the sessions its pending handlers still own, and so does dropping a queued
+// job.
 class HttpServer::State {
 public:
     State(HttpLimits limitsIn, HttpHandler handlerIn)
-        : limits(limitsIn), handler(std::move(handlerIn)) {
-        for (int i = 0; i < std::max(1, limits.threads); ++i) {
+        : limits(limitsIn),
+          handler(std::move(handlerIn)),
+          workers(limits.threads, limits.queueLength) {
+        for (int i = 0; i < ConnectionThreads(limits.ioThreads); ++i) {
             contexts.push_back(std::make_unique<asio::io_context>(1));
             keepRunning.emplace_back(asio::make_work_guard(*contexts.back()));
         }
@@ -100,6 +109,23 @@ public:
     std::size_t nextContext = 0;  // the acceptor's thread alone
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptRetry;
+    WorkerPool workers;
+
+private:
+    // The connection threads asked for, or one per core this process may run on (a process
+    // pinned to two cores gets two), at most 8: beyond that the handlers, not the sockets, are
+    // the work.
+    static int ConnectionThreads(int asked) {
+        if (asked > 0) {
+            return asked;
+        }
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        const int usable = sched_getaffinity(0, sizeof(cores), &cores) == 0
+                               ? CPU_COUNT(&cores)
+                               : static_cast<int>(std::thread::hardware_concurrency());
+        return std::clamp(usable, 1, 8);
+    }
 };
 
 namespace {
@@ -250,6 +276,7 @@ private:
             });
     }
 
+    // The request goes to a handler thread; its reply comes back to this connection's thread.
     void Serve() {
         http::request<http::string_body> message = parser_->release();
         parser_.reset();
@@ -259,21 +286,43 @@ private:
             DecodedPath(std::string_view(message.target().data(), message.target().size()));
         request.body = std::move(message.body());
         request.peer = ClientAddress(message);
-        PageReply reply;
+        const unsigned version = message.version();
+        const bool keepAlive = message.keep_alive();
+        const bool queued = state_.workers.TryPost(
+            [self = shared_from_this(), request = std::move(request), version, keepAlive] {
+                PageReply reply = self->Handle(request);
+                asio::post(self->stream_.get_executor(),
+                           [self, reply = std::move(reply), version, keepAlive] {
+                               self->Answer(reply, version, keepAlive);
+                           });
+            });
+        if (!queued) {
+            // The request was read whole, so the connection can go on after the refusal.
+            LogRefusal("refused " + peer_ + ": 503 every handler thread busy and " +
+                       std::to_string(limits().queueLength) + " requests waiting");
+            Answer(PageReply{503, "server busy\n"}, version, keepAlive);
+        }
+    }
+
+    // On a handler thread: touches nothing of the connection.
+    PageReply Handle(const HttpRequest& request) const {
         try {
-            reply = state_.handler(request);
+            return state_.handler(request);
         } catch (const std::exception& error) {
             LogRefusal("internal error on " + PrintableText(request.path) + ": " + error.what());
-            reply = PageReply{500, "internal error\n"};
+            return PageReply{500, "internal error\n"};
         }
-        request.body = std::string();
+    }
+
+    // Back on the connection's thread.
+    void Answer(PageReply reply, unsigned version, bool keepAlive) {
         // The body's bytes go back to the budget and the reply's are taken from it.
         state_.Release(reserved_);
         reserved_ = 0;
         if (!Hold(reply.body.size())) {
             reply = PageReply{503, "server busy\n"};
         }
-        Reply(reply, message.version(), message.keep_alive());
+        Reply(reply, version, keepAlive);
     }
 
     void Refuse(int status, const std::string& reason) {
@@ -437,6 +486,7 @@ bool HttpServer::Bind(const std::string& host, int port, std::string& error) {
 }
 
 void HttpServer::Run() {
+    state_->workers.Start();
     state_->Accept();
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < state_->contexts.size(); ++i) {
@@ -446,6 +496,8 @@ void HttpServer::Run() {
     for (std::thread& thread : threads) {
         thread.join();
     }
+    // Replies of handlers still running are posted to stopped contexts and dropped with them.
+    state_->workers.Stop();
 }
 
 void HttpServer::Stop() {

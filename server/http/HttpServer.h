@@ -19,8 +19,11 @@
 // So the memory of the layer stays below
 //   maxConnections × (maxHeaderBytes + a few KiB of socket state) + bufferBudgetBytes.
 //
-// The handler runs on one of `threads` threads and may block (storage calls do); a blocked
-// handler holds only its own thread while every other connection goes on.
+// Connections are read and written by `ioThreads` threads, which never wait for anything but
+// their sockets; handlers run on `threads` other threads (WorkerPool) and may block (storage
+// calls do): a blocked handler holds only its own thread and its own connection, while every
+// other connection goes on being read, parsed and answered. At most `queueLength` requests wait
+// for a handler thread; one more is answered 503 at once.
 
 #include <cstddef>
 #include <functional>
@@ -33,7 +36,9 @@
 namespace realmtap_server {
 
 struct HttpLimits {
-    int threads = 32;
+    int threads = 32;   // handler threads
+    int ioThreads = 0;  // connection threads; 0: one per core this process may run on (at most 8)
+    std::size_t queueLength = 1024;  // requests waiting for a handler thread
     std::size_t maxHeaderBytes = 8 * 1024;
     int maxHeaders = 64;
     std::size_t maxBodyBytes = 2 * 1024 * 1024;
@@ -67,7 +72,7 @@ public:
 
     // Binds and listens (port 0: any free port); false with the reason when it cannot.
     bool Bind(const std::string& host, int port, std::string& error);
-    // Serves on the calling thread and `threads - 1` more until Stop.
+    // Serves on the calling thread, `ioThreads - 1` more and the handler threads until Stop.
     void Run();
     // From any thread (a signal watcher, a test).
     void Stop();

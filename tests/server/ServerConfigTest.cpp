@@ -138,6 +138,8 @@ TEST(ServerConfigFile, TheSampleNamesEverySettingWithItsDefault) {
     EXPECT_EQ(everyLine.supportersMax, defaults.supportersMax);
     EXPECT_EQ(everyLine.nameHoldMs, defaults.nameHoldMs);
     EXPECT_EQ(everyLine.threads, defaults.threads);
+    EXPECT_EQ(everyLine.ioThreads, defaults.ioThreads);
+    EXPECT_EQ(everyLine.queueLength, defaults.queueLength);
     EXPECT_EQ(everyLine.maxBodyBytes, defaults.maxBodyBytes);
     EXPECT_EQ(everyLine.opponentSeed, defaults.opponentSeed);
     EXPECT_EQ(shipped.database, dir.Path() + "/server.sqlite");
