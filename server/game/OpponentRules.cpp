@@ -13,7 +13,7 @@ namespace {
 
 // One generator for the process, seeded from the setting when it is given: requests that come
 // one after the other then get the same choices run after run.
-std::size_t PickIndex(const ServerConfig& config, std::size_t count) {
+std::uint32_t DrawChoice(const ServerConfig& config) {
     static std::mutex mutex;
     static std::mt19937 generator;
     static bool seeded = false;
@@ -22,8 +22,7 @@ std::size_t PickIndex(const ServerConfig& config, std::size_t count) {
         generator.seed(config.opponentSeed != 0 ? config.opponentSeed : std::random_device{}());
         seeded = true;
     }
-    std::uniform_int_distribution<std::size_t> pick(0, count - 1);
-    return pick(generator);
+    return static_cast<std::uint32_t>(generator());
 }
 
 }  // namespace
@@ -41,16 +40,11 @@ std::string PickOpponentText(ServerContext& context, const std::string& askerId,
     query.levelWindow = OpponentLevelWindow(level);
     query.minFighters = friendBattle ? 1 : 0;
     query.limit = 5;
-    std::vector<OpponentCandidate> candidates = context.storage.FindOpponents(query);
-    // A candidate whose team went away since (a temporary id deleted) is skipped.
-    while (!candidates.empty()) {
-        std::size_t index = PickIndex(context.config, candidates.size());
-        if (std::optional<Team> team = context.storage.LoadTeam(candidates[index].userId)) {
-            return battle_texts::WriteOpponentTeam({team->name, team->race, team->level,
-                                                    team->statData, team->skillData,
-                                                    team->buffText});
-        }
-        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(index));
+    // The search and the pick in one read, so the team picked is never one gone since.
+    if (std::optional<Team> team =
+            context.storage.PickOpponent(query, DrawChoice(context.config))) {
+        return battle_texts::WriteOpponentTeam(
+            {team->name, team->race, team->level, team->statData, team->skillData, team->buffText});
     }
     return BotTeamText(race, level);
 }

@@ -195,6 +195,11 @@ public:
     // Other, unbanned players of the race within the level window whose team has at least
     // `minFighters` companions: up to `limit` at or above the level and up to `limit` below it.
     virtual std::vector<OpponentCandidate> FindOpponents(const OpponentQuery& query) = 0;
+    // One of the candidates FindOpponents(query) gives, with its team, in one read: the one
+    // numbered `choice` modulo their count (so a `choice` drawn uniformly picks uniformly among
+    // them); none when no team fits. The opponent page's read: one statement where a search
+    // and a load would take two (two trips to a database across the network).
+    virtual std::optional<Team> PickOpponent(const OpponentQuery& query, std::uint32_t choice) = 0;
     // Forgets a player's team; names it owned are released (held as reservations from `now`).
     virtual void DeletePlayer(const std::string& userId, std::int64_t now) = 0;
     virtual std::vector<PlayerSummary> ListPlayers(int limit) = 0;

@@ -105,6 +105,32 @@ TEST_P(StorageContract, OpponentCandidatesAreTheNearestOnEachSide) {
     EXPECT_EQ(levels, (std::vector<int>{12, 13, 14, 15, 16, 17}));
 }
 
+// The opponent page's one read: every choice lands on a candidate of the search, with its team
+// as saved, consecutive choices on different ones, and none at all when nothing fits.
+TEST_P(StorageContract, APickedOpponentIsACandidateWithItsTeam) {
+    storage_->SaveTeam(MakeTeam("asker", 2, 50));
+    for (const char* id : {"a", "b", "c"}) {
+        storage_->SaveTeam(MakeTeam(id, 2, 45));
+    }
+    storage_->SaveTeam(MakeTeam("banned", 2, 50));
+    storage_->SetBanned("banned", true, 1);
+    const OpponentQuery query{"asker", 2, 50, 20, 0, 5};
+    std::vector<std::string> picked;
+    for (std::uint32_t choice : {0u, 1u, 2u, 3u, 4294967295u}) {
+        std::optional<Team> team = storage_->PickOpponent(query, choice);
+        ASSERT_TRUE(team) << choice;
+        EXPECT_EQ(team->name, "Name of " + team->userId);
+        EXPECT_EQ(team->level, 45);
+        EXPECT_EQ(team->statData, "{\"nLevel\":45}");
+        picked.push_back(team->userId);
+    }
+    EXPECT_EQ(picked[3], picked[0]);  // choices are taken modulo the three candidates
+    std::vector<std::string> firstThree(picked.begin(), picked.begin() + 3);
+    std::sort(firstThree.begin(), firstThree.end());
+    EXPECT_EQ(firstThree, Candidates(query));
+    EXPECT_FALSE(storage_->PickOpponent({"asker", 3, 50, 20, 0, 5}, 0));
+}
+
 TEST_P(StorageContract, DeletingAPlayerReleasesItsNameAfterTheHold) {
     storage_->SaveTeam(MakeTeam("temp-id", 1, 5));
     NameCheckRequest check{"Name of temp-id", "", 10, 2000, 500};

@@ -34,6 +34,48 @@ War ReadWar(const PgResult& rows, int row) {
     return war;
 }
 
+// A player's team as its columns come, in this order, from "SELECT " REALMTAP_TEAM_COLUMNS.
+#define REALMTAP_TEAM_COLUMNS                                                               \
+    "user_id, name, race, level, stat_data, skill_data, buff_text, fighters, client_time, " \
+    "saved_at"
+
+Team ReadTeam(const PgResult& rows, int row) {
+    Team team;
+    team.userId = rows.Text(row, 0);
+    team.name = rows.Text(row, 1);
+    team.race = static_cast<int>(rows.Int(row, 2));
+    team.level = static_cast<int>(rows.Int(row, 3));
+    team.statData = rows.Text(row, 4);
+    team.skillData = rows.Text(row, 5);
+    team.buffText = rows.Text(row, 6);
+    team.fighters = static_cast<int>(rows.Int(row, 7));
+    team.clientTime = rows.Int(row, 8);
+    team.savedAt = rows.Int(row, 9);
+    return team;
+}
+
+// The opponent candidates: two index range scans, one up and one down from the asked level, so
+// the cost does not grow with the number of players of the race.
+#define REALMTAP_OPPONENT_CANDIDATES                                        \
+    "(SELECT user_id, level FROM players p "                                \
+    "  WHERE race = $1::integer AND level >= $2::integer "                  \
+    "  AND level <= $2::integer + $3::integer AND fighters >= $4::integer " \
+    "  AND user_id <> $5::text "                                            \
+    "  AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) "  \
+    "  ORDER BY level ASC LIMIT $6::integer) "                              \
+    "UNION ALL "                                                            \
+    "(SELECT user_id, level FROM players p "                                \
+    "  WHERE race = $1::integer AND level < $2::integer "                   \
+    "  AND level >= $2::integer - $3::integer AND fighters >= $4::integer " \
+    "  AND user_id <> $5::text "                                            \
+    "  AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) "  \
+    "  ORDER BY level DESC LIMIT $6::integer)"
+
+std::vector<PgParam> OpponentParams(const OpponentQuery& query) {
+    return {Number(query.race),        Number(query.level), Number(query.levelWindow),
+            Number(query.minFighters), query.askerId,       Number(query.limit)};
+}
+
 // The running war at `now`, with the time it was decided at (the database's when `now` is
 // unset).
 std::optional<War> RunningWar(PgConnection& db, DecisionTime now, std::int64_t& decidedAt) {
@@ -350,54 +392,38 @@ void PgStorage::SaveTeam(const Team& team) {
 std::optional<Team> PgStorage::LoadTeam(const std::string& userId) {
     return Read([&](PgConnection& db) -> std::optional<Team> {
         PgResult rows = db.Execute(
-            "load_team",
-            "SELECT user_id, name, race, level, stat_data, skill_data, buff_text, fighters, "
-            "client_time, saved_at FROM players WHERE user_id = $1::text",
+            "load_team", "SELECT " REALMTAP_TEAM_COLUMNS " FROM players WHERE user_id = $1::text",
             {userId});
-        if (rows.Rows() == 0) {
-            return std::nullopt;
-        }
-        Team team;
-        team.userId = rows.Text(0, 0);
-        team.name = rows.Text(0, 1);
-        team.race = static_cast<int>(rows.Int(0, 2));
-        team.level = static_cast<int>(rows.Int(0, 3));
-        team.statData = rows.Text(0, 4);
-        team.skillData = rows.Text(0, 5);
-        team.buffText = rows.Text(0, 6);
-        team.fighters = static_cast<int>(rows.Int(0, 7));
-        team.clientTime = rows.Int(0, 8);
-        team.savedAt = rows.Int(0, 9);
-        return team;
+        return rows.Rows() == 0 ? std::nullopt : std::optional<Team>(ReadTeam(rows, 0));
     });
 }
 
 std::vector<OpponentCandidate> PgStorage::FindOpponents(const OpponentQuery& query) {
     return Read([&](PgConnection& db) {
-        // Two index range scans, one up and one down from the asked level, so the cost does not
-        // grow with the number of players of the race.
         PgResult rows =
-            db.Execute("find_opponents",
-                       "(SELECT user_id, level FROM players p "
-                       "  WHERE race = $1::integer AND level >= $2::integer "
-                       "  AND level <= $2::integer + $3::integer AND fighters >= $4::integer "
-                       "  AND user_id <> $5::text "
-                       "  AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) "
-                       "  ORDER BY level ASC LIMIT $6::integer) "
-                       "UNION ALL "
-                       "(SELECT user_id, level FROM players p "
-                       "  WHERE race = $1::integer AND level < $2::integer "
-                       "  AND level >= $2::integer - $3::integer AND fighters >= $4::integer "
-                       "  AND user_id <> $5::text "
-                       "  AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) "
-                       "  ORDER BY level DESC LIMIT $6::integer)",
-                       {Number(query.race), Number(query.level), Number(query.levelWindow),
-                        Number(query.minFighters), query.askerId, Number(query.limit)});
+            db.Execute("find_opponents", REALMTAP_OPPONENT_CANDIDATES, OpponentParams(query));
         std::vector<OpponentCandidate> candidates;
         for (int row = 0; row < rows.Rows(); ++row) {
             candidates.push_back({rows.Text(row, 0), static_cast<int>(rows.Int(row, 1))});
         }
         return candidates;
+    });
+}
+
+std::optional<Team> PgStorage::PickOpponent(const OpponentQuery& query, std::uint32_t choice) {
+    return Read([&](PgConnection& db) -> std::optional<Team> {
+        std::vector<PgParam> params = OpponentParams(query);
+        params.push_back(Number(choice));
+        PgResult rows = db.Execute("pick_opponent",
+                                   "WITH candidates AS (" REALMTAP_OPPONENT_CANDIDATES
+                                   "), "
+                                   "numbered AS (SELECT user_id, row_number() OVER () - 1 AS n, "
+                                   "  count(*) OVER () AS total FROM candidates) "
+                                   "SELECT " REALMTAP_TEAM_COLUMNS
+                                   " FROM numbered c JOIN players p USING (user_id) "
+                                   "WHERE c.n = $7::bigint % c.total",
+                                   params);
+        return rows.Rows() == 0 ? std::nullopt : std::optional<Team>(ReadTeam(rows, 0));
     });
 }
 

@@ -25,6 +25,70 @@ War ReadWar(const SqliteStatement& row, int first) {
     return war;
 }
 
+// A player's team as its columns come, in this order, from "SELECT " REALMTAP_TEAM_COLUMNS.
+#define REALMTAP_TEAM_COLUMNS                                                               \
+    "user_id, name, race, level, stat_data, skill_data, buff_text, fighters, client_time, " \
+    "saved_at"
+
+Team ReadTeam(const SqliteStatement& row) {
+    Team team;
+    team.userId = row.Text(0);
+    team.name = row.Text(1);
+    team.race = static_cast<int>(row.Int(2));
+    team.level = static_cast<int>(row.Int(3));
+    team.statData = row.Text(4);
+    team.skillData = row.Text(5);
+    team.buffText = row.Text(6);
+    team.fighters = static_cast<int>(row.Int(7));
+    team.clientTime = row.Int(8);
+    team.savedAt = row.Int(9);
+    return team;
+}
+
+// The opponent candidates: two index range scans, one up and one down from the asked level, so
+// the cost does not grow with the number of players of the race.
+#define REALMTAP_OPPONENT_CANDIDATES                                                         \
+    "SELECT user_id, level FROM (SELECT user_id, level FROM players p "                      \
+    "  WHERE race = ?1 AND level >= ?2 AND level <= ?2 + ?3 AND fighters >= ?4 "             \
+    "  AND user_id <> ?5 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) " \
+    "  ORDER BY level ASC LIMIT ?6) "                                                        \
+    "UNION ALL "                                                                             \
+    "SELECT user_id, level FROM (SELECT user_id, level FROM players p "                      \
+    "  WHERE race = ?1 AND level < ?2 AND level >= ?2 - ?3 AND fighters >= ?4 "              \
+    "  AND user_id <> ?5 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) " \
+    "  ORDER BY level DESC LIMIT ?6)"
+
+// Several reads on a reader connection as one transaction. BEGIN (deferred) takes no lock; the
+// first read takes the WAL's read lock and the end gives it back. A read transaction changes
+// nothing, so its end cannot lose anything; if even that fails the connection is left to fail
+// its next use, which answers 503.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(SqliteConnection& db) : db_(db) { db_.Prepare("BEGIN").Run(); }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+    ~ReadSnapshot() {
+        try {
+            if (sqlite3_get_autocommit(db_.handle()) == 0) {
+                db_.Prepare("COMMIT").Run();
+            }
+        } catch (const StorageError&) {
+        }
+    }
+
+private:
+    SqliteConnection& db_;
+};
+
+void BindOpponentQuery(SqliteStatement& statement, const OpponentQuery& query) {
+    statement.Bind(1, query.race)
+        .Bind(2, query.level)
+        .Bind(3, query.levelWindow)
+        .Bind(4, query.minFighters)
+        .Bind(5, query.askerId)
+        .Bind(6, query.limit);
+}
+
 const char* const kRunningWarSql =
     "SELECT id, started_at, ends_at, ended_at FROM wars "
     "WHERE ended_at IS NULL AND ends_at > ?1 ORDER BY id DESC LIMIT 1";
@@ -222,52 +286,51 @@ void SqliteStorage::SaveTeam(const Team& team) {
 
 std::optional<Team> SqliteStorage::LoadTeam(const std::string& userId) {
     ReaderLease db = Reader();
-    SqliteStatement row = db->Prepare(
-        "SELECT user_id, name, race, level, stat_data, skill_data, buff_text, fighters, "
-        "client_time, saved_at FROM players WHERE user_id = ?1");
+    SqliteStatement row =
+        db->Prepare("SELECT " REALMTAP_TEAM_COLUMNS " FROM players WHERE user_id = ?1");
     row.Bind(1, userId);
     if (!row.Step()) {
         return std::nullopt;
     }
-    Team team;
-    team.userId = row.Text(0);
-    team.name = row.Text(1);
-    team.race = static_cast<int>(row.Int(2));
-    team.level = static_cast<int>(row.Int(3));
-    team.statData = row.Text(4);
-    team.skillData = row.Text(5);
-    team.buffText = row.Text(6);
-    team.fighters = static_cast<int>(row.Int(7));
-    team.clientTime = row.Int(8);
-    team.savedAt = row.Int(9);
-    return team;
+    return ReadTeam(row);
 }
 
 std::vector<OpponentCandidate> SqliteStorage::FindOpponents(const OpponentQuery& query) {
     ReaderLease db = Reader();
-    // Two index range scans, one up and one down from the asked level, so the cost does not grow
-    // with the number of players of the race.
-    SqliteStatement rows = db->Prepare(
-        "SELECT user_id, level FROM (SELECT user_id, level FROM players p "
-        "  WHERE race = ?1 AND level >= ?2 AND level <= ?2 + ?3 AND fighters >= ?4 "
-        "  AND user_id <> ?5 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) "
-        "  ORDER BY level ASC LIMIT ?6) "
-        "UNION ALL "
-        "SELECT user_id, level FROM (SELECT user_id, level FROM players p "
-        "  WHERE race = ?1 AND level < ?2 AND level >= ?2 - ?3 AND fighters >= ?4 "
-        "  AND user_id <> ?5 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) "
-        "  ORDER BY level DESC LIMIT ?6)");
-    rows.Bind(1, query.race)
-        .Bind(2, query.level)
-        .Bind(3, query.levelWindow)
-        .Bind(4, query.minFighters)
-        .Bind(5, query.askerId)
-        .Bind(6, query.limit);
+    SqliteStatement rows = db->Prepare(REALMTAP_OPPONENT_CANDIDATES);
+    BindOpponentQuery(rows, query);
     std::vector<OpponentCandidate> candidates;
     while (rows.Step()) {
         candidates.push_back({rows.Text(0), static_cast<int>(rows.Int(1))});
     }
     return candidates;
+}
+
+std::optional<Team> SqliteStorage::PickOpponent(const OpponentQuery& query, std::uint32_t choice) {
+    ReaderLease db = Reader();
+    // The search and the load share one read transaction: one snapshot, and one taking of the
+    // WAL's read lock instead of two (that lock is the dearest part of a short read here).
+    ReadSnapshot snapshot(*db);
+    std::string picked;
+    {
+        SqliteStatement rows = db->Prepare(REALMTAP_OPPONENT_CANDIDATES);
+        BindOpponentQuery(rows, query);
+        std::vector<std::string> candidates;
+        while (rows.Step()) {
+            candidates.push_back(rows.Text(0));
+        }
+        if (candidates.empty()) {
+            return std::nullopt;
+        }
+        picked = std::move(candidates[choice % candidates.size()]);
+    }
+    SqliteStatement row =
+        db->Prepare("SELECT " REALMTAP_TEAM_COLUMNS " FROM players WHERE user_id = ?1");
+    row.Bind(1, picked);
+    if (!row.Step()) {
+        return std::nullopt;
+    }
+    return ReadTeam(row);
 }
 
 void SqliteStorage::DeletePlayer(const std::string& userId, std::int64_t now) {

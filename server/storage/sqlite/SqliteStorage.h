@@ -33,6 +33,7 @@ public:
     void SaveTeam(const Team& team) override;
     std::optional<Team> LoadTeam(const std::string& userId) override;
     std::vector<OpponentCandidate> FindOpponents(const OpponentQuery& query) override;
+    std::optional<Team> PickOpponent(const OpponentQuery& query, std::uint32_t choice) override;
     void DeletePlayer(const std::string& userId, std::int64_t now) override;
     std::vector<PlayerSummary> ListPlayers(int limit) override;
     std::int64_t CountPlayers() override;
