@@ -11,8 +11,11 @@ namespace {
 constexpr int kSheetWidth = 1024;  // pixels; rows wrap at this width
 constexpr int kGap = 2;            // between frames, so filtering never bleeds a neighbour in
 
+// "{a,b}" (by snprintf: GCC 12 takes a literal + temporary string for an overlapping copy).
 std::string Braces(int a, int b) {
-    return "{" + std::to_string(a) + "," + std::to_string(b) + "}";
+    char text[48];
+    std::snprintf(text, sizeof text, "{%d,%d}", a, b);
+    return text;
 }
 
 }  // namespace
