@@ -405,6 +405,7 @@ public:
     battle::Dungeon& Dungeon() { return Game::Current()->Battle().dungeon; }
     void DungeonFoe() {
         DungeonMarch();
+        ASSERT_FALSE(Dungeon().foePresent) << "the march met an enemy of its own";
         Dungeon().encounter = Dungeon().walkBusy = true;
         Dungeon().SetDungeonBackGround();
         Dungeon().MakeDungeonEnemy();

@@ -200,6 +200,10 @@ void LookTest::Begin(const std::string& language) {
     store_ = std::make_unique<TempStore>();
     engine::WallClock::Set(kStart);
     engine::SetProcessRandom(std::make_unique<engine::MersenneBits>(5));
+    // The rules' rolls too come from seeded generators (by default they come from the device):
+    // a screen shows the same in every run, an enemy met on a march included.
+    engine::SetFreshRandomFactory(
+        [made = 0u]() mutable { return std::make_unique<engine::MersenneBits>(7919 * ++made); });
     engine::ClearMessageBoxesShown();
     engine::Director::getInstance()->Reset();
     // As the launch sets it: the art is drawn at two pixels a point.
@@ -256,6 +260,7 @@ void LookTest::End() {
     engine::SetCurrentAudio(nullptr);
     SetCurrentHost(nullptr);
     engine::SetProcessRandom(nullptr);
+    engine::SetFreshRandomFactory(nullptr);
     engine::ImageCatalog::Reset();
     engine::WallClock::Reset();
     store_.reset();

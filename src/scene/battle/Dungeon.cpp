@@ -331,13 +331,14 @@ void Dungeon::MakeDungeon(int n) {
     engine::Ref<engine::Sprite> top = QuillCommon::GetSprite("TOP_tap.png");
     top->SetPosition(screen.width / 2, screen.height - 50);
     stage->AddChild(top, 30, kTagTopPanel);
+    // The distance left beside the castle it leads to, on one line at the top.
     engine::Ref<engine::Sprite> castle = QuillCommon::GetSprite("castle_icon.png");
-    castle->SetPosition(screen.width / 2, screen.height - 20);
+    castle->SetPosition(screen.width / 2 - 48, screen.height - 24);
     stage->AddChild(castle, 31);
-    // Two lines of 20 points: centred 24 points below the top edge they stay on the screen.
-    kmLabel_ = NumberLabel(std::to_string(distanceLeft) + "\nKM", 20);
+    kmLabel_ = NumberLabel(std::to_string(distanceLeft) + " KM", 20);
     kmLabel_->EnableOutline(engine::kBlack, 2);
-    kmLabel_->SetPosition(screen.width / 2, screen.height - 24);
+    kmLabel_->SetAnchorPoint({0, 0.5f});
+    kmLabel_->SetPosition(screen.width / 2 - 28, screen.height - 24);
     stage->AddChild(kmLabel_, 32);
     kmGauge_ = stage->AddGauge(stage.get(), {110, screen.height - 48}, "TOP_tap_stage_gage.png",
                                "TOP_tap_stage_gage_mask.png", 1, 33);
@@ -563,7 +564,7 @@ void Dungeon::Walk(double a) {
 void Dungeon::UpdateKm() {
     const int steps = Row(dungeonLevel).steps;
     if (kmLabel_) {
-        kmLabel_->SetString(std::to_string(distanceLeft) + "\nKM");
+        kmLabel_->SetString(std::to_string(distanceLeft) + " KM");
     }
     kmGauge_.Show(steps - distanceLeft, steps, 0);
 }
