@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -36,6 +40,46 @@ constexpr std::array<std::array<char, 2>, 4096> MakePairTable() {
 
 constexpr std::array<std::array<char, 2>, 4096> kPairs = MakePairTable();
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define REALMTAP_BASE64_SSSE3 1
+
+// Twelve bytes to sixteen characters in vector registers (the method of W. Mula and D. Lemire,
+// "Faster Base64 Encoding and Decoding using AVX2 Instructions", 2018, in its SSSE3 form): the
+// bytes are spread so that each 32-bit lane holds one group of three, the four 6-bit values of a
+// lane are moved into its four bytes by two multiplications, and each value becomes its
+// character by adding the offset of its range of the alphabet. Reads four bytes past the twelve
+// it encodes, so sixteen must be there. Returns the number of bytes encoded.
+__attribute__((target("ssse3"))) std::size_t EncodeVectors(const unsigned char* bytes,
+                                                           std::size_t length, char* out) {
+    const __m128i spread = _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
+    const __m128i offsets =
+        _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                      '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    std::size_t i = 0;
+    for (; i + 16 <= length; i += 12) {
+        __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        in = _mm_shuffle_epi8(in, spread);
+        const __m128i high = _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0fc0fc00)),
+                                             _mm_set1_epi32(0x04000040));
+        const __m128i low = _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003f03f0)),
+                                            _mm_set1_epi32(0x01000010));
+        const __m128i values = _mm_or_si128(high, low);  // one 6-bit value a byte
+        // The range of each value: 0 for 26-51, 1-12 for 52-63, 13 for 0-25.
+        __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
+        range = _mm_or_si128(
+            range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+        const __m128i chars = _mm_add_epi8(_mm_shuffle_epi8(offsets, range), values);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i / 3 * 4), chars);
+    }
+    return i;
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 }  // namespace
 
 std::string Base64Encode(const void* data, std::size_t length) {
@@ -44,6 +88,12 @@ std::string Base64Encode(const void* data, std::size_t length) {
     text.resize(Base64EncodedLength(length));
     char* out = text.data();
     std::size_t i = 0;
+#ifdef REALMTAP_BASE64_SSSE3
+    if (HasSsse3()) {
+        i = EncodeVectors(bytes, length, out);
+        out += i / 3 * 4;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         // Six bytes at a time, read as one word (eight bytes, so two more must be there).
         for (; i + 8 <= length; i += 6) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <string>
@@ -46,18 +47,20 @@ public:
     // Deep copy (without any printed text kept by the original).
     std::shared_ptr<Dictionary> Clone() const;
 
-    // Rewrites a dictionary member by member in the order it holds them, leaving every entry
-    // where it is: for a writer that stores the same members in the same order every time (an
-    // item of a record list), so that a save changes only the values that changed instead of
-    // making the dictionary again. Each Next...() stores the value of the next entry when that
-    // entry has the name given, and is false (storing nothing) when it has another name or there
-    // is none left; the writer then makes a new dictionary instead. A writer that marked the
-    // dictionary (MarkMembers) and finds its mark still there knows the names: `namesKnown`
-    // skips comparing them.
+    // Rewrites the last `members` entries of a dictionary (at most its size) one by one in their
+    // order, leaving every entry where it is: for a writer that stores the same members in the
+    // same order every time (a record, an item of a record list), so that a save changes only
+    // the values that changed instead of moving or making entries. Each Next...() stores the
+    // value of the next entry when that entry has the name given, and is false (storing nothing)
+    // when it has another name or there is none left. A writer that checked the names before, or
+    // marked the dictionary (MarkMembers) and finds its mark still there, knows them:
+    // `namesKnown` skips comparing them.
     class InPlaceWriter {
     public:
-        InPlaceWriter(Dictionary& dic, bool namesKnown)
-            : dic_(dic), next_(dic.entries_.begin()), namesKnown_(namesKnown) {}
+        InPlaceWriter(Dictionary& dic, bool namesKnown, std::size_t members)
+            : dic_(dic),
+              next_(std::prev(dic.entries_.end(), static_cast<std::ptrdiff_t>(members))),
+              namesKnown_(namesKnown) {}
         bool NextInt(std::string_view key, int value) {
             return Store(key, [value](Value& held) { return held.ReplaceInt(value); });
         }
@@ -69,6 +72,15 @@ public:
         }
         bool NextText(std::string_view key, const std::string& text) {
             return Store(key, [&text](Value& held) { return held.ReplaceText(text); });
+        }
+        // A list: `write(previous)` gives the list to store, written over the one stored now
+        // (taken out of the entry, null when the entry holds none) where it can.
+        template <class Write>
+        bool NextList(std::string_view key, Write write) {
+            return Store(key, [&write](Value& held) {
+                held = Value::Array(write(held.TakeArray()));
+                return true;
+            });
         }
         // True when every entry was written.
         bool AtEnd() const { return next_ == dic_.entries_.end(); }

@@ -1,5 +1,8 @@
 #include "store/GameData.h"
 
+#include <utility>
+#include <vector>
+
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "host/Host.h"
@@ -22,10 +25,13 @@ GameData* GameData::getInstance() {
     return instance;
 }
 
-std::string GameData::Encode(const std::string& text) {
+std::string GameData::Encode(std::string text) {
     // The fallback is the text itself: without a host encoding the record is stored as plain
-    // JSON instead of as an empty value.
-    return HostCall("Encode_data", {text}, text);
+    // JSON instead of as an empty value. The text is handed to the host, not copied: a save
+    // encodes every record.
+    std::vector<std::string> args;
+    args.push_back(std::move(text));
+    return HostCall("Encode_data", args, args.front());
 }
 
 std::string GameData::Decode(const std::string& text) {
@@ -38,8 +44,8 @@ bool GameData::IsInitData(const std::string& key) {
 }
 
 void GameData::SaveData(const std::string& key, const Dictionary* dic) {
-    const std::string json = JsonConverter::getInstance()->strFrom(dic);
-    engine::KeyValueStore::Shared().SetString(key, Encode(json));
+    engine::KeyValueStore::Shared().SetString(key,
+                                              Encode(JsonConverter::getInstance()->strFrom(dic)));
     FlushStore();
 }
 

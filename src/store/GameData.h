@@ -37,6 +37,6 @@ public:
     std::string KeepAside(const std::string& key, const std::string& why);
 
     // The host encoding; the plain text when the host has no such method.
-    static std::string Encode(const std::string& text);
+    static std::string Encode(std::string text);
     static std::string Decode(const std::string& text);
 };

@@ -23,20 +23,48 @@ using JsonTree = std::unique_ptr<cJSON, JsonDeleter>;
 // cut at a U+0000 as the library's C strings are, numbers in the fixed form of NumberText.
 void AppendValue(std::string& out, const Value& value);
 
-// True when one of the eight bytes at `at` may need an escape (a control character, '"' or
+// True when one of the eight bytes of `word` may need an escape (a control character, '"' or
 // '\\'): whole words of plain text are passed over at once.
-bool WordMayNeedEscape(const char* at) {
+bool WordMayNeedEscape(std::uint64_t word) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHighs = 0x8080808080808080;
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
     const auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
     return (((word - kOnes * 0x20) & ~word & kHighs) | hasZeroByte(word ^ (kOnes * '"')) |
             hasZeroByte(word ^ (kOnes * '\\'))) != 0;
 }
 
+bool WordMayNeedEscape(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return WordMayNeedEscape(word);
+}
+
+// The same for the whole text: a word at a time, the last one overlapping the one before, and a
+// text shorter than a word filled up with plain bytes.
+bool MayNeedEscape(const std::string& text) {
+    const char* at = text.data();
+    const std::size_t size = text.size();
+    if (size < 8) {
+        std::uint64_t word = 0x2020202020202020;  // spaces
+        std::memcpy(&word, at, size);
+        return WordMayNeedEscape(word);
+    }
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+        if (WordMayNeedEscape(at + i)) {
+            return true;
+        }
+    }
+    return WordMayNeedEscape(at + size - 8);
+}
+
 void AppendText(std::string& out, const std::string& text) {
     out += '"';
+    if (!MayNeedEscape(text)) {
+        // Nearly every text: member names and plain values.
+        out += text;
+        out += '"';
+        return;
+    }
     const char* run = text.data();  // start of the bytes not yet written
     const char* const end = text.data() + text.size();
     for (const char* at = text.data(); at != end;) {

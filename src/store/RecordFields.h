@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,7 +56,16 @@ public:
 
     std::size_t size() const { return fields_.size(); }
 
+    // Writes every member into `to` in the table's order, each as Dictionary::Set does: moved to
+    // the end with its new value. When `to` already ends with exactly these members in this order
+    // (as every Write leaves it), that is where they are: the values are then stored in place,
+    // with no entry moved or made.
     void Write(Owner& owner, Dictionary& to) const {
+        if (EndsWithMembers(to)) {
+            Dictionary::InPlaceWriter writer(to, true, fields_.size());
+            WriteInPlace(owner, writer);
+            return;
+        }
         for (const Field& field : fields_) {
             std::visit(
                 [&](const auto& member) {
@@ -85,39 +95,16 @@ public:
 
     // Writes `owner` into `to` in place when `to` holds exactly this table's members in this
     // order, as a Write into an empty dictionary leaves it: the same dictionary as that Write
-    // makes, with only the values that changed stored again. False when `to` holds other members
-    // (or the table a list); `to` may then be half written and must be made again. A dictionary
-    // this table wrote last (MarkWritten) is known to hold its members.
-    bool Rewrite(const Owner& owner, Dictionary& to) const {
+    // makes, with only the values that changed stored again. False when `to` holds other members;
+    // `to` may then be half written and must be made again. A dictionary this table wrote last
+    // (MarkWritten) is known to hold its members.
+    bool Rewrite(Owner& owner, Dictionary& to) const {
         const bool known = to.MembersMark() == mark_;
         if (!known && to.size() != fields_.size()) {
             return false;
         }
-        Dictionary::InPlaceWriter writer(to, known);
-        for (const Field& field : fields_) {
-            const bool written = std::visit(
-                [&](const auto& member) {
-                    using M = std::decay_t<decltype(member)>;
-                    if constexpr (std::is_same_v<M, int Owner::*>) {
-                        return writer.NextInt(field.key, owner.*member);
-                    } else if constexpr (std::is_same_v<M, double Owner::*>) {
-                        return writer.NextDouble(field.key, owner.*member);
-                    } else if constexpr (std::is_same_v<M, bool Owner::*>) {
-                        return writer.NextBool(field.key, owner.*member);
-                    } else if constexpr (std::is_same_v<M, std::string Owner::*>) {
-                        return writer.NextText(field.key, owner.*member);
-                    } else if constexpr (std::is_same_v<M, List>) {
-                        return false;
-                    } else {
-                        return writer.NextInt(field.key, member.value);
-                    }
-                },
-                field.member);
-            if (!written) {
-                return false;
-            }
-        }
-        if (!writer.AtEnd()) {
+        Dictionary::InPlaceWriter writer(to, known, to.size());
+        if (!WriteInPlace(owner, writer) || !writer.AtEnd()) {
             return false;
         }
         to.MarkMembers(mark_);
@@ -170,6 +157,52 @@ public:
     }
 
 private:
+    // True when the last entries of `to` are this table's members, in this order.
+    bool EndsWithMembers(const Dictionary& to) const {
+        if (to.size() < fields_.size()) {
+            return false;
+        }
+        auto entry = std::prev(to.end(), static_cast<std::ptrdiff_t>(fields_.size()));
+        for (const Field& field : fields_) {
+            if (entry->first != field.key) {
+                return false;
+            }
+            ++entry;
+        }
+        return true;
+    }
+
+    // Every member through `writer`, in order; false at the first entry of another name.
+    bool WriteInPlace(Owner& owner, Dictionary::InPlaceWriter& writer) const {
+        for (const Field& field : fields_) {
+            const bool written = std::visit(
+                [&](const auto& member) {
+                    using M = std::decay_t<decltype(member)>;
+                    if constexpr (std::is_same_v<M, int Owner::*>) {
+                        return writer.NextInt(field.key, owner.*member);
+                    } else if constexpr (std::is_same_v<M, double Owner::*>) {
+                        return writer.NextDouble(field.key, owner.*member);
+                    } else if constexpr (std::is_same_v<M, bool Owner::*>) {
+                        return writer.NextBool(field.key, owner.*member);
+                    } else if constexpr (std::is_same_v<M, std::string Owner::*>) {
+                        return writer.NextText(field.key, owner.*member);
+                    } else if constexpr (std::is_same_v<M, List>) {
+                        return writer.NextList(field.key,
+                                               [&](std::shared_ptr<ValueArray> previous) {
+                                                   return member.write(owner, std::move(previous));
+                                               });
+                    } else {
+                        return writer.NextInt(field.key, member.value);
+                    }
+                },
+                field.member);
+            if (!written) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::vector<Field> fields_;
     // This table's own mark on the dictionaries it wrote: unique among all tables ever made,
     // so that a table made later at the same address cannot take another's for its own.

@@ -72,6 +72,10 @@ void StoredRecord::SaveData() {
         DataToDic();
         return;
     }
+    // The time stamp is the last member after every save. Taken out first, the record's own
+    // members are the last ones again, where the record's table writes them in place
+    // (FieldTable::Write); set again, the stamp goes back to the end, as it always did.
+    dic->Remove(kTimeFlag);
     DataToDic();
     SetIntForDictionary(kTimeFlag, static_cast<int>(engine::WallClock::Now()), dic.get());
     GameData::getInstance()->SaveData(strKey, dic.get());

@@ -43,62 +43,6 @@ Value Value::Dic(std::shared_ptr<Dictionary> value) {
     return value ? Value(Storage(std::move(value))) : Value();
 }
 
-Value::Kind Value::kind() const {
-    switch (storage_.index()) {
-        case 1:
-            return Kind::Number;
-        case 2:
-            return Kind::Bool;
-        case 3:
-            return Kind::Text;
-        case 4:
-            return Kind::Array;
-        case 5:
-            return Kind::Dictionary;
-        default:
-            return Kind::Null;
-    }
-}
-
-double Value::DoubleView() const {
-    if (const Number* number = std::get_if<Number>(&storage_)) {
-        return number->real;
-    }
-    return 0;
-}
-
-int Value::IntView() const {
-    if (const Number* number = std::get_if<Number>(&storage_)) {
-        return number->integer;
-    }
-    return 0;
-}
-
-bool Value::BoolView() const {
-    if (const bool* flag = std::get_if<bool>(&storage_)) {
-        return *flag;
-    }
-    return false;
-}
-
-const std::string& Value::TextView() const {
-    static const std::string kEmpty;
-    const std::string* text = std::get_if<std::string>(&storage_);
-    return text ? *text : kEmpty;
-}
-
-const std::shared_ptr<ValueArray>& Value::ArrayView() const {
-    static const std::shared_ptr<ValueArray> kNone;
-    const auto* array = std::get_if<std::shared_ptr<ValueArray>>(&storage_);
-    return array ? *array : kNone;
-}
-
-const std::shared_ptr<Dictionary>& Value::DictionaryView() const {
-    static const std::shared_ptr<Dictionary> kNone;
-    const auto* dic = std::get_if<std::shared_ptr<Dictionary>>(&storage_);
-    return dic ? *dic : kNone;
-}
-
 bool Value::ReplaceText(const std::string& text) {
     if (std::string* held = std::get_if<std::string>(&storage_)) {
         if (*held == text) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 class Dictionary;
@@ -32,7 +34,12 @@ public:
     static Value Array(std::shared_ptr<ValueArray> value);
     static Value Dic(std::shared_ptr<Dictionary> value);
 
-    Kind kind() const;
+    Kind kind() const {
+        // The order of the kinds is that of the storage's alternatives.
+        const std::size_t index = storage_.index();
+        return index <= static_cast<std::size_t>(Kind::Dictionary) ? static_cast<Kind>(index)
+                                                                   : Kind::Null;
+    }
     bool IsNull() const { return kind() == Kind::Null; }
     bool IsNumber() const { return kind() == Kind::Number; }
     bool IsBool() const { return kind() == Kind::Bool; }
@@ -42,12 +49,34 @@ public:
 
     // Views. Each answers a neutral value (0, false, empty, null) for a value of another kind;
     // callers that care check the kind first (the typed accessors of Dictionary.h do).
-    double DoubleView() const;
-    int IntView() const;
-    bool BoolView() const;
-    const std::string& TextView() const;
-    const std::shared_ptr<ValueArray>& ArrayView() const;
-    const std::shared_ptr<Dictionary>& DictionaryView() const;
+    // Inline: the JSON printer and the record writers ask for them for every value.
+    double DoubleView() const {
+        const Number* number = std::get_if<Number>(&storage_);
+        return number ? number->real : 0;
+    }
+    int IntView() const {
+        const Number* number = std::get_if<Number>(&storage_);
+        return number ? number->integer : 0;
+    }
+    bool BoolView() const {
+        const bool* flag = std::get_if<bool>(&storage_);
+        return flag ? *flag : false;
+    }
+    const std::string& TextView() const {
+        static const std::string kEmpty;
+        const std::string* text = std::get_if<std::string>(&storage_);
+        return text ? *text : kEmpty;
+    }
+    const std::shared_ptr<ValueArray>& ArrayView() const {
+        static const std::shared_ptr<ValueArray> kNone;
+        const auto* array = std::get_if<std::shared_ptr<ValueArray>>(&storage_);
+        return array ? *array : kNone;
+    }
+    const std::shared_ptr<Dictionary>& DictionaryView() const {
+        static const std::shared_ptr<Dictionary> kNone;
+        const auto* dic = std::get_if<std::shared_ptr<Dictionary>>(&storage_);
+        return dic ? *dic : kNone;
+    }
 
     // Deep copy: nested lists and dictionaries are copied too.
     Value Clone() const;
@@ -86,6 +115,11 @@ private:
     };
     using Storage = std::variant<std::monostate, Number, bool, std::string,
                                  std::shared_ptr<ValueArray>, std::shared_ptr<Dictionary>>;
+    static_assert(
+        std::is_same_v<std::variant_alternative_t<1, Storage>, Number> &&
+        static_cast<int>(Kind::Number) == 1 &&
+        std::is_same_v<std::variant_alternative_t<5, Storage>, std::shared_ptr<Dictionary>> &&
+        static_cast<int>(Kind::Dictionary) == 5);
     explicit Value(Storage storage) : storage_(std::move(storage)) {}
 
     Storage storage_;

@@ -175,6 +175,70 @@ TEST(InPlaceLists, RandomChangesPrintAsANewListWould) {
     }
 }
 
+struct Holder {
+    int count = 0;
+    ItemList<Sample> items;
+    std::string name;
+};
+
+const FieldTable<Holder>& HolderFields() {
+    static const FieldTable<Holder> table{
+        {"count", &Holder::count},
+        {"items", ListOf(&Holder::items, &SampleFields)},
+        {"name", &Holder::name},
+    };
+    return table;
+}
+
+// What writing a Holder always did: each member set in turn, moved to the end.
+void SetEachMember(Holder& holder, Dictionary& to) {
+    SetIntForDictionary("count", holder.count, &to);
+    SetArrayForDictionary("items", ItemsToArray(holder.items, SampleFields()), &to);
+    SetStringForDictionary("name", holder.name, &to);
+}
+
+TEST(InPlaceRecordTables, WritingOverAnyDictionaryGivesWhatSettingEachMemberGives) {
+    // A record's table writes in place when the dictionary ends with its members, as after every
+    // save; over any other dictionary (an older save with members more or fewer, in another
+    // order, of other kinds) it must do just what setting each member does.
+    std::mt19937 bits(24);
+    const std::string names[] = {"count", "items", "name", "older", "TIME_FLAG"};
+    for (int round = 0; round < 300; ++round) {
+        Dictionary start;
+        for (int i = static_cast<int>(bits() % 6); i > 0; --i) {
+            const std::string& name = names[bits() % std::size(names)];
+            if (bits() % 3 == 0) {
+                SetStringForDictionary(name, RandomText(bits), &start);
+            } else if (bits() % 2) {
+                SetIntForDictionary(name, static_cast<int>(bits() % 4), &start);
+            } else {
+                SetArrayForDictionary(
+                    name,
+                    JsonConverter::getInstance()->arrayFrom(R"([{"whole":1,"real":0,"flag":false,)"
+                                                            R"("text":"","fixed":7},3])"),
+                    &start);
+            }
+        }
+        Holder holder;
+        auto written = start.Clone();
+        auto expected = start.Clone();
+        for (int save = 0; save < 4; ++save) {
+            holder.count = static_cast<int>(bits() % 3);
+            holder.name = RandomText(bits);
+            if (bits() % 2) {
+                holder.items.push_back(std::make_shared<Sample>());
+            }
+            for (const auto& item : holder.items) {
+                Randomize(*item, bits);
+            }
+            HolderFields().Write(holder, *written);
+            SetEachMember(holder, *expected);
+            ASSERT_EQ(Json().strFrom(written), FreshText(*expected))
+                << "round " << round << " save " << save << " from " << FreshText(start);
+        }
+    }
+}
+
 TEST(KeptPrintedText, EveryChangeToTheDictionaryIsPrintedAgain) {
     std::mt19937 bits(21);
     for (int round = 0; round < 20; ++round) {
@@ -202,7 +266,7 @@ TEST(KeptPrintedText, EveryChangeToTheDictionaryIsPrintedAgain) {
                     break;
                 case 5: {
                     // In place, as the record lists write: stops at the first other name.
-                    Dictionary::InPlaceWriter writer(dic, false);
+                    Dictionary::InPlaceWriter writer(dic, false, dic.size());
                     for (const auto& [name, value] : Dictionary(dic)) {
                         if (!(bits() % 2 ? writer.NextInt(name, static_cast<int>(bits() % 3))
                                          : writer.NextText(name, RandomText(bits)))) {
