@@ -158,16 +158,38 @@ constexpr std::uint64_t ClosedByBackBits() {
 }
 constexpr std::uint64_t kClosedByBackBits = ClosedByBackBits();
 
+bool ClosedByBack(int tag) {
+    return tag >= 0 && tag < 64 && ((kClosedByBackBits >> tag) & 1) != 0;
+}
+
 // True when a popup the player closes with the back key is up: one walk over the layer's
 // children instead of a lookup per popup tag.
 bool ClosableByBackIsUp(const engine::Node& layer) {
     for (const auto& child : layer.Children()) {
-        const int tag = child->Tag();
-        if (tag >= 0 && tag < 64 && ((kClosedByBackBits >> tag) & 1) != 0) {
+        if (ClosedByBack(child->Tag())) {
             return true;
         }
     }
     return false;
+}
+
+// What the automatic player looks for on the play layer every tick, in one walk: the reward
+// inbox (the first child with its tag, as GetChildByTag finds it) and any popup closed by back.
+struct PopupsUp {
+    engine::Node* inbox = nullptr;
+    bool closableByBack = false;
+};
+
+PopupsUp LookAtPopups(const engine::Node& layer) {
+    PopupsUp up;
+    for (const auto& child : layer.Children()) {
+        const int tag = child->Tag();
+        if (up.inbox == nullptr && tag == POPUP_TAG_REWARD_LIST) {
+            up.inbox = child.get();
+        }
+        up.closableByBack = up.closableByBack || ClosedByBack(tag);
+    }
+    return up;
 }
 
 // What the player taps on the inbox to collect it: the collect-all button of a tab that holds
@@ -259,12 +281,19 @@ public:
         }
         // The inbox is collected before it is closed: every entry of the away and gift tabs,
         // through the tab's own collect-all button.
+        PopupsUp up;
         if (!scriptSoon && tick >= nextCheck_) {
-            const auto* inbox =
-                dynamic_cast<const RewardListPopup*>(layer->GetChildByTag(POPUP_TAG_REWARD_LIST));
-            if (inbox == nullptr && !scriptAhead && OpenInboxHolding()) {
-                nextCheck_ = tick + kReactionTicks;
-                return;
+            up = LookAtPopups(*layer);
+            const auto* inbox = dynamic_cast<const RewardListPopup*>(up.inbox);
+            if (inbox == nullptr && !scriptAhead) {
+                bool tried = false;
+                if (OpenInboxHolding(tried)) {
+                    nextCheck_ = tick + kReactionTicks;
+                    return;
+                }
+                if (tried) {
+                    up.closableByBack = ClosableByBackIsUp(*layer);
+                }
             }
             if (inbox != nullptr) {
                 const auto point = NextInboxTap(*inbox);
@@ -276,7 +305,7 @@ public:
                 }
             }
         }
-        if (!scriptSoon && tick >= nextCheck_ && ClosableByBackIsUp(*layer)) {
+        if (!scriptSoon && tick >= nextCheck_ && up.closableByBack) {
             inboxTaps_ = 0;
             input.Back();
             nextCheck_ = tick + kReactionTicks;
@@ -296,16 +325,22 @@ public:
 private:
     // Entries that wait in the inbox with nothing showing it (time away simulated by the `away`
     // command, or an opening that a popup blocked): the inbox is opened on their tab, as the
-    // game opens it after time away, at most a few times a run.
-    bool OpenInboxHolding() {
-        Game* game = Game::Current();
+    // game opens it after time away, at most a few times a run. `tried`: it asked the scene to
+    // show the inbox (which may have shown something else).
+    bool OpenInboxHolding(bool& tried) {
         ShopManager* shop = ShopManager::getInstance();
-        if (game == nullptr || inboxOpenings_ >= kMaxInboxOpenings) {
+        if (inboxOpenings_ >= kMaxInboxOpenings) {
             return false;
         }
         for (const int tab : {2, 3}) {
             if (shop->UncollectedRewards(tab == 3) > 0) {
+                // Only now the scene (asked every tick, a type check each time).
+                Game* game = Game::Current();
+                if (game == nullptr) {
+                    return false;
+                }
                 game->ShowRewardList(tab);
+                tried = true;
                 if (game->GetChildByTag(POPUP_TAG_REWARD_LIST) == nullptr) {
                     return false;
                 }

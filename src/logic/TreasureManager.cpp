@@ -80,11 +80,33 @@ TreasureItem* TreasureManager::treasure_data_find(TreasureData* record, int id) 
     return nullptr;
 }
 
-double TreasureManager::GetTreasureVal(const std::string& type) {
+double TreasureManager::GetTreasureVal(std::string_view type) {
     if (!record_) {
         return 0;
     }
     const auto& owned = record_->arTreasureBuyList;
+    // Every strike asks for a few of these. An owned treasure counts when the first definition
+    // of its id has the type; when a single definition has the type at all, that is the one
+    // owned treasure to look for, without finding each owned one's definition.
+    const TreasureItem* only = nullptr;
+    int ofType = 0;
+    for (const auto& item : record_->arTreasureList) {
+        if (item && item->strTreasure_type == type) {
+            only = item.get();
+            ++ofType;
+        }
+    }
+    if (ofType == 0) {
+        return 0;
+    }
+    if (ofType == 1 && treasure_data_find(record_.get(), only->nTreasure_id) == only) {
+        for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+            if (*it && (*it)->nTreasure_id == only->nTreasure_id) {
+                return only->nVal;
+            }
+        }
+        return 0;
+    }
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
         if (!*it) {
             continue;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 class TreasureData;
 class TreasureItem;
@@ -18,7 +19,7 @@ public:
     void ResetTransient();
 
     // The current value of the owned treasure of that type (latest obtained first), or 0.
-    double GetTreasureVal(const std::string& type);
+    double GetTreasureVal(std::string_view type);
     // The definition with that id, or nullptr.
     static TreasureItem* treasure_data_find(TreasureData* record, int id);
     // Obtain treasure `id`: raises its level when already owned (returns true, no level limit on

@@ -147,6 +147,29 @@ TEST_F(TreasureTest, ValuesOfTreasuresNotOwnedAreZero) {
     EXPECT_EQ(treasure->GetTreasureVal("NO_SUCH"), 0);
 }
 
+// An owned treasure counts by the first definition of its id; the latest owned one that counts
+// gives the value.
+TEST_F(TreasureTest, ATypeIsReadFromTheLatestOwnedTreasureWhoseFirstDefinitionHasIt) {
+    Definition(1).nVal = 7;  // "MY_ATK"
+    Definition(2).nVal = 5;
+    Definition(2).strTreasure_type = "MY_ATK";  // a second definition of the type
+    Definition(3).nVal = 4;
+    // A later definition of id 3 under a type of its own never counts: id 3 is found first.
+    auto shadowed = std::make_shared<TreasureItem>(Definition(3));
+    shadowed->strTreasure_type = "SHADOWED";
+    shadowed->nVal = 9;
+    Treasure()->arTreasureList.push_back(shadowed);
+
+    treasure->DoPickTreasure(3);
+    EXPECT_EQ(treasure->GetTreasureVal("SHADOWED"), 0);
+    EXPECT_EQ(treasure->GetTreasureVal("MY_ATK"), 0);
+    treasure->DoPickTreasure(2);
+    EXPECT_EQ(treasure->GetTreasureVal("MY_ATK"), 5);
+    treasure->DoPickTreasure(1);
+    EXPECT_EQ(treasure->GetTreasureVal("MY_ATK"), 7);
+    EXPECT_EQ(treasure->GetTreasureVal(Definition(3).strTreasure_type), 4);
+}
+
 TEST_F(TreasureTest, BattleBonusText) {
     EXPECT_EQ(treasure->MakeBuffStrForBattle(), "0#0#0#0#0#0");
     Own(1, 3);  // "MY_ATK" 3
