@@ -283,7 +283,7 @@ public:
         // through the tab's own collect-all button.
         PopupsUp up;
         if (!scriptSoon && tick >= nextCheck_) {
-            up = LookAtPopups(*layer);
+            up = PopupsOn(*layer);
             const auto* inbox = dynamic_cast<const RewardListPopup*>(up.inbox);
             if (inbox == nullptr && !scriptAhead) {
                 bool tried = false;
@@ -323,6 +323,16 @@ public:
     }
 
 private:
+    // LookAtPopups of the layer, walked again only when its children changed since.
+    PopupsUp PopupsOn(const engine::Node& layer) {
+        if (&layer != seenLayer_ || layer.ChildrenStamp() != seenStamp_) {
+            seen_ = LookAtPopups(layer);
+            seenLayer_ = &layer;
+            seenStamp_ = layer.ChildrenStamp();
+        }
+        return seen_;
+    }
+
     // Entries that wait in the inbox with nothing showing it (time away simulated by the `away`
     // command, or an opening that a popup blocked): the inbox is opened on their tab, as the
     // game opens it after time away, at most a few times a run. `tried`: it asked the scene to
@@ -353,6 +363,9 @@ private:
     }
 
     double rate_;
+    const engine::Node* seenLayer_ = nullptr;
+    std::uint64_t seenStamp_ = 0;
+    PopupsUp seen_;
     bool started_ = false;
     std::uint64_t firstTick_ = 0;
     std::uint64_t taps_ = 0;

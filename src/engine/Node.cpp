@@ -17,6 +17,11 @@ std::uint64_t NextArrival() {
     return ++counter;
 }
 
+std::uint64_t NextChildrenStamp() {
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+
 }  // namespace
 
 Ref<Node> Node::Create() {
@@ -103,7 +108,7 @@ void Node::CopyLookFrom(const Node& model) {
     color_ = model.color_;
     cascadeColor_ = model.cascadeColor_;
     visible_ = model.visible_;
-    tag_ = model.tag_;
+    SetTag(model.tag_);
     zOrder_ = model.zOrder_;
 }
 
@@ -158,9 +163,20 @@ void Node::AddChild(Ref<Node> child) {
     }
 }
 
+void Node::ChildrenChanged() {
+    childrenStamp_ = NextChildrenStamp();
+}
+
+void Node::SetTag(int tag) {
+    tag_ = tag;
+    if (parent_ != nullptr) {
+        parent_->ChildrenChanged();
+    }
+}
+
 void Node::AddChild(Ref<Node> child, int zOrder, int tag) {
     if (child) {
-        child->tag_ = tag;
+        child->SetTag(tag);
         AddChild(std::move(child), zOrder);
     }
 }
@@ -195,6 +211,7 @@ void Node::InsertChild(Ref<Node> child, int zOrder) {
     auto at = std::upper_bound(children_.begin(), children_.end(), zOrder,
                                [](int z, const Ref<Node>& n) { return z < n->zOrder_; });
     children_.insert(at, std::move(child));
+    ChildrenChanged();
 }
 
 void Node::SetLocalZOrder(int zOrder) {
@@ -221,6 +238,7 @@ void Node::DetachChild(size_t index) {
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
         children_.erase(it);
+        ChildrenChanged();
         // What Cleanup left (nothing, unless something added a listener since) leaves the
         // count of this branch; a child an OnExit removed already was taken off then.
         CountTouchListeners(-child->touchListenersInTree_);

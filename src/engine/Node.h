@@ -102,7 +102,7 @@ public:
     void SetCascadeColor(bool cascade) { cascadeColor_ = cascade; }
     bool CascadesColor() const { return cascadeColor_; }
 
-    void SetTag(int tag) { tag_ = tag; }
+    void SetTag(int tag);
     int Tag() const { return tag_; }
 
     // --- tree
@@ -124,6 +124,10 @@ public:
         return dynamic_cast<T*>(GetChildByTag(tag));
     }
     std::vector<Node*> GetChildrenByTag(int tag) const;
+    // Changes whenever a child is added or removed or a child's tag changes, to a value no node's
+    // children had before: what was read from the children (and their tags) holds while the
+    // stamp is the same. 0 for a node whose children never changed.
+    std::uint64_t ChildrenStamp() const { return childrenStamp_; }
     const std::vector<Ref<Node>>& Children() const { return children_; }
     size_t ChildCount() const { return children_.size(); }
     Node* Parent() const { return parent_; }
@@ -192,6 +196,7 @@ private:
     void Cleanup();
     // Adds `delta` to the touch listener count of this node and of every ancestor.
     void CountTouchListeners(int delta);
+    void ChildrenChanged();
 
     Vec2 position_;
     Vec2 anchor_;
@@ -210,6 +215,7 @@ private:
 
     Node* parent_ = nullptr;
     std::vector<Ref<Node>> children_;
+    std::uint64_t childrenStamp_ = 0;
 
     // Bookkeeping of the action manager and scheduler.
     std::vector<Ref<Action>> actions_;

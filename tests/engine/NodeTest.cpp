@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,44 @@ TEST_F(NodeTest, ChildrenKeepZOrderAndArrivalForEqualZ) {
     // The z it already has: it keeps its place among its equals.
     parent->GetChildByTag(1)->SetLocalZOrder(5);
     EXPECT_EQ(Tags(*parent), (std::vector<int>{4, 5, 1, 3, 2}));
+}
+
+// What is read from a node's children holds while its stamp stays: every change of them (or
+// of a child's tag) gives a stamp no node's children had before.
+TEST_F(NodeTest, TheChildrenStampChangesWithEveryChangeOfTheChildrenAndTheirTags) {
+    auto parent = AddNode();
+    auto other = AddNode();
+    EXPECT_EQ(parent->ChildrenStamp(), 0u);
+    std::vector<std::uint64_t> seen;
+    const auto changed = [&] {
+        const std::uint64_t stamp = parent->ChildrenStamp();
+        const bool fresh = std::find(seen.begin(), seen.end(), stamp) == seen.end() &&
+                           stamp != other->ChildrenStamp();
+        seen.push_back(stamp);
+        return fresh;
+    };
+    auto child = Node::Create();
+    parent->AddChild(child, 0, 1);
+    EXPECT_TRUE(changed());
+    other->AddChild(Node::Create());
+    EXPECT_FALSE(changed()) << "another node's children";
+    child->SetTag(2);
+    EXPECT_TRUE(changed());
+    child->SetPosition(4, 5);
+    child->AddChild(Node::Create());
+    EXPECT_FALSE(changed()) << "neither a child nor a tag of one";
+    parent->AddChild(Node::Create(), 3);
+    EXPECT_TRUE(changed());
+    child->SetLocalZOrder(7);
+    EXPECT_TRUE(changed());
+    child->RemoveFromParent();
+    EXPECT_TRUE(changed());
+    child->SetTag(3);
+    EXPECT_FALSE(changed()) << "no longer its child";
+    parent->AddChild(child, 0, 4);
+    EXPECT_TRUE(changed());
+    parent->RemoveAllChildren();
+    EXPECT_TRUE(changed());
 }
 
 TEST_F(NodeTest, TagsFindAndRemoveChildren) {
