@@ -160,11 +160,13 @@ TEST_F(PgFaults, ACommitWhoseAnswerIsLostIsLookedUpNotGuessed) {
     struct Case {
         const char* fault;
         const char* stallSeconds;  // how long the server takes over the first COMMIT
+        bool endedMidway;          // the session is ended from outside during that COMMIT
         int attempts;              // how often the work ran
     };
     const Case cases[] = {
-        {"the server commits after the client stopped waiting", "1.4", 1},
-        {"the server is still in the COMMIT when the lookup gives up waiting", "30", 2},
+        {"the server commits after the client stopped waiting", "1.4", false, 1},
+        {"the server is still in the COMMIT when the lookup gives up waiting", "30", false, 2},
+        {"the server ends the session in the COMMIT, saying so", "30", true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -172,6 +174,13 @@ TEST_F(PgFaults, ACommitWhoseAnswerIsLostIsLookedUpNotGuessed) {
         { PgConnection(schema_.primary).Run("DELETE FROM stalled"); }
         int attempts = 0;
         const auto start = Clock::now();
+        std::thread ender;
+        if (c.endedMidway) {
+            ender = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                EndSessions();  // an administrator, or a shutdown: the server's last words
+            });
+        }
         const int answer = InTransaction(pool, [&](PgConnection& db) {
             ++attempts;
             // The server itself does not cut the COMMIT short: only the client's wait runs out.
@@ -185,9 +194,13 @@ TEST_F(PgFaults, ACommitWhoseAnswerIsLostIsLookedUpNotGuessed) {
                        {std::to_string(attempts)});
             return 7;
         });
+        if (ender.joinable()) {
+            ender.join();
+        } else {
+            EXPECT_GE(MsSince(start), givesUpMs) << "the client did stop waiting";
+        }
         EXPECT_EQ(answer, 7);
         EXPECT_EQ(attempts, c.attempts);
-        EXPECT_GE(MsSince(start), givesUpMs) << "the client did stop waiting";
         EXPECT_LT(MsSince(start), 3 * givesUpMs + 2000) << "the lookup is bounded";
         PgConnection check(schema_.primary);
         EXPECT_EQ(check.Execute("rows", "SELECT COUNT(*) FROM stalled").Int(0, 0), 1)
