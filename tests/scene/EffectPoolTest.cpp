@@ -3,31 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/Actions.h"
-#include "engine/Director.h"
-#include "engine/Scene.h"
-#include "engine/Sprite.h"
+#include "engine/EngineTestSupport.h"
 
 namespace {
 
 using engine::Ref;
 using engine::Sprite;
 
-class EffectPoolTest : public ::testing::Test {
+class EffectPoolTest : public enginetest::EngineTest {
 protected:
-    void SetUp() override {
-        director->Reset();
-        scene = engine::Scene::Create();
-        director->RunWithScene(scene);
-    }
-    void TearDown() override {
-        scene.reset();
-        director->Reset();
-    }
-    void Ticks(int count) {
-        for (int i = 0; i < count; ++i) {
-            director->Tick(1.0 / 60.0);
-        }
-    }
+    void Ticks(int count) { Run(count / 60.0); }
 
     // A fading effect of 0.1 s on the scene, at `x`, as a strike shows one.
     Sprite* Show(EffectPool<Sprite>& pool, const char* kind, float x) {
@@ -42,9 +27,6 @@ protected:
         scene->AddChild(effect.node, 3);
         return effect.node.get();
     }
-
-    engine::Director* director = engine::Director::getInstance();
-    Ref<engine::Scene> scene;
 };
 
 TEST_F(EffectPoolTest, AnEndedEffectRunsAgainAsANewOneWouldAndARunningOneIsNeverTaken) {
