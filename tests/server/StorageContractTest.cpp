@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -328,21 +329,33 @@ TEST_P(StorageContract, ReopeningKeepsTheDataAndTheSchemaVersion) {
 
 // ---- Exactly once under concurrent callers ----
 
+// A storage failure in a worker fails the test with its message, rather than ending the whole
+// test program with it.
 template <typename Body>
 void OnManyThreads(int threads, Body body) {
     std::atomic<bool> go{false};
+    std::mutex mutex;
+    std::vector<std::string> failures;
     std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i) {
         workers.emplace_back([&, i] {
             while (!go.load()) {
                 std::this_thread::yield();
             }
-            body(i);
+            try {
+                body(i);
+            } catch (const std::exception& error) {
+                std::lock_guard lock(mutex);
+                failures.push_back("thread " + std::to_string(i) + ": " + error.what());
+            }
         });
     }
     go = true;
     for (std::thread& worker : workers) {
         worker.join();
+    }
+    for (const std::string& failure : failures) {
+        ADD_FAILURE() << failure;
     }
 }
 
