@@ -1,6 +1,7 @@
 // Every screen of the game, in every language it offers, read as a player reads it: no text wider
 // than the box it sits in, none off the screen or cut by its list's window, none on top of
-// another or running under a button it is not on, none smaller than kMinPoints, every text at a
+// another or running under a button it is not on, none hidden in part by a picture drawn over it
+// (a list's row over the row above), none smaller than kMinPoints, every text at a
 // contrast of at least 4.5:1 against what the frame shows behind it (3:1 for the dimmed caption of
 // something that cannot be used now), and never a text key or a file name. A text in a scroll
 // list is read as far as the list's window shows it.
@@ -684,6 +685,9 @@ TEST_P(Legibility, EveryScreenReads) {
                     }
                 }
                 faults = Faults(seen, buttons, keys, contrast);
+            }
+            for (const auto& [p, picture] : HiddenInPart(labels)) {
+                faults.push_back("hidden in part under " + picture + ": " + Where(*p));
             }
             std::string all;
             for (const std::string& fault : faults) {

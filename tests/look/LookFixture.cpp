@@ -479,6 +479,82 @@ std::vector<PlacedButton> LookTest::ButtonsOnTop() const {
     return buttons;
 }
 
+namespace {
+
+// How much the two frames differ over `area`: the mean difference of their grey levels.
+double Difference(const SDL_Surface* a, const SDL_Surface* b, const engine::Rect& area) {
+    const int x0 = std::max(0, static_cast<int>(std::ceil(area.origin.x)));
+    const int x1 = std::min(393, static_cast<int>(area.origin.x + area.size.width) - 1);
+    const int y0 = std::max(0, static_cast<int>(std::ceil(area.origin.y)));
+    const int y1 = std::min(699, static_cast<int>(area.origin.y + area.size.height) - 1);
+    double sum = 0;
+    int count = 0;
+    const auto grey = [](Uint32 v) { return ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF); };
+    for (int y = y0; y <= y1; ++y) {
+        const auto* ra = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) +
+                                                         (699 - y) * a->pitch);
+        const auto* rb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) +
+                                                         (699 - y) * b->pitch);
+        for (int x = x0; x <= x1; ++x, ++count) {
+            sum += std::abs(static_cast<int>(grey(ra[x])) - static_cast<int>(grey(rb[x])));
+        }
+    }
+    return count > 0 ? sum / count : 0;
+}
+
+bool Contains(const engine::Node* ancestor, const engine::Node* node) {
+    for (const engine::Node* n = node; n != nullptr; n = n->Parent()) {
+        if (n == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::pair<const PlacedLabel*, std::string>> LookTest::HiddenInPart(
+    const std::vector<PlacedLabel>& labels) {
+    std::vector<std::pair<const PlacedLabel*, std::string>> hidden;
+    if (frame_ == nullptr || behind_ == nullptr) {
+        return hidden;
+    }
+    const std::vector<engine::Node*> nodes = NodesOnTop(Root());
+    for (const PlacedLabel& p : labels) {
+        // On one line a text has no stretch of an em without a glyph; a moving one is passing.
+        const double whole = Difference(frame_, behind_, p.text);
+        if (p.label->Lines().size() != 1 || p.label->NumberOfRunningActions() > 0 || whole <= 0) {
+            continue;
+        }
+        for (size_t i = p.drawn + 1; i < nodes.size(); ++i) {
+            auto* sprite = dynamic_cast<engine::Sprite*>(nodes[i]);
+            if (sprite == nullptr || !sprite->IsVisibleInTree() ||
+                sprite->DisplayedOpacity() < 200 || sprite->NumberOfRunningActions() > 0 ||
+                Contains(sprite, p.label)) {
+                continue;
+            }
+            const std::string image = ImageOf(sprite);
+            const engine::Size size = sprite->ContentSize();
+            if (IsHolderImage(image) || (size.width >= kScreenW && size.height >= kScreenH)) {
+                continue;
+            }
+            const engine::Rect over =
+                Intersection(p.text, WindowOf(*sprite).InSight(sprite->WorldBoundingBox()));
+            // Where the picture lies the text shows less than a third of what it shows on the
+            // whole (a faint trace through a half-transparent picture is not read). A text seen
+            // nowhere, all under what is drawn over it, is not read at all (the deck behind the
+            // tab bar); finding out costs a frame, so only for a text found hidden in part.
+            if (over.size.width >= 0.8f * p.points &&
+                over.size.height >= 0.6f * p.text.size.height &&
+                Difference(frame_, behind_, over) < whole / 3 && IsSeen(p)) {
+                hidden.emplace_back(&p, image);
+                break;
+            }
+        }
+    }
+    return hidden;
+}
+
 double LookTest::Contrast(const PlacedLabel& placed) const {
     const engine::Label& label = *placed.label;
     const engine::Color3 tint = label.DisplayedColor();

@@ -110,6 +110,11 @@ protected:
     std::vector<PlacedLabel> LabelsOnTop() const;
     // The buttons drawn on top, as LabelsOnTop (transparent holders left out).
     std::vector<PlacedButton> ButtonsOnTop() const;
+    // For each one-line text of `labels` that a picture drawn after it hides in part (a list's
+    // row over the row above, an amount's frame over its caption), the picture: where it lies
+    // over the text, the frame shows nothing of the text. Read from the two captures.
+    std::vector<std::pair<const PlacedLabel*, std::string>> HiddenInPart(
+        const std::vector<PlacedLabel>& labels);
     // True when the frame shows something of the label (hiding it changes a pixel of its text).
     bool IsSeen(const PlacedLabel& placed);
     // The luminance contrast (1..21) of `label` against what the frame shows behind its text
