@@ -281,8 +281,9 @@ void TreasureTabView::ShowDictionary() {
         label->SetAnchorPoint({0, 0.5f});
         label->SetPosition(52, 9);
         entry->AddChild(label);
-        engine::Ref<engine::Label> description = TextLabel(Text(name + "_desc", "-"), 9);
-        description->SetTextColor({60, 60, 60});
+        // Dark enough to read at 3:1 on the cream where a treasure not found yet is dimmed.
+        engine::Ref<engine::Label> description = TextLabel(Text(name + "_desc", "-"), 10);
+        description->SetTextColor({40, 40, 40});
         description->SetAnchorPoint({0, 0.5f});
         description->SetPosition(52, -9);
         entry->AddChild(description);

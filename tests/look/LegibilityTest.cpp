@@ -29,8 +29,11 @@
 #include "logic/StatManager.h"
 #include "net/ServerHelper.h"
 #include "scene/AdStandInPanel.h"
+#include "scene/CompanionTabView.h"
 #include "scene/Game.h"
+#include "scene/OptionsPopup.h"
 #include "scene/ShopTabView.h"
+#include "scene/TreasureTabView.h"
 #include "scene/battle/BattleModeRules.h"
 #include "store/records/GameHelperData.h"
 #include "store/records/GameLogicData.h"
@@ -186,6 +189,46 @@ public:
         AdStandIn::Instance().Reset();
         AdStandInPanel::Show(panel, 0);
         Advance(1.0);
+    }
+    // The view of type T on the deck, after a tap on tab `n`.
+    template <class T>
+    T* TabView(int n) {
+        Tab(n);
+        auto found = engine::FindInTree(
+            *Root(), [](engine::Node& node) { return dynamic_cast<T*>(&node) != nullptr; });
+        return found.empty() ? nullptr : static_cast<T*>(found.front());
+    }
+    // The allies tab's recruit offer and the companions' dictionary.
+    void RecruitOffer() {
+        CompanionTabView* allies = TabView<CompanionTabView>(2);
+        ASSERT_NE(allies, nullptr) << Dump();
+        allies->ShowBuyFriend();
+        Advance(0.5);
+    }
+    void CompanionDictionary() {
+        CompanionTabView* allies = TabView<CompanionTabView>(2);
+        ASSERT_NE(allies, nullptr) << Dump();
+        allies->ShowFriendDic();
+        Advance(0.5);
+    }
+    // The treasure tab's pick board and its dictionary.
+    void TreasurePick() {
+        TreasureTabView* treasures = TabView<TreasureTabView>(4);
+        ASSERT_NE(treasures, nullptr) << Dump();
+        treasures->ShowPickPopup(1000);
+        Advance(0.5);
+    }
+    void TreasureDictionary() {
+        TreasureTabView* treasures = TabView<TreasureTabView>(4);
+        ASSERT_NE(treasures, nullptr) << Dump();
+        treasures->ShowDictionary();
+        Advance(0.5);
+    }
+    // The options' language list, as a tap on its button.
+    void Languages() {
+        Options();
+        TapOn(ButtonTagged(OptionsPopup::kTagLanguage));
+        Advance(0.5);
     }
     // The shop tab's confirmations: a pass's simulated purchase, a package's contents.
     ShopTabView* ShopTab() {
@@ -463,6 +506,13 @@ const std::vector<Screen>& Screens() {
         {"notice", [](LookTest& t) { static_cast<Legibility&>(t).Notice(); }},
         {"toast", [](LookTest& t) { static_cast<Legibility&>(t).Toast(); }},
         {"boosts", [](LookTest& t) { static_cast<Legibility&>(t).Boosts(); }},
+        {"recruit offer", [](LookTest& t) { static_cast<Legibility&>(t).RecruitOffer(); }},
+        {"companion dictionary",
+         [](LookTest& t) { static_cast<Legibility&>(t).CompanionDictionary(); }},
+        {"treasure pick", [](LookTest& t) { static_cast<Legibility&>(t).TreasurePick(); }},
+        {"treasure dictionary",
+         [](LookTest& t) { static_cast<Legibility&>(t).TreasureDictionary(); }},
+        {"languages", [](LookTest& t) { static_cast<Legibility&>(t).Languages(); }},
         {"allies tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(2); }},
         {"treasure tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(4); }},
         {"shop tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(5); }},
