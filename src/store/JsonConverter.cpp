@@ -278,6 +278,9 @@ std::string JsonConverter::strFrom(const Dictionary* dic) {
         return "null";
     }
     std::string out;
+    // Room for a saved record at once (the largest are a few kilobytes) rather than a string
+    // that doubles its way up to it, copying itself each time.
+    out.reserve(4096);
     AppendDictionary(out, *dic);
     return out;
 }
