@@ -142,6 +142,8 @@ void BM_SaveDataAllAfterPlay(benchmark::State& state) {
     engine::WallClock::Reset();
 }
 BENCHMARK(BM_SaveDataAllAfterPlay)->Unit(benchmark::kMillisecond);
+// A fixed amount of work for timing the whole process from outside (farm-bench): 3,000 saves.
+BENCHMARK(BM_SaveDataAllAfterPlay)->Iterations(3000)->Unit(benchmark::kMillisecond);
 
 // The floor under SaveDataAll: one atomic commit of the same stored bytes, in the same folder,
 // with nothing else to do.
