@@ -14,7 +14,15 @@
 # Settings (environment): DURATION (10s a run), WARMUP (3s), CONNECTIONS (report: 64), BACKEND
 # (sqlite or postgresql), PROCESSES (table), POOL (PostgreSQL connections per process, 64),
 # STANDBY=1 (table: read-only pages on a standby), SERVER_SETTINGS (more config lines for both
-# servers, e.g. "server_threads = 64\npostgresql_pool_size = 32").
+# servers, e.g. "server_threads = 64\npostgresql_pool_size = 32"), ROUNDS (report: each
+# measurement this many times, alternating between the servers compared, and the best kept; 1).
+#
+# Every row also gives the CPU time the server processes and the database processes (the
+# PostgreSQL servers and their sessions; SQLite runs inside the server) used during the run, and
+# the requests served per second of that CPU time. On a machine shared with other work the
+# requests per second follow whatever share of the cores the others leave, from one run to the
+# next; the requests per CPU-second follow what a request costs, so their ratios stay meaningful
+# there. Both ratios are printed.
 #
 # Pinning: on one machine every process shares the same cores, so more server processes cannot
 # show more throughput once the cores are busy. To see how the server scales out, as if each
@@ -54,6 +62,35 @@ pinned() {
   shift
   if [ -n "$cpus" ]; then taskset -c "$cpus" "$@"; else "$@"; fi
 }
+
+# CPU time used so far by process $1, in clock ticks: its own (user + system) and that of its
+# children that have ended.
+ticks_of() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
+  stat=${stat##*) }
+  # shellcheck disable=SC2086
+  set -- $stat
+  echo $(( ${12} + ${13} + ${14} + ${15} ))
+}
+# The server processes under measurement and every process of the PostgreSQL clusters.
+measured_pids() {
+  local cluster data postmaster
+  echo "${pids[@]}"
+  for cluster in "${clusters[@]}"; do
+    for data in "$(cat "$cluster/cluster")/data" "$(cat "$cluster/cluster")/standby"; do
+      [ -f "$data/postmaster.pid" ] || continue
+      postmaster=$(head -n 1 "$data/postmaster.pid")
+      echo "$postmaster" $(pgrep -P "$postmaster")
+    done
+  done
+}
+cpu_ticks() {
+  local total=0 pid
+  for pid in $(measured_pids); do total=$(( total + $(ticks_of "$pid") )); done
+  echo "$total"
+}
+ticks_per_second=$(getconf CLK_TCK)
 
 work=$(mktemp -d)
 pids=()
@@ -158,16 +195,24 @@ warm_up() {
   pinned "${LOAD_CPUS:-}" wrk -t 16 -c 64 -d "${WARMUP:-3s}" -s bench/server_mixed.lua "$url" >/dev/null
 }
 
-# One wrk run of scenario $1 at $2 connections; prints "requests/s p50 p99 errors".
+# One wrk run of scenario $1 at $2 connections; prints "requests/s p50 p99 errors cpu_s
+# requests_per_cpu_s load", cpu_s being the CPU time of the servers and the database during the
+# run and load the one-minute load average at its end.
 measure() {
-  local scenario=$1 c=$2 threads line
+  local scenario=$1 c=$2 threads line before after
   if [ ${#ports[@]} -gt 1 ]; then threads=$(( c < 16 ? c : 16 )); else threads=$(( c < 4 ? c : 4 )); fi
+  before=$(cpu_ticks)
   line=$(pinned "${LOAD_CPUS:-}" wrk -t "$threads" -c "$c" -d "$duration" -s "bench/server_$scenario.lua" "$url" | grep '^RESULT')
-  sed -E 's/RESULT requests_per_s=([0-9.]+) p50_ms=([0-9.]+) p99_ms=([0-9.]+) errors=([0-9]+)/\1 \2 \3 \4/' <<<"$line"
+  after=$(cpu_ticks)
+  sed -E 's/RESULT requests_per_s=([0-9.]+) p50_ms=([0-9.]+) p99_ms=([0-9.]+) errors=([0-9]+)/\1 \2 \3 \4/' <<<"$line" |
+    awk -v ticks=$(( after - before )) -v hz="$ticks_per_second" -v seconds="${duration%s}" \
+        -v load="$(cut -d ' ' -f 1 /proc/loadavg)" \
+        '{ cpu = ticks / hz; printf "%s %s %s %s %.1f %.0f %s\n", $1, $2, $3, $4, cpu,
+           (cpu > 0 ? $1 * seconds / cpu : 0), load }'
 }
 
-row() { printf '%-34s %-9s %11s %12s %9s %9s %7s\n' "$@"; }
-header() { row "" scenario connections requests/s p50_ms p99_ms errors; }
+row() { printf '%-34s %-9s %5s %11s %8s %8s %6s %7s %10s %6s\n' "$@"; }
+header() { row "" scenario conns requests/s p50_ms p99_ms errors cpu_s req/cpu_s load; }
 
 if [ "$mode" = table ]; then
   write_config "$backend" "$([ "${STANDBY:-0}" = 1 ] && echo standby)" "$work/server.conf"
@@ -178,45 +223,65 @@ if [ "$mode" = table ]; then
   header
   for scenario in ${SCENARIOS:-opponent mixed clock}; do
     for c in ${CONNECTIONS:-1 16 64}; do
-      read -r rps p50 p99 errors <<<"$(measure "$scenario" "$c")"
-      row "" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors"
+      read -r rps p50 p99 errors cpu per_cpu load <<<"$(measure "$scenario" "$c")"
+      row "" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors" "$cpu" "$per_cpu" "$load"
     done
   done
   exit 0
 fi
 
 c=${CONNECTIONS:-64}
-declare -A rate
+rounds=${ROUNDS:-1}
+declare -A rate per_cpu
+# Measures both scenarios on the servers running now as $1 and keeps, per scenario, the best
+# run so far (other work on the machine only ever slows a run down).
+measure_both() {
+  local key=$1 label=$2 scenario rps p50 p99 errors cpu efficiency load
+  for scenario in opponent mixed; do
+    read -r rps p50 p99 errors cpu efficiency load <<<"$(measure "$scenario" "$c")"
+    row "$label" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors" "$cpu" "$efficiency" "$load"
+    if awk -v a="$rps" -v b="${rate[$key-$scenario]:-0}" 'BEGIN { exit !(a > b) }'; then
+      rate[$key-$scenario]=$rps
+    fi
+    if awk -v a="$efficiency" -v b="${per_cpu[$key-$scenario]:-0}" 'BEGIN { exit !(a > b) }'; then
+      per_cpu[$key-$scenario]=$efficiency
+    fi
+  done
+}
 echo "load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo "pinning: servers ${SERVER_CPUS:-none}, primary ${DATABASE_CPUS:-none}, standby ${STANDBY_CPUS:-none}, wrk ${LOAD_CPUS:-none}"
 header
 # The same first core set for both, one process each.
 first_cpus=${SERVER_CPUS%% *}
 write_config "$backend" "" "$work/ratio.conf"
-for program in minimal server; do
-  SERVER_CPUS=$first_cpus start_servers "$([ $program = minimal ] && echo "$minimal" || echo "$server")" 1 "$work/ratio.conf"
-  [ $program = minimal ] || seed
-  warm_up
-  for scenario in opponent mixed; do
-    read -r rps p50 p99 errors <<<"$(measure "$scenario" "$c")"
-    rate[$program-$scenario]=$rps
-    row "$program ($backend, 1 process)" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors"
+seeded=
+for round in $(seq "$rounds"); do
+  for program in minimal server; do
+    SERVER_CPUS=$first_cpus start_servers "$([ $program = minimal ] && echo "$minimal" || echo "$server")" 1 "$work/ratio.conf"
+    if [ $program = server ] && [ -z "$seeded" ]; then seed; seeded=1; fi
+    warm_up
+    measure_both "$program" "$program ($backend, 1 process)"
+    stop_servers
   done
-  stop_servers
 done
 write_config postgresql standby "$work/scale.conf"
-for count in 1 3; do
-  start_servers "$server" "$count" "$work/scale.conf"
-  [ "$count" -gt 1 ] || seed
-  warm_up
-  for scenario in opponent mixed; do
-    read -r rps p50 p99 errors <<<"$(measure "$scenario" "$c")"
-    rate[p$count-$scenario]=$rps
-    row "server (postgresql+standby, $count)" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors"
+seeded=
+for round in $(seq "$rounds"); do
+  for count in 1 3; do
+    start_servers "$server" "$count" "$work/scale.conf"
+    if [ -z "$seeded" ]; then seed; seeded=1; fi
+    warm_up
+    measure_both "p$count" "server (postgresql+standby, $count)"
+    stop_servers
   done
-  stop_servers
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-echo "server / minimal server ($backend): opponent $(ratio "${rate[server-opponent]}" "${rate[minimal-opponent]}")x, mixed $(ratio "${rate[server-mixed]}" "${rate[minimal-mixed]}")x"
-echo "3 processes / 1 (postgresql, reads on the standby): opponent $(ratio "${rate[p3-opponent]}" "${rate[p1-opponent]}")x, mixed $(ratio "${rate[p3-mixed]}" "${rate[p1-mixed]}")x"
+both() {
+  echo "$(ratio "${rate[$1-$3]}" "${rate[$2-$3]}")x requests/s, $(ratio "${per_cpu[$1-$3]}" "${per_cpu[$2-$3]}")x requests/CPU-s"
+}
+[ "$rounds" -eq 1 ] || echo "best of $rounds rounds:"
+echo "server / minimal server ($backend), opponent: $(both server minimal opponent)"
+echo "server / minimal server ($backend), mixed:    $(both server minimal mixed)"
+echo "3 processes / 1 (postgresql, reads on the standby), opponent: $(both p3 p1 opponent)"
+echo "3 processes / 1 (postgresql, reads on the standby), mixed:    $(both p3 p1 mixed)"
 echo "load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)"
