@@ -73,10 +73,12 @@ ticks_of() {
   set -- $stat
   echo $(( ${12} + ${13} + ${14} + ${15} ))
 }
-# The server processes under measurement and every process of the PostgreSQL clusters.
+# The server processes under measurement and ($1 = all) every process of the PostgreSQL
+# clusters.
 measured_pids() {
   local cluster data postmaster
   echo "${pids[@]}"
+  [ "$1" = all ] || return 0
   for cluster in "${clusters[@]}"; do
     for data in "$(cat "$cluster/cluster")/data" "$(cat "$cluster/cluster")/standby"; do
       [ -f "$data/postmaster.pid" ] || continue
@@ -87,7 +89,7 @@ measured_pids() {
 }
 cpu_ticks() {
   local total=0 pid
-  for pid in $(measured_pids); do total=$(( total + $(ticks_of "$pid") )); done
+  for pid in $(measured_pids "$1"); do total=$(( total + $(ticks_of "$pid") )); done
   echo "$total"
 }
 ticks_per_second=$(getconf CLK_TCK)
@@ -196,23 +198,26 @@ warm_up() {
 }
 
 # One wrk run of scenario $1 at $2 connections; prints "requests/s p50 p99 errors cpu_s
-# requests_per_cpu_s load", cpu_s being the CPU time of the servers and the database during the
-# run and load the one-minute load average at its end.
+# server_cpu_s requests_per_cpu_s load": cpu_s is the CPU time of the servers and the database
+# during the run, server_cpu_s the servers' part of it, load the one-minute load average at its
+# end.
 measure() {
-  local scenario=$1 c=$2 threads line before after
+  local scenario=$1 c=$2 threads line before after server_before server_after
   if [ ${#ports[@]} -gt 1 ]; then threads=$(( c < 16 ? c : 16 )); else threads=$(( c < 4 ? c : 4 )); fi
-  before=$(cpu_ticks)
+  before=$(cpu_ticks all)
+  server_before=$(cpu_ticks servers)
   line=$(pinned "${LOAD_CPUS:-}" wrk -t "$threads" -c "$c" -d "$duration" -s "bench/server_$scenario.lua" "$url" | grep '^RESULT')
-  after=$(cpu_ticks)
+  after=$(cpu_ticks all)
+  server_after=$(cpu_ticks servers)
   sed -E 's/RESULT requests_per_s=([0-9.]+) p50_ms=([0-9.]+) p99_ms=([0-9.]+) errors=([0-9]+)/\1 \2 \3 \4/' <<<"$line" |
-    awk -v ticks=$(( after - before )) -v hz="$ticks_per_second" -v seconds="${duration%s}" \
-        -v load="$(cut -d ' ' -f 1 /proc/loadavg)" \
-        '{ cpu = ticks / hz; printf "%s %s %s %s %.1f %.0f %s\n", $1, $2, $3, $4, cpu,
-           (cpu > 0 ? $1 * seconds / cpu : 0), load }'
+    awk -v ticks=$(( after - before )) -v server_ticks=$(( server_after - server_before )) \
+        -v hz="$ticks_per_second" -v seconds="${duration%s}" -v load="$(cut -d ' ' -f 1 /proc/loadavg)" \
+        '{ cpu = ticks / hz; printf "%s %s %s %s %.1f %.1f %.0f %s\n", $1, $2, $3, $4, cpu,
+           server_ticks / hz, (cpu > 0 ? $1 * seconds / cpu : 0), load }'
 }
 
-row() { printf '%-34s %-9s %5s %11s %8s %8s %6s %7s %10s %6s\n' "$@"; }
-header() { row "" scenario conns requests/s p50_ms p99_ms errors cpu_s req/cpu_s load; }
+row() { printf '%-34s %-9s %5s %11s %8s %8s %6s %6s %6s %10s %6s\n' "$@"; }
+header() { row "" scenario conns requests/s p50_ms p99_ms errors cpu_s server req/cpu_s load; }
 
 if [ "$mode" = table ]; then
   write_config "$backend" "$([ "${STANDBY:-0}" = 1 ] && echo standby)" "$work/server.conf"
@@ -223,8 +228,8 @@ if [ "$mode" = table ]; then
   header
   for scenario in ${SCENARIOS:-opponent mixed clock}; do
     for c in ${CONNECTIONS:-1 16 64}; do
-      read -r rps p50 p99 errors cpu per_cpu load <<<"$(measure "$scenario" "$c")"
-      row "" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors" "$cpu" "$per_cpu" "$load"
+      read -r rps p50 p99 errors cpu server_cpu per_cpu load <<<"$(measure "$scenario" "$c")"
+      row "" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors" "$cpu" "$server_cpu" "$per_cpu" "$load"
     done
   done
   exit 0
@@ -236,10 +241,10 @@ declare -A rate per_cpu
 # Measures both scenarios on the servers running now as $1 and keeps, per scenario, the best
 # run so far (other work on the machine only ever slows a run down).
 measure_both() {
-  local key=$1 label=$2 scenario rps p50 p99 errors cpu efficiency load
+  local key=$1 label=$2 scenario rps p50 p99 errors cpu server_cpu efficiency load
   for scenario in opponent mixed; do
-    read -r rps p50 p99 errors cpu efficiency load <<<"$(measure "$scenario" "$c")"
-    row "$label" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors" "$cpu" "$efficiency" "$load"
+    read -r rps p50 p99 errors cpu server_cpu efficiency load <<<"$(measure "$scenario" "$c")"
+    row "$label" "$scenario" "$c" "$rps" "$p50" "$p99" "$errors" "$cpu" "$server_cpu" "$efficiency" "$load"
     if awk -v a="$rps" -v b="${rate[$key-$scenario]:-0}" 'BEGIN { exit !(a > b) }'; then
       rate[$key-$scenario]=$rps
     fi
