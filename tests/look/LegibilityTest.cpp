@@ -198,30 +198,13 @@ public:
             *Root(), [](engine::Node& node) { return dynamic_cast<T*>(&node) != nullptr; });
         return found.empty() ? nullptr : static_cast<T*>(found.front());
     }
-    // The allies tab's recruit offer and the companions' dictionary.
-    void RecruitOffer() {
-        CompanionTabView* allies = TabView<CompanionTabView>(2);
-        ASSERT_NE(allies, nullptr) << Dump();
-        allies->ShowBuyFriend();
-        Advance(0.5);
-    }
-    void CompanionDictionary() {
-        CompanionTabView* allies = TabView<CompanionTabView>(2);
-        ASSERT_NE(allies, nullptr) << Dump();
-        allies->ShowFriendDic();
-        Advance(0.5);
-    }
-    // The treasure tab's pick board and its dictionary.
-    void TreasurePick() {
-        TreasureTabView* treasures = TabView<TreasureTabView>(4);
-        ASSERT_NE(treasures, nullptr) << Dump();
-        treasures->ShowPickPopup(1000);
-        Advance(0.5);
-    }
-    void TreasureDictionary() {
-        TreasureTabView* treasures = TabView<TreasureTabView>(4);
-        ASSERT_NE(treasures, nullptr) << Dump();
-        treasures->ShowDictionary();
+    // Tab `n`, then what `open` shows from its view of type T (the allies' recruit offer and
+    // dictionary, the treasures' pick board and dictionary).
+    template <class T>
+    void OnTab(int n, const std::function<void(T&)>& open) {
+        T* view = TabView<T>(n);
+        ASSERT_NE(view, nullptr) << Dump();
+        open(*view);
         Advance(0.5);
     }
     // The options' language list, as a tap on its button.
@@ -231,12 +214,7 @@ public:
         Advance(0.5);
     }
     // The shop tab's confirmations: a pass's simulated purchase, a package's contents.
-    ShopTabView* ShopTab() {
-        Tab(5);
-        auto found = engine::FindInTree(
-            *Root(), [](engine::Node& n) { return dynamic_cast<ShopTabView*>(&n) != nullptr; });
-        return found.empty() ? nullptr : static_cast<ShopTabView*>(found.front());
-    }
+    ShopTabView* ShopTab() { return TabView<ShopTabView>(5); }
     void PassConfirm() {
         ShopTabView* shop = ShopTab();
         ASSERT_NE(shop, nullptr) << Dump();
@@ -506,12 +484,26 @@ const std::vector<Screen>& Screens() {
         {"notice", [](LookTest& t) { static_cast<Legibility&>(t).Notice(); }},
         {"toast", [](LookTest& t) { static_cast<Legibility&>(t).Toast(); }},
         {"boosts", [](LookTest& t) { static_cast<Legibility&>(t).Boosts(); }},
-        {"recruit offer", [](LookTest& t) { static_cast<Legibility&>(t).RecruitOffer(); }},
+        {"recruit offer",
+         [](LookTest& t) {
+             static_cast<Legibility&>(t).OnTab<CompanionTabView>(
+                 2, [](CompanionTabView& v) { v.ShowBuyFriend(); });
+         }},
         {"companion dictionary",
-         [](LookTest& t) { static_cast<Legibility&>(t).CompanionDictionary(); }},
-        {"treasure pick", [](LookTest& t) { static_cast<Legibility&>(t).TreasurePick(); }},
+         [](LookTest& t) {
+             static_cast<Legibility&>(t).OnTab<CompanionTabView>(
+                 2, [](CompanionTabView& v) { v.ShowFriendDic(); });
+         }},
+        {"treasure pick",
+         [](LookTest& t) {
+             static_cast<Legibility&>(t).OnTab<TreasureTabView>(
+                 4, [](TreasureTabView& v) { v.ShowPickPopup(1000); });
+         }},
         {"treasure dictionary",
-         [](LookTest& t) { static_cast<Legibility&>(t).TreasureDictionary(); }},
+         [](LookTest& t) {
+             static_cast<Legibility&>(t).OnTab<TreasureTabView>(
+                 4, [](TreasureTabView& v) { v.ShowDictionary(); });
+         }},
         {"languages", [](LookTest& t) { static_cast<Legibility&>(t).Languages(); }},
         {"allies tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(2); }},
         {"treasure tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(4); }},
