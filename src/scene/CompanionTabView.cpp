@@ -273,8 +273,7 @@ engine::Ref<engine::Node> CompanionTabView::MakeFriendBlock(const FriendItem& it
     menu->AddItem(portrait);
 
     engine::Ref<engine::Node> box = game_.MakeStatBox(
-        item.nName, item.nChrLevel, Skills()->GetFriendAttack(item), engine::kWhite);
-    box->SetScale(0.75f);
+        item.nName, item.nChrLevel, Skills()->GetFriendAttack(item), engine::kWhite, 0.75f);
     box->SetPosition(155, kRowHeight / 2);
     row->AddChild(box);
 
@@ -356,8 +355,7 @@ engine::Ref<engine::Node> CompanionTabView::MakeBuyFriendBlock(const FriendItem&
     picture->SetPosition(50, kRowHeight / 2);
     row->AddChild(picture);
     engine::Ref<engine::Node> box = game_.MakeStatBox(
-        item.nName, item.nChrLevel, Skills()->GetFriendAttack(item), engine::kWhite);
-    box->SetScale(0.75f);
+        item.nName, item.nChrLevel, Skills()->GetFriendAttack(item), engine::kWhite, 0.75f);
     box->SetPosition(155, kRowHeight / 2);
     row->AddChild(box);
 

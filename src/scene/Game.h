@@ -216,8 +216,10 @@ public:
     static engine::Ref<engine::Sprite> GetEnemyImg(int race, int id) {
         return CharacterImages::GetEnemyImg(race, id);
     }
+    // A stat box drawn at `scale`; its small lines keep at least 10 points on the screen (smaller,
+    // kanji and Hangul strokes run together), so a smaller box sets them larger within it.
     engine::Ref<engine::Node> MakeStatBox(const std::string& title, int level, double attack,
-                                          engine::Color3 colour);
+                                          engine::Color3 colour, float scale = 1.0f);
 
     // ---- the companions' battle deck (placed by SkillManager) ----
     bool IsEnemyDefeated() override;

@@ -52,6 +52,16 @@ inline engine::Ref<engine::Label> TextLabel(const std::string& text, float size)
     return engine::Label::Create(text, common->GetFont(), common->GetFontSize(size));
 }
 
+// The ink of text printed on the cream popup boards: white text there reads at about 1.2:1.
+inline constexpr engine::Color3 kBoardInk{70, 44, 28};
+
+// A text label on a cream board.
+inline engine::Ref<engine::Label> BoardLabel(const std::string& text, float size) {
+    engine::Ref<engine::Label> label = TextLabel(text, size);
+    label->SetTextColor(kBoardInk);
+    return label;
+}
+
 // A text label with a thin black outline, for white text that crosses a light board.
 inline engine::Ref<engine::Label> OutlinedLabel(const std::string& text, float size) {
     engine::Ref<engine::Label> label = TextLabel(text, size);

@@ -434,7 +434,7 @@ void Game::ShowRestartPopup(int race, int id, int grade, int step, const std::st
     const engine::Size size = panel->ContentSize();
     const float w = size.width > 0 ? size.width : 300;
     const float h = size.height > 0 ? size.height : 340;
-    engine::Ref<engine::Label> title = TextLabel(Text("restart_q", "restart_q"), 16);
+    engine::Ref<engine::Label> title = BoardLabel(Text("restart_q", "restart_q"), 16);
     title->SetPosition(w / 2, h - 22);
     panel->AddChild(title);
 
@@ -444,6 +444,7 @@ void Game::ShowRestartPopup(int race, int id, int grade, int step, const std::st
     engine::Ref<engine::Label> message = engine::Label::Create(
         text, QuillCommon::getInstance()->GetFont(), QuillCommon::getInstance()->GetFontSize(16),
         {w - 30, 100}, engine::TextHAlign::Center, engine::TextVAlign::Center);
+    message->SetTextColor(kBoardInk);
     message->SetPosition(w / 2, h / 2 - 10);
     panel->AddChild(message);
 
@@ -454,10 +455,13 @@ void Game::ShowRestartPopup(int race, int id, int grade, int step, const std::st
             price = skills->GetEvolutionPrice(*item);
         }
     }
-    engine::Ref<engine::Label> priceTitle = TextLabel(Text("restart_g", "restart_g"), 12);
+    engine::Ref<engine::Label> priceTitle = BoardLabel(Text("restart_g", "restart_g"), 12);
     priceTitle->SetPosition(w / 2 - 40, 82);
     panel->AddChild(priceTitle);
     engine::Ref<engine::Node> priceTag = PriceTag("gem.png", QuillCommon::DoubleToString(price));
+    if (engine::Label* amount = DeckWidgets::PriceTagLabel(priceTag.get())) {
+        amount->SetTextColor(kBoardInk);
+    }
     priceTag->SetPosition(w / 2 + 30, 82);
     panel->AddChild(priceTag);
 
@@ -515,15 +519,16 @@ void Game::ShowEvolutionSuccess(int race, int id, int grade, int step, const std
     engine::Ref<engine::Node> image = MakeChrImage(GetRaceItem(race, id), grade, step);
     image->SetPosition(w / 2, h - 50);
     panel->AddChild(image);
-    engine::Ref<engine::Label> message = TextLabel(text, 14);
-    message->SetPosition(w / 2, 60);
+    engine::Ref<engine::Label> message = BoardLabel(text, 14);
+    message->SetPosition(w / 2, 72);
     panel->AddChild(message);
     engine::Ref<engine::Menu> menu = engine::Menu::Create();
     engine::Ref<engine::MenuItemImage> ok =
         MakeButton("button3_off.png", "button3_off_t.png", Text("ok", "Ok"), 16,
                    [this, reborn] { CloseEvolutionSuccess(reborn); });
     ok->SetTag(reborn ? 1 : 0);
-    ok->SetPosition(w / 2, -20);
+    // On the board, under the message (below its edge it hung half off the board).
+    ok->SetPosition(w / 2, 30);
     menu->AddItem(ok);
     panel->AddChild(menu);
     OpenScenePopup(panel);

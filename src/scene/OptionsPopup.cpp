@@ -14,11 +14,14 @@
 #include "logic/GameHelper.h"
 #include "logic/GameLogicManager.h"
 #include "net/ServerHelper.h"
+#include "scene/GameSupport.h"
 #include "services/AdManager.h"
 #include "store/records/CoolTimeData.h"
 #include "store/records/GameHelperData.h"
 
 namespace {
+
+using game_scene::kBoardInk;
 
 constexpr int kPopupZOrder = 9000;
 constexpr int kCouponZOrder = 10;
@@ -64,7 +67,6 @@ float ScreenCentreX() {
 }
 
 // The ink of texts written on the parchment board.
-constexpr engine::Color3 kBoardInk{70, 44, 28};
 
 engine::Ref<engine::Label> AddLabel(engine::Node* on, const std::string& text, float size,
                                     engine::Vec2 at, const std::string& font = {}) {

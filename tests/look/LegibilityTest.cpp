@@ -112,6 +112,40 @@ public:
         TapOn(ButtonWithImage("option.png"));
         Advance(0.5);
     }
+    // The allies' tab of a player who owns companions of every grade, two in the battle deck:
+    // rows with names, levels, grades and their buttons, as the empty tab has none.
+    void AlliesOwned() {
+        Player()->bFF = true;  // the first visit's notice was seen
+        SkillManager* skills = SkillManager::getInstance();
+        for (int grade = 1; grade <= 5; ++grade) {
+            FriendItem item;
+            item.nRaceType = Player()->nChrType;
+            item.nRaceId = grade - 1;
+            item.nGrade = grade;
+            item.nChrLevel = 12 * grade;
+            item.nStep = grade;
+            item.nName = StatManager::getInstance()->GetChrName(item.nRaceType, item.nRaceId);
+            skills->InsertFriendGet(item);
+            skills->GetData()->arFriendList.back()->bAttackMode = grade <= 2;
+        }
+        Tab(2);
+    }
+    // The info tab's evolution from the god: the rebirth's second confirmation, and the boards
+    // after an evolution and after a rebirth.
+    void RebirthConfirm() {
+        Play();
+        Stats()->nImgId = 10;
+        Stats()->nStep = 3;
+        Game::Current()->DoEvolution();
+        Advance(0.5);
+    }
+    void EvolutionDone(bool reborn) {
+        Play();
+        Game::Current()->ShowEvolutionSuccess(
+            Player()->nChrType, Stats()->nImgId, Stats()->nGrade, Stats()->nStep,
+            Text(reborn ? "success_rest" : "success_evol"), reborn);
+        Advance(0.5);
+    }
     // A tab of the deck (2 companions, 4 treasures, 5 shop), as a tap on it.
     void Tab(int n) {
         Play();
@@ -506,6 +540,10 @@ const std::vector<Screen>& Screens() {
          }},
         {"languages", [](LookTest& t) { static_cast<Legibility&>(t).Languages(); }},
         {"allies tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(2); }},
+        {"allies owned", [](LookTest& t) { static_cast<Legibility&>(t).AlliesOwned(); }},
+        {"rebirth confirmation", [](LookTest& t) { static_cast<Legibility&>(t).RebirthConfirm(); }},
+        {"evolution done", [](LookTest& t) { static_cast<Legibility&>(t).EvolutionDone(false); }},
+        {"rebirth done", [](LookTest& t) { static_cast<Legibility&>(t).EvolutionDone(true); }},
         {"treasure tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(4); }},
         {"shop tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(5); }},
         {"achievements", [](LookTest& t) { static_cast<Legibility&>(t).Achievements(); }},
