@@ -558,7 +558,8 @@ void Game::ShowStatusInfo() {
     const float h = size.height > 0 ? size.height : 180;
     engine::Ref<engine::Node> image = MakeChrImage(
         GetRaceItem(Settings()->nChrType, player->nImgId), player->nGrade, player->nStep);
-    image->SetScale(0.5f);
+    // At half size its grade mark fell under 10 points.
+    image->SetScale(0.55f);
     image->SetPosition(50, h - 30);
     panel->AddChild(image);
     engine::Ref<engine::Label> step = TextLabel(

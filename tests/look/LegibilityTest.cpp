@@ -115,6 +115,17 @@ public:
     // The allies' tab of a player who owns companions of every grade, two in the battle deck:
     // rows with names, levels, grades and their buttons, as the empty tab has none.
     void AlliesOwned() {
+        OwnCompanions();
+        Tab(2);
+    }
+    // A popup the allies' tab opens for the first companion owned.
+    void CompanionPopup(const std::function<void(CompanionTabView&, double)>& open) {
+        OwnCompanions();
+        OnTab<CompanionTabView>(2, [&open](CompanionTabView& view) {
+            open(view, SkillManager::getInstance()->GetData()->arFriendList.front()->nItemId);
+        });
+    }
+    static void OwnCompanions() {
         Player()->bFF = true;  // the first visit's notice was seen
         SkillManager* skills = SkillManager::getInstance();
         for (int grade = 1; grade <= 5; ++grade) {
@@ -128,7 +139,17 @@ public:
             skills->InsertFriendGet(item);
             skills->GetData()->arFriendList.back()->bAttackMode = grade <= 2;
         }
-        Tab(2);
+    }
+    // The info tab's own status board and full picture.
+    void MyStatus() {
+        Play();
+        Game::Current()->ShowStatusInfo();
+        Advance(0.5);
+    }
+    void MyPicture() {
+        Play();
+        Game::Current()->ShowMyFullShot();
+        Advance(0.5);
     }
     // The info tab's evolution from the god: the rebirth's second confirmation, and the boards
     // after an evolution and after a rebirth.
@@ -541,6 +562,33 @@ const std::vector<Screen>& Screens() {
         {"languages", [](LookTest& t) { static_cast<Legibility&>(t).Languages(); }},
         {"allies tab", [](LookTest& t) { static_cast<Legibility&>(t).Tab(2); }},
         {"allies owned", [](LookTest& t) { static_cast<Legibility&>(t).AlliesOwned(); }},
+        {"companion status",
+         [](LookTest& t) {
+             static_cast<Legibility&>(t).CompanionPopup(
+                 [](CompanionTabView& v, double id) { v.ShowStatusInfo(id); });
+         }},
+        {"companion picture",
+         [](LookTest& t) {
+             static_cast<Legibility&>(t).CompanionPopup(
+                 [](CompanionTabView& v, double id) { v.ShowFullShot(id); });
+         }},
+        {"companion dismissal",
+         [](LookTest& t) {
+             static_cast<Legibility&>(t).CompanionPopup(
+                 [](CompanionTabView& v, double id) { v.ShowFirePopup(id); });
+         }},
+        {"companion needs a partner",
+         [](LookTest& t) {
+             static_cast<Legibility&>(t).CompanionPopup(
+                 [](CompanionTabView& v, double id) { v.NeedFriendForEvolutionPopup(id); });
+         }},
+        {"companion evolved",
+         [](LookTest& t) {
+             static_cast<Legibility&>(t).CompanionPopup(
+                 [](CompanionTabView& v, double id) { v.ShowEvolutionSuccess(id); });
+         }},
+        {"my status", [](LookTest& t) { static_cast<Legibility&>(t).MyStatus(); }},
+        {"my picture", [](LookTest& t) { static_cast<Legibility&>(t).MyPicture(); }},
         {"rebirth confirmation", [](LookTest& t) { static_cast<Legibility&>(t).RebirthConfirm(); }},
         {"evolution done", [](LookTest& t) { static_cast<Legibility&>(t).EvolutionDone(false); }},
         {"rebirth done", [](LookTest& t) { static_cast<Legibility&>(t).EvolutionDone(true); }},
