@@ -80,13 +80,30 @@ private:
     SqliteConnection& db_;
 };
 
-void BindOpponentQuery(SqliteStatement& statement, const OpponentQuery& query) {
-    statement.Bind(1, query.race)
+// The opponent search's candidates, nearest levels first.
+std::vector<OpponentCandidate> CandidatesOn(SqliteConnection& db, const OpponentQuery& query) {
+    SqliteStatement rows = db.Prepare(REALMTAP_OPPONENT_CANDIDATES);
+    rows.Bind(1, query.race)
         .Bind(2, query.level)
         .Bind(3, query.levelWindow)
         .Bind(4, query.minFighters)
         .Bind(5, query.askerId)
         .Bind(6, query.limit);
+    std::vector<OpponentCandidate> candidates;
+    while (rows.Step()) {
+        candidates.push_back({rows.Text(0), static_cast<int>(rows.Int(1))});
+    }
+    return candidates;
+}
+
+std::optional<Team> TeamOn(SqliteConnection& db, const std::string& userId) {
+    SqliteStatement row =
+        db.Prepare("SELECT " REALMTAP_TEAM_COLUMNS " FROM players WHERE user_id = ?1");
+    row.Bind(1, userId);
+    if (!row.Step()) {
+        return std::nullopt;
+    }
+    return ReadTeam(row);
 }
 
 const char* const kRunningWarSql =
@@ -286,24 +303,12 @@ void SqliteStorage::SaveTeam(const Team& team) {
 
 std::optional<Team> SqliteStorage::LoadTeam(const std::string& userId) {
     ReaderLease db = Reader();
-    SqliteStatement row =
-        db->Prepare("SELECT " REALMTAP_TEAM_COLUMNS " FROM players WHERE user_id = ?1");
-    row.Bind(1, userId);
-    if (!row.Step()) {
-        return std::nullopt;
-    }
-    return ReadTeam(row);
+    return TeamOn(*db, userId);
 }
 
 std::vector<OpponentCandidate> SqliteStorage::FindOpponents(const OpponentQuery& query) {
     ReaderLease db = Reader();
-    SqliteStatement rows = db->Prepare(REALMTAP_OPPONENT_CANDIDATES);
-    BindOpponentQuery(rows, query);
-    std::vector<OpponentCandidate> candidates;
-    while (rows.Step()) {
-        candidates.push_back({rows.Text(0), static_cast<int>(rows.Int(1))});
-    }
-    return candidates;
+    return CandidatesOn(*db, query);
 }
 
 std::optional<Team> SqliteStorage::PickOpponent(const OpponentQuery& query, std::uint32_t choice) {
@@ -311,26 +316,11 @@ std::optional<Team> SqliteStorage::PickOpponent(const OpponentQuery& query, std:
     // The search and the load share one read transaction: one snapshot, and one taking of the
     // WAL's read lock instead of two (that lock is the dearest part of a short read here).
     ReadSnapshot snapshot(*db);
-    std::string picked;
-    {
-        SqliteStatement rows = db->Prepare(REALMTAP_OPPONENT_CANDIDATES);
-        BindOpponentQuery(rows, query);
-        std::vector<std::string> candidates;
-        while (rows.Step()) {
-            candidates.push_back(rows.Text(0));
-        }
-        if (candidates.empty()) {
-            return std::nullopt;
-        }
-        picked = std::move(candidates[choice % candidates.size()]);
-    }
-    SqliteStatement row =
-        db->Prepare("SELECT " REALMTAP_TEAM_COLUMNS " FROM players WHERE user_id = ?1");
-    row.Bind(1, picked);
-    if (!row.Step()) {
+    const std::vector<OpponentCandidate> candidates = CandidatesOn(*db, query);
+    if (candidates.empty()) {
         return std::nullopt;
     }
-    return ReadTeam(row);
+    return TeamOn(*db, candidates[choice % candidates.size()].userId);
 }
 
 void SqliteStorage::DeletePlayer(const std::string& userId, std::int64_t now) {

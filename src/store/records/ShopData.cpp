@@ -42,19 +42,16 @@ const FieldTable<ShopData>& Fields() {
         {"bRewardStart", &S::bRewardStart},
         {"nNowVRID", &S::nNowVRID},
         {"arVideoRewardList", ListOf(&S::arVideoRewardList, &VideoItemFields)},
-        {"arNotGameRewardList",
-         ListOf(&S::arNotGameRewardList, &RewardItemFields)},
+        {"arNotGameRewardList", ListOf(&S::arNotGameRewardList, &RewardItemFields)},
         {"NotGameRewardId", &S::NotGameRewardId},
-        {"arGiftRewardList",
-         ListOf(&S::arGiftRewardList, &RewardItemFields)},
+        {"arGiftRewardList", ListOf(&S::arGiftRewardList, &RewardItemFields)},
         {"GiftRewardId", &S::GiftRewardId},
         {"bP1", &S::bP1},
         {"bP2", &S::bP2},
         {"bP3", &S::bP3},
         // Older saves hold a bool here; the integer accessor reads it as 1 or 0.
         {"nP3", &S::nP3},
-        {"arShopMail",
-         ListOf(&S::arShopMail, &ShopMailFields)},
+        {"arShopMail", ListOf(&S::arShopMail, &ShopMailFields)},
     };
     return table;
 }

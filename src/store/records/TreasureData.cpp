@@ -29,10 +29,8 @@ const FieldTable<TreasureBuyItem>& BuyItemFields() {
 
 const FieldTable<TreasureData>& Fields() {
     static const FieldTable<TreasureData> table{
-        {"arTreasureList",
-         ListOf(&TreasureData::arTreasureList, &ItemFields)},
-        {"arTreasureBuyList",
-         ListOf(&TreasureData::arTreasureBuyList, &BuyItemFields)},
+        {"arTreasureList", ListOf(&TreasureData::arTreasureList, &ItemFields)},
+        {"arTreasureBuyList", ListOf(&TreasureData::arTreasureBuyList, &BuyItemFields)},
         {"nFreeCnt", &TreasureData::nFreeCnt},
     };
     return table;
