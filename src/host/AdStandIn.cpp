@@ -64,6 +64,17 @@ std::string AdStandIn::OfferWallFolder() const {
     return (fs::path(store).parent_path() / "offerwall").string();
 }
 
+const fs::path& AdStandIn::OfferWallPath() const {
+    const bool set = !folder_.empty();
+    const std::string& from = set ? folder_ : engine::KeyValueStore::Shared().Path();
+    if (from != pathMadeFrom_ || set != pathFromSetFolder_) {
+        pathMadeFrom_ = from;
+        pathFromSetFolder_ = set;
+        path_ = OfferWallFolder();
+    }
+    return path_;
+}
+
 void AdStandIn::Watched() {
     if (playing_) {
         playing_ = false;
@@ -119,7 +130,7 @@ std::optional<std::string> AdStandIn::Call(const std::string& method,
 }
 
 std::string AdStandIn::TakeOfferWallCredit(int wall) {
-    const std::string folder = OfferWallFolder();
+    const fs::path& folder = OfferWallPath();
     std::error_code code;
     if (folder.empty() || !fs::is_directory(folder, code)) {
         return "nothing_data";

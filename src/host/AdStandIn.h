@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -57,10 +58,16 @@ public:
 
 private:
     std::string TakeOfferWallCredit(int wall);
+    // The folder as a path, made again only when the store file (or the folder set) changed: the
+    // game asks for both walls' credits every second.
+    const std::filesystem::path& OfferWallPath() const;
 
     bool playing_ = false;
     bool finished_ = false;
     bool rewarded_ = false;
     Viewer viewer_;
     std::string folder_;
+    mutable std::string pathMadeFrom_;
+    mutable bool pathFromSetFolder_ = false;
+    mutable std::filesystem::path path_;
 };

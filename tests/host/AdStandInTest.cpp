@@ -1,5 +1,7 @@
 #include "host/AdStandIn.h"
 
+#include "engine/KeyValueStore.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -84,6 +86,39 @@ TEST_F(AdStandInTest, OfferWallCreditsAreTakenOnceOldestFirstPerWall) {
     EXPECT_EQ(Ask("GetOfferWallResult2"), "7");
     EXPECT_EQ(Ask("GetOfferWallResult2"), "nothing_data");
     EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+// The credits are read beside the store the game has open, and from a folder set in its place:
+// whichever holds now, also after switching between them several times.
+TEST_F(AdStandInTest, OfferWallCreditsComeFromTheFolderThatHoldsNow) {
+    const fs::path storeA = folder_ / "a", storeB = folder_ / "b", set = folder_ / "set";
+    std::string error;
+    ASSERT_TRUE(AdStandIn::GrantOfferWall((storeA / "offerwall").string(), 1, 11, error)) << error;
+    ASSERT_TRUE(AdStandIn::GrantOfferWall((storeB / "offerwall").string(), 1, 22, error)) << error;
+    ASSERT_TRUE(AdStandIn::GrantOfferWall(set.string(), 1, 33, error)) << error;
+    ASSERT_TRUE(AdStandIn::GrantOfferWall(set.string(), 1, 34, error)) << error;
+    struct Step {
+        std::string folder;  // empty: the store's
+        fs::path store;
+        const char* answer;
+    };
+    const Step steps[] = {
+        {"", storeA / "store.kv", "11"},
+        {"", storeA / "store.kv", "nothing_data"},
+        {set.string(), storeA / "store.kv", "33"},
+        {"", storeB / "store.kv", "22"},
+        {set.string(), storeB / "store.kv", "34"},
+        {"", storeB / "store.kv", "nothing_data"},
+        {"", "", "nothing_data"},  // an in-memory store has no folder
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.folder + " | " + step.store.string());
+        fs::create_directories(step.store.empty() ? folder_ : step.store.parent_path());
+        ASSERT_TRUE(engine::KeyValueStore::OpenShared(step.store.string()));
+        ads.SetOfferWallFolder(step.folder);
+        EXPECT_EQ(Ask("GetOfferWallResult"), step.answer);
+    }
+    engine::KeyValueStore::OpenShared("");
 }
 
 }  // namespace
