@@ -421,8 +421,12 @@ bool RunHeadlessPlay(const HeadlessPlayOptions& options, HeadlessPlayReport& rep
     }
     RunEnvironment restore;
     const engine::InputScript* script = options.script ? &*options.script : nullptr;
-    const std::string fingerprint = StoreFingerprint(Store::Shared());
-    if (options.checkStore && script != nullptr) {
+    // Read from the whole store before the run changes it, and only when a script is checked
+    // against it or a recording names it: a plain run has no use for it.
+    const bool checked = options.checkStore && script != nullptr;
+    const std::string fingerprint =
+        checked || !options.recordPath.empty() ? StoreFingerprint(Store::Shared()) : std::string();
+    if (checked) {
         if (!script->store) {
             report.warning =
                 "the recording names no store (made before recordings did); it may end "
