@@ -337,6 +337,10 @@ void GameLogicManager::AdvanceBoosts() {
 // ---- texts ----
 
 BoostLabel GameLogicManager::GetBoostLabel(BOOST_TYPE boost) {
+    return Label(boost, nullptr);
+}
+
+BoostLabel GameLogicManager::Label(BOOST_TYPE boost, std::string* nameRead) {
     const GameLogicData& d = *record_;
     if (!IsTimed(boost)) {
         if (d.bEnableDungeonHP) {
@@ -354,7 +358,13 @@ BoostLabel GameLogicManager::GetBoostLabel(BOOST_TYPE boost) {
         const int left = SaturatingSubtract(kCoolSeconds, d.*t.elapsedCool);
         return Red(QuillCommon::GetTimeStr(left <= kCoolSeconds ? left : 0));
     }
-    return BoostLabel{RuleText::Local(t.nameKey, t.nameFallback)};
+    if (nameRead == nullptr) {
+        return BoostLabel{RuleText::Local(t.nameKey, t.nameFallback)};
+    }
+    if (nameRead->empty()) {
+        *nameRead = RuleText::Local(t.nameKey, t.nameFallback);
+    }
+    return BoostLabel{*nameRead};
 }
 
 std::string GameLogicManager::GetGameDoubleString() {
@@ -373,7 +383,7 @@ std::string GameLogicManager::GetDungeonHPString() {
 void GameLogicManager::CheckTimerString() {
     for (BOOST_TYPE boost : {BOOST_SPEED, BOOST_AUTO, BOOST_ATTACK, BOOST_DUNGEON_HP}) {
         if (boostBtnExists[boost]) {
-            Buttons().SetLabel(boost, GetBoostLabel(boost));
+            Buttons().SetLabel(boost, Label(boost, &buttonNames_[boost]));
         }
     }
 }
@@ -383,6 +393,7 @@ void GameLogicManager::CheckTimerString() {
 void GameLogicManager::ShowBoostBtn(BOOST_TYPE boost, engine::Node* holder) {
     Buttons().Build(boost, holder);
     boostBtnExists[boost] = true;
+    buttonNames_[boost].clear();
     // Rebuilt dimmed while running (or, for the dungeon HP boost, while cooling down).
     const bool dimmed =
         IsTimed(boost) ? record_.get()->*kBoosts[boost].active : !record_->bEnableDungeonHP;

@@ -198,6 +198,14 @@ public:
     bool dungeonActive = false;  // a dungeon runs
 
 private:
+    // A boost's label; an idle boost's name comes from `nameRead` once it holds one (read then
+    // into it), or from the texts each time when it is nullptr.
+    BoostLabel Label(BOOST_TYPE boost, std::string* nameRead);
+    // The idle names on the buttons, read once per built button (a button is built again with
+    // its column, and a language change rebuilds the play scene and so the column): the labels
+    // are refreshed every second.
+    std::array<std::string, kBoostCount> buttonNames_;
+
     GameLogicManager();
     ~GameLogicManager();
     GameLogicManager(const GameLogicManager&) = delete;

@@ -64,6 +64,28 @@ TEST_F(BoostRules, SpeedRunThenCoolDownWithTheirLabels) {
                                                       "Label 1 Auto", "Label 2 Atk 1.5x"}));
 }
 
+// An idle button's name is the one of the language its button was built in: a language change
+// rebuilds the play scene and so the buttons, which then show the new language's names.
+TEST_F(BoostRules, ARebuiltButtonShowsItsNameInTheLanguageOfNow) {
+    std::string language = "en";
+    host_->AnswerWith("getStringFromKey", [&language](const std::vector<std::string>& args) {
+        return args.at(0) + "@" + language;
+    });
+    Tick();
+    EXPECT_EQ(scene_.calls, (std::vector<std::string>{"Label 0 double_buff@en", "Label 1 auto@en",
+                                                      "Label 2 atk_buff@en"}));
+    language = "ja";
+    Logic()->ShowGameDoubleBtn(nullptr);
+    Logic()->ShowGameBuffBtn(nullptr);
+    scene_.calls.clear();
+    Ticks(2);
+    EXPECT_EQ(scene_.calls,
+              (std::vector<std::string>{"Label 0 double_buff@ja", "Label 1 auto@en",
+                                        "Label 2 atk_buff@ja", "Label 0 double_buff@ja",
+                                        "Label 1 auto@en", "Label 2 atk_buff@ja"}));
+    EXPECT_EQ(Logic()->GetGameAutoString(), "auto@ja");  // asked outside a button: read each time
+}
+
 TEST_F(BoostRules, DurationsWithTreasuresAndExtensions) {
     EXPECT_EQ(Logic()->GetGameDoubleDuration(), 300);
     EXPECT_EQ(Logic()->GetGameAutoDuration(), 300);
