@@ -102,6 +102,37 @@ const char* EffectRace(int race) {
     return race == RACE_HUMAN ? "HUMAN" : race == RACE_ELF ? "ELF" : "Demon";
 }
 
+// The names of a strike's effects for one race at one pace: the frames' common start, the two
+// burst variants' frame names, and the pool's kinds. The effects' times follow the speed boost,
+// so each pace has kinds of its own. A strike comes several times a second and the race and the
+// pace seldom change: the names are made again only when one of them did.
+struct StrikeNames {
+    int race = -1;
+    float pace = 0;
+    std::string prefix;
+    std::string slashKind;
+    std::string variant[2];  // by the hit counter's parity
+    std::string burstKind[2];
+};
+
+const StrikeNames& StrikeNamesFor(int race, float pace) {
+    static StrikeNames names;
+    if (names.race != race || names.pace != pace || names.prefix.empty()) {
+        names.race = race;
+        names.pace = pace;
+        names.prefix = std::string("EF_") + EffectRace(race) + "_eetc";
+        const std::string at = " at " + std::to_string(pace);
+        names.slashKind = names.prefix + "2" + at;
+        for (int odd = 0; odd < 2; ++odd) {
+            // The demons' even burst is a single frame.
+            const bool threeFrames = odd == 1 || race == RACE_HUMAN || race == RACE_ELF;
+            names.variant[odd] = names.prefix + (odd == 1 ? "1" : "0");
+            names.burstKind[odd] = names.variant[odd] + (threeFrames ? " of 3" : " of 1") + at;
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------------ top area
@@ -423,13 +454,12 @@ void Game::ShowEffect(int race, bool half, int order) {
 
 void Game::ShowEffectAt(int race, bool half, int order, engine::Vec2 at) {
     hitCounter_ = hitCounter_ + 1 > 900000 ? 1 : hitCounter_ + 1;
-    const std::string prefix = std::string("EF_") + EffectRace(race) + "_eetc";
+    const StrikeNames& names = StrikeNamesFor(race, Speed());
+    const std::string& prefix = names.prefix;
     const float scale = half ? 0.5f : 1.0f;
-    // The effects' times follow the speed boost: a kind of their own at each pace.
-    const std::string pace = " at " + std::to_string(Speed());
 
     const auto slash = strikeEffects_.Take(
-        prefix + "2" + pace, [&prefix] { return FieldSprite(prefix + "2_0.png"); },
+        names.slashKind, [&prefix] { return FieldSprite(prefix + "2_0.png"); },
         [](engine::Node*) -> engine::Ref<engine::Action> {
             return engine::Sequence::Create({
                 engine::DelayTime::Create(T(0.198)),
@@ -446,11 +476,10 @@ void Game::ShowEffectAt(int race, bool half, int order, engine::Vec2 at) {
     // Two burst variants by the hit counter's parity; the demons' second is a single frame.
     const bool odd = hitCounter_ % 2 == 1;
     const bool threeFrames = odd || race == RACE_HUMAN || race == RACE_ELF;
-    const std::string variant = prefix + (odd ? "1" : "0");
+    const std::string& variant = names.variant[odd ? 1 : 0];
     const auto frame = [&variant](int i) { return variant + "_" + std::to_string(i) + ".png"; };
     const auto burst = strikeEffects_.Take(
-        variant + (threeFrames ? " of 3" : " of 1") + pace,
-        [&frame] { return FieldSprite(frame(0)); },
+        names.burstKind[odd ? 1 : 0], [&frame] { return FieldSprite(frame(0)); },
         [&frame, threeFrames](engine::Node* node) -> engine::Ref<engine::Action> {
             auto* raw = static_cast<engine::Sprite*>(node);
             std::vector<engine::Ref<engine::Action>> steps;
