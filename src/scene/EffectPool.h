@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -20,11 +21,19 @@ class EffectPool {
 public:
     struct Effect {
         engine::Ref<T> node;
-        engine::Ref<engine::Action> action;
+        // Run side by side on the node, in this order.
+        std::vector<engine::Ref<engine::Action>> actions;
+
+        void Run() const {
+            for (const auto& action : actions) {
+                node->RunAction(action);
+            }
+        }
     };
 
     // An effect of `kind` to run: one that has ended, its node given the model's look, or else
-    // a new node of `makeNode()` with the actions of `makeAction(node)`.
+    // a new node of `makeNode()` with the actions of `makeAction(node)` (one action, or several
+    // to run side by side).
     template <class MakeNode, class MakeAction>
     Effect Take(const std::string& kind, MakeNode makeNode, MakeAction makeAction) {
         Kind& slot = kinds_[kind];
@@ -38,9 +47,15 @@ public:
             slot.model = makeNode();
         }
         engine::Ref<T> node = makeNode();
-        engine::Ref<engine::Action> action = makeAction(node.get());
-        slot.effects.push_back({node, action});
-        return {std::move(node), std::move(action)};
+        Effect effect{node, {}};
+        if constexpr (std::is_convertible_v<decltype(makeAction(node.get())),
+                                            engine::Ref<engine::Action>>) {
+            effect.actions.push_back(makeAction(node.get()));
+        } else {
+            effect.actions = makeAction(node.get());
+        }
+        slot.effects.push_back(effect);
+        return effect;
     }
 
 private:
@@ -52,8 +67,16 @@ private:
     // Off the screen and held by nothing but the pool: no tree, action list or caller has it.
     // (Leaving its tree stopped its actions and dropped its timers and listeners.)
     static bool Ended(const Effect& effect) {
-        return effect.node->Parent() == nullptr && effect.node->ChildCount() == 0 &&
-               effect.node->ReferenceCount() == 1 && effect.action->ReferenceCount() == 1;
+        if (effect.node->Parent() != nullptr || effect.node->ChildCount() != 0 ||
+            effect.node->ReferenceCount() != 1) {
+            return false;
+        }
+        for (const auto& action : effect.actions) {
+            if (action->ReferenceCount() != 1) {
+                return false;
+            }
+        }
+        return true;
     }
 
     std::unordered_map<std::string, Kind> kinds_;

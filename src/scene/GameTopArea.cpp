@@ -360,23 +360,25 @@ void Game::UpdateTempGold() {
 // ------------------------------------------------------------------------------------ numbers
 
 namespace {
-// A damage number's actions: it pops, stretches, floats up and fades. Its pace is its own: these
-// times are not halved by the speed boost.
-engine::Ref<engine::Action> FloatDamageActions() {
-    return engine::Sequence::Create({
-        engine::Spawn::Create({
+// A damage number's actions: it floats up, and meanwhile it pops, stretches and fades; it leaves
+// when its float ends, the longest of the two. Its pace is its own: these times are not halved by
+// the speed boost. The two run side by side on the number, as parts of a spawn would (each
+// steps by the same times, the float first), without the spawn's own step every tick.
+std::vector<engine::Ref<engine::Action>> FloatDamageActions() {
+    return {
+        engine::Sequence::Create({
             engine::MoveBy::Create(1.4, {0, 170}),
-            engine::Sequence::Create({
-                engine::FadeIn::Create(0.2),
-                engine::ScaleTo::Create(0.15, 1.5f, 0.7f),
-                engine::DelayTime::Create(0.05),
-                engine::ScaleTo::Create(0.1, 1.0f, 1.0f),
-                engine::DelayTime::Create(0.2),
-                engine::EaseOut::Create(engine::FadeOut::Create(0.3), 1.5),
-            }),
+            engine::RemoveSelf::Create(),
         }),
-        engine::RemoveSelf::Create(),
-    });
+        engine::Sequence::Create({
+            engine::FadeIn::Create(0.2),
+            engine::ScaleTo::Create(0.15, 1.5f, 0.7f),
+            engine::DelayTime::Create(0.05),
+            engine::ScaleTo::Create(0.1, 1.0f, 1.0f),
+            engine::DelayTime::Create(0.2),
+            engine::EaseOut::Create(engine::FadeOut::Create(0.3), 1.5),
+        }),
+    };
 }
 
 // A damage number near the enemy.
@@ -399,7 +401,7 @@ void FloatDamage(EffectPool<engine::Label>& pool, engine::Node* parent, double d
     number->SetPosition(static_cast<float>(QuillCommon::GetRandom(c - 70, c + 50)),
                         static_cast<float>(QuillCommon::GetRandom(e, e + 90)));
     number->SetOpacity(0);
-    number->RunAction(effect.action);
+    effect.Run();
     parent->AddChild(effect.node, order);
 }
 }  // namespace
@@ -470,7 +472,7 @@ void Game::ShowEffectAt(int race, bool half, int order, engine::Vec2 at) {
     slash.node->SetPosition(at);
     slash.node->SetScale(scale);
     slash.node->SetRotation(static_cast<float>(QuillCommon::GetRandom(-150, 150)));
-    slash.node->RunAction(slash.action);
+    slash.Run();
     AddChild(slash.node, order);
 
     // Two burst variants by the hit counter's parity; the demons' second is a single frame.
@@ -497,7 +499,7 @@ void Game::ShowEffectAt(int race, bool half, int order, engine::Vec2 at) {
     burst.node->SetPosition(at.x + static_cast<float>(QuillCommon::GetRandom(-20, 20)),
                             at.y + static_cast<float>(QuillCommon::GetRandom(-20, 20)));
     burst.node->SetScale(scale);
-    burst.node->RunAction(burst.action);
+    burst.Run();
     AddChild(burst.node, order);
 }
 

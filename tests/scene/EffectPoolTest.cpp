@@ -23,7 +23,7 @@ protected:
                     {engine::FadeOut::Create(0.1), engine::RemoveSelf::Create()});
             });
         effect.node->SetPosition(x, 0);
-        effect.node->RunAction(effect.action);
+        effect.Run();
         scene->AddChild(effect.node, 3);
         return effect.node.get();
     }
@@ -67,6 +67,97 @@ TEST_F(EffectPoolTest, AnEffectSomethingElseStillHoldsIsNotTaken) {
     Ticks(12);
     ASSERT_EQ(held->Parent(), nullptr);
     EXPECT_NE(Show(pool, "fade", 20), held.get());
+}
+
+TEST_F(EffectPoolTest, AnEffectOfSeveralActionsIsTakenOnlyOnceNothingElseHoldsAnyOfThem) {
+    EffectPool<Sprite> pool;
+    Ref<engine::Action> kept;
+    const auto show = [&] {
+        const auto effect = pool.Take(
+            "two", [] { return Sprite::Create("blank.png"); },
+            [&kept](engine::Node*) -> std::vector<Ref<engine::Action>> {
+                kept = Ref<engine::Action>(engine::FadeOut::Create(0.05));
+                return {engine::Sequence::Create(
+                            {engine::DelayTime::Create(0.1), engine::RemoveSelf::Create()}),
+                        kept};
+            });
+        effect.Run();
+        scene->AddChild(effect.node);
+        return effect.node.get();
+    };
+    Sprite* first = show();
+    Ticks(12);
+    ASSERT_EQ(first->Parent(), nullptr);
+    EXPECT_EQ(first->Opacity(), 0);  // both actions ran
+    Sprite* second = show();         // the first's second action is still held here
+    EXPECT_NE(second, first);
+    Ticks(12);
+    kept = nullptr;  // now nothing holds the second's; the first's is held no more either
+    EXPECT_EQ(show(), first);
+}
+
+// Parts of a spawn that ends with its longest part can run side by side instead, the longest one
+// followed by what came after the spawn: the node goes through the same states on the same
+// ticks, to the last bit (the strikes' damage numbers float this way).
+TEST_F(EffectPoolTest, ASpawnsPartsSideBySideRunAsTheSpawnDid) {
+    struct State {
+        float x, y, scaleX, scaleY;
+        int opacity;
+        bool shown;
+        bool operator==(const State&) const = default;
+    };
+    const auto parts = [] {
+        return std::vector<Ref<engine::Action>>{
+            engine::MoveBy::Create(1.4, {0, 170}),
+            engine::Sequence::Create({
+                engine::FadeIn::Create(0.2),
+                engine::ScaleTo::Create(0.15, 1.5f, 0.7f),
+                engine::DelayTime::Create(0.05),
+                engine::ScaleTo::Create(0.1, 1.0f, 1.0f),
+                engine::DelayTime::Create(0.2),
+                engine::EaseOut::Create(engine::FadeOut::Create(0.3), 1.5),
+            }),
+        };
+    };
+    // Started between ticks (a tap's strike) and during one (a timer's strike).
+    for (const bool duringATick : {false, true}) {
+        SCOPED_TRACE(duringATick ? "started during a tick" : "started between ticks");
+        std::vector<State> trace[2];
+        for (int sideBySide = 0; sideBySide < 2; ++sideBySide) {
+            Ref<Sprite> node = Sprite::Create("blank.png");
+            node->SetPosition(101.3f, 57.9f);
+            node->SetOpacity(0);
+            scene->AddChild(node);
+            const auto start = [node, sideBySide, &parts] {
+                auto both = parts();
+                if (sideBySide == 1) {
+                    node->RunAction(
+                        engine::Sequence::Create({both[0], engine::RemoveSelf::Create()}));
+                    node->RunAction(both[1]);
+                } else {
+                    node->RunAction(engine::Sequence::Create(
+                        {engine::Spawn::Create(both), engine::RemoveSelf::Create()}));
+                }
+            };
+            if (duringATick) {
+                AddNode()->RunAction(engine::CallFunc::Create(start));
+            } else {
+                start();
+            }
+            for (int tick = 0; tick < 100; ++tick) {
+                // The ticks of a run: 1/60 s, and now and then a longer one.
+                director->Tick(tick % 17 == 16 ? 0.05 : 1.0 / 60);
+                trace[sideBySide].push_back({node->Position().x, node->Position().y, node->ScaleX(),
+                                             node->ScaleY(), node->Opacity(),
+                                             node->Parent() != nullptr});
+            }
+            EXPECT_FALSE(trace[sideBySide].back().shown);
+        }
+        ASSERT_EQ(trace[0].size(), trace[1].size());
+        for (size_t i = 0; i < trace[0].size(); ++i) {
+            EXPECT_TRUE(trace[0][i] == trace[1][i]) << "tick " << i;
+        }
+    }
 }
 
 }  // namespace
