@@ -5,8 +5,10 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "common/Enums.h"
@@ -32,9 +34,55 @@ constexpr std::array<const char*, 57> NUMBER_SUFFIXES = {
 
 constexpr int kMaxNotationSteps = 58;
 
+// The digits of "%.0f" / "%.1f" for a value below 2^53 / 10, worked out on the exact binary
+// value in integers: the value is m * 2^e, so value * 10^decimals is (m * 10^decimals) * 2^e,
+// rounded to the nearest integer and an exact half to the even one, as printf rounds. Damage
+// numbers and HP labels are nearly all such values; the general conversion costs several times
+// more. Nothing when the value is outside that range (or decimals is neither 0 nor 1).
+std::optional<std::string> SmallFixed(double value, int decimals) {
+    const double magnitude = std::fabs(value);
+    if ((decimals != 0 && decimals != 1) || !(magnitude < 9.0e14)) {
+        return std::nullopt;
+    }
+    int exponent = 0;
+    // magnitude = fraction * 2^exponent with fraction in [0.5, 1): fraction * 2^53 is m, exact.
+    const double fraction = std::frexp(magnitude, &exponent);
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const std::uint64_t scaled = mantissa * (decimals == 1 ? 10u : 1u);  // below 2^57
+    // value * 10^decimals = scaled / 2^shift, and shift is at least 3 (the value is below 2^50).
+    const int shift = 53 - exponent;
+    std::uint64_t whole = 0;
+    if (shift < 64) {
+        whole = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (whole & 1) != 0)) {
+            ++whole;
+        }
+    }  // else: below 2^-7 of a unit, which rounds to 0
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+    std::string text = std::signbit(value) ? "-" : "";
+    if (decimals == 0) {
+        text.append(digits, end);
+        return text;
+    }
+    if (end - digits == 1) {  // below one: a leading zero
+        text += '0';
+    } else {
+        text.append(digits, end - 1);
+    }
+    text += '.';
+    text += end[-1];
+    return text;
+}
+
 // printf's "%.Nf": std::to_chars writes the same digits without printf's format parsing and
 // locale (every damage number and HP label goes through here).
 std::string Fixed(double value, int decimals) {
+    if (auto small = SmallFixed(value, decimals)) {
+        return std::move(*small);
+    }
     char buffer[512];
     if (!std::isfinite(value)) {
         std::snprintf(buffer, sizeof buffer, decimals == 0 ? "%.0f" : "%.1f", value);

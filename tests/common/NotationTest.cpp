@@ -93,6 +93,21 @@ TEST(DoubleToString, WritesTheDigitsPrintfWrites) {
         values.push_back(static_cast<double>(bits() % 1000000) / 1000.0 * magnitude *
                          (bits() % 2 ? 1 : -1));
     }
+    // Exact halves and quarters of the binary value (ties of "%.0f" and "%.1f") and their
+    // neighbours, at every scale up to the largest the short path takes and past it.
+    for (double scale = 1; scale < 4e15; scale *= 3.7) {
+        for (const double tie : {0.5, 0.25, 0.75, 0.05, 0.95}) {
+            const double at = std::floor(scale) + tie;
+            for (const double value : {at, std::nextafter(at, 0.0), std::nextafter(at, 1e300)}) {
+                values.push_back(value);
+                values.push_back(-value);
+            }
+        }
+    }
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(
+            std::ldexp(static_cast<double>(bits() >> 11), -static_cast<int>(bits() % 70)));
+    }
     for (double value : values) {
         const std::string text = QuillCommon::DoubleToString(value);
         char expected[512];
