@@ -484,11 +484,9 @@ void DeliverInputEvent(const InputEvent& event) {
 
 void SeedRunRandom(std::uint32_t seed) {
     SetProcessRandom(std::make_unique<MersenneBits>(seed));
-    auto counter = std::make_shared<std::uint32_t>(0);
-    SetFreshRandomFactory([seed, counter] {
-        const std::uint32_t n = ++*counter;
-        return std::make_unique<MersenneBits>(seed ^ (0x9E3779B9u * n));
-    });
+    auto series = std::make_shared<MersenneSeries>(
+        [seed](std::uint32_t n) { return seed ^ (0x9E3779B9u * n); });
+    SetFreshRandomFactory([series] { return series->Next(); });
 }
 
 namespace {

@@ -26,33 +26,80 @@ std::uint32_t DeviceSeed() {
 
 namespace {
 
-struct SpareGenerator {
-    void* memory = nullptr;
-    ~SpareGenerator() { ::operator delete(memory); }
+// The storage of the last few generators dropped: a series makes four at a time.
+struct SpareGenerators {
+    static constexpr int kKept = 8;
+    void* memory[kKept] = {};
+    int count = 0;
+    ~SpareGenerators() {
+        for (int i = 0; i < count; ++i) {
+            ::operator delete(memory[i]);
+        }
+    }
 };
 
-SpareGenerator& Spare() {
-    thread_local SpareGenerator spare;
-    return spare;
+SpareGenerators& Spares() {
+    thread_local SpareGenerators spares;
+    return spares;
 }
 
 }  // namespace
 
 void* MersenneBits::operator new(std::size_t size) {
-    SpareGenerator& spare = Spare();
-    if (spare.memory != nullptr && size == sizeof(MersenneBits)) {
-        return std::exchange(spare.memory, nullptr);
+    SpareGenerators& spares = Spares();
+    if (spares.count > 0 && size == sizeof(MersenneBits)) {
+        return spares.memory[--spares.count];
     }
     return ::operator new(size);
 }
 
 void MersenneBits::operator delete(void* memory, std::size_t size) {
-    SpareGenerator& spare = Spare();
-    if (spare.memory == nullptr && size == sizeof(MersenneBits)) {
-        spare.memory = memory;
+    SpareGenerators& spares = Spares();
+    if (spares.count < SpareGenerators::kKept && size == sizeof(MersenneBits)) {
+        spares.memory[spares.count++] = memory;
         return;
     }
     ::operator delete(memory);
+}
+
+std::array<std::unique_ptr<MersenneBits>, 4> MersenneBits::SeedFour(
+    const std::array<std::uint32_t, 4>& seeds) {
+    std::array<std::unique_ptr<MersenneBits>, 4> made;
+    for (size_t k = 0; k < 4; ++k) {
+        made[k] = std::make_unique<MersenneBits>(seeds[k]);
+    }
+    std::uint32_t* a = made[0]->state_;
+    std::uint32_t* b = made[1]->state_;
+    std::uint32_t* c = made[2]->state_;
+    std::uint32_t* d = made[3]->state_;
+    std::uint32_t wa = seeds[0], wb = seeds[1], wc = seeds[2], wd = seeds[3];
+    for (int i = 1; i < kSeededAhead; ++i) {
+        const auto word = static_cast<std::uint32_t>(i);
+        wa = 1812433253u * (wa ^ (wa >> 30)) + word;
+        wb = 1812433253u * (wb ^ (wb >> 30)) + word;
+        wc = 1812433253u * (wc ^ (wc >> 30)) + word;
+        wd = 1812433253u * (wd ^ (wd >> 30)) + word;
+        a[i] = wa;
+        b[i] = wb;
+        c[i] = wc;
+        d[i] = wd;
+    }
+    for (auto& generator : made) {
+        generator->seeded_ = kSeededAhead;
+    }
+    return made;
+}
+
+std::unique_ptr<RandomBits> MersenneSeries::Next() {
+    if (nextAhead_ == ahead_.size()) {
+        std::array<std::uint32_t, 4> seeds;
+        for (auto& seed : seeds) {
+            seed = seedOf_(++made_);
+        }
+        ahead_ = MersenneBits::SeedFour(seeds);
+        nextAhead_ = 0;
+    }
+    return std::move(ahead_[nextAhead_++]);
 }
 
 void MersenneBits::SeedUpTo(int words) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -46,6 +49,54 @@ TEST(MersenneBits, DrawsTheStandardGeneratorsStreamForEverySeedAndLength) {
                     << "seed " << seed << ", draw " << draw << " of " << length;
             }
         }
+    }
+}
+
+TEST(MersenneBits, FourSeededTogetherDrawEachTheStandardGeneratorsStream) {
+    // The same edges, and those of the words seeded ahead (the fourth draw is the first to
+    // seed further).
+    const std::array<std::uint32_t, 4> seedSets[] = {
+        {0u, 1u, 5489u, 0xFFFFFFFFu},
+        {0x9E3779B9u, 0x3C6EF373u, 123456789u, 0x80000000u},
+        {7u, 7u, 0x12345678u, 42u},
+    };
+    const int lengths[] = {1, 2, 3, 4, 5, 226, 227, 397, 398, 624, 625, 1300};
+    for (const auto& seeds : seedSets) {
+        for (int length : lengths) {
+            auto four = engine::MersenneBits::SeedFour(seeds);
+            for (size_t k = 0; k < 4; ++k) {
+                std::mt19937 standard(seeds[k]);
+                for (int draw = 0; draw < length; ++draw) {
+                    ASSERT_EQ(four[k]->Next(), static_cast<std::uint32_t>(standard()))
+                        << "seed " << seeds[k] << ", draw " << draw << " of " << length;
+                }
+            }
+        }
+    }
+}
+
+TEST(MersenneSeries, TheNthGeneratorIsSeededWithTheNthSeed) {
+    engine::MersenneSeries series([](std::uint32_t n) { return 1000u + n * n; });
+    // Kept or dropped at once, taken one or more draws from: each is its own.
+    std::vector<std::unique_ptr<engine::RandomBits>> kept;
+    for (std::uint32_t n = 1; n <= 11; ++n) {
+        auto fresh = series.Next();
+        std::mt19937 standard(1000u + n * n);
+        const int draws = n % 3 == 0 ? 5 : 1;
+        for (int draw = 0; draw < draws; ++draw) {
+            ASSERT_EQ(fresh->Next(), static_cast<std::uint32_t>(standard())) << "n " << n;
+        }
+        if (n % 2 == 0) {
+            kept.push_back(std::move(fresh));
+        }
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const std::uint32_t n = 2 * static_cast<std::uint32_t>(i + 1);
+        std::mt19937 standard(1000u + n * n);
+        for (int skip = 0; skip < (n % 3 == 0 ? 5 : 1); ++skip) {
+            standard();
+        }
+        EXPECT_EQ(kept[i]->Next(), static_cast<std::uint32_t>(standard())) << "n " << n;
     }
 }
 
