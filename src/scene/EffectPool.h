@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -34,8 +35,9 @@ public:
     // An effect of `kind` to run: one that has ended, its node given the model's look, or else
     // a new node of `makeNode()` with the actions of `makeAction(node)` (one action, or several
     // to run side by side).
+    // The effect stays where it is in the pool (a later Take does not move it).
     template <class MakeNode, class MakeAction>
-    Effect Take(const std::string& kind, MakeNode makeNode, MakeAction makeAction) {
+    const Effect& Take(const std::string& kind, MakeNode makeNode, MakeAction makeAction) {
         Kind& slot = kinds_[kind];
         for (Effect& effect : slot.effects) {
             if (Ended(effect)) {
@@ -54,14 +56,14 @@ public:
         } else {
             effect.actions = makeAction(node.get());
         }
-        slot.effects.push_back(effect);
-        return effect;
+        slot.effects.push_back(std::move(effect));
+        return slot.effects.back();
     }
 
 private:
     struct Kind {
         engine::Ref<T> model;
-        std::vector<Effect> effects;
+        std::deque<Effect> effects;
     };
 
     // Off the screen and held by nothing but the pool: no tree, action list or caller has it.

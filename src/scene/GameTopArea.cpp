@@ -104,8 +104,8 @@ const char* EffectRace(int race) {
 
 // The names of a strike's effects for one race at one pace: the frames' common start, the two
 // burst variants' frame names, and the pool's kinds. The effects' times follow the speed boost,
-// so each pace has kinds of its own. A strike comes several times a second and the race and the
-// pace seldom change: the names are made again only when one of them did.
+// so each pace has kinds of its own. A strike comes several times a second and the pace seldom
+// changes: a race's names are made again only when it did.
 struct StrikeNames {
     int race = -1;
     float pace = 0;
@@ -116,7 +116,10 @@ struct StrikeNames {
 };
 
 const StrikeNames& StrikeNamesFor(int race, float pace) {
-    static StrikeNames names;
+    // One set for each race that has names of its own (a strike on the player's portrait shows
+    // the enemy's race between the player's own).
+    static StrikeNames byRace[3];
+    StrikeNames& names = byRace[race == RACE_HUMAN ? 0 : race == RACE_ELF ? 1 : 2];
     if (names.race != race || names.pace != pace || names.prefix.empty()) {
         names.race = race;
         names.pace = pace;
@@ -385,7 +388,7 @@ std::vector<engine::Ref<engine::Action>> FloatDamageActions() {
 void FloatDamage(EffectPool<engine::Label>& pool, engine::Node* parent, double damage, int order,
                  bool critical, engine::Color3 colour) {
     const float fontSize = critical ? 32 : 20;
-    const auto effect = pool.Take(
+    const auto& effect = pool.Take(
         critical ? "critical" : "plain", [fontSize] { return NumberLabel("", fontSize); },
         [](engine::Node*) { return FloatDamageActions(); });
     engine::Label* number = effect.node.get();
@@ -460,7 +463,7 @@ void Game::ShowEffectAt(int race, bool half, int order, engine::Vec2 at) {
     const std::string& prefix = names.prefix;
     const float scale = half ? 0.5f : 1.0f;
 
-    const auto slash = strikeEffects_.Take(
+    const auto& slash = strikeEffects_.Take(
         names.slashKind, [&prefix] { return FieldSprite(prefix + "2_0.png"); },
         [](engine::Node*) -> engine::Ref<engine::Action> {
             return engine::Sequence::Create({
@@ -480,7 +483,7 @@ void Game::ShowEffectAt(int race, bool half, int order, engine::Vec2 at) {
     const bool threeFrames = odd || race == RACE_HUMAN || race == RACE_ELF;
     const std::string& variant = names.variant[odd ? 1 : 0];
     const auto frame = [&variant](int i) { return variant + "_" + std::to_string(i) + ".png"; };
-    const auto burst = strikeEffects_.Take(
+    const auto& burst = strikeEffects_.Take(
         names.burstKind[odd ? 1 : 0], [&frame] { return FieldSprite(frame(0)); },
         [&frame, threeFrames](engine::Node* node) -> engine::Ref<engine::Action> {
             auto* raw = static_cast<engine::Sprite*>(node);
