@@ -1,6 +1,7 @@
 #include "common/QuillCommon.h"
 
 #include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -44,13 +45,16 @@ std::optional<std::string> SmallFixed(double value, int decimals) {
     if ((decimals != 0 && decimals != 1) || !(magnitude < 9.0e14)) {
         return std::nullopt;
     }
-    int exponent = 0;
-    // magnitude = fraction * 2^exponent with fraction in [0.5, 1): fraction * 2^53 is m, exact.
-    const double fraction = std::frexp(magnitude, &exponent);
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    // magnitude = mantissa * 2^-shift: the 52 stored bits and the leading one of a normal
+    // number, or the stored bits alone of a subnormal one (the shift is then at least 64).
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 52);
+    const std::uint64_t fractionBits = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t mantissa =
+        biased == 0 ? fractionBits : fractionBits | (std::uint64_t{1} << 52);
     const std::uint64_t scaled = mantissa * (decimals == 1 ? 10u : 1u);  // below 2^57
     // value * 10^decimals = scaled / 2^shift, and shift is at least 3 (the value is below 2^50).
-    const int shift = 53 - exponent;
+    const int shift = biased == 0 ? 1074 : 1075 - biased;
     std::uint64_t whole = 0;
     if (shift < 64) {
         whole = scaled >> shift;
