@@ -141,7 +141,17 @@ engine::Node* PlayLayer() {
         return nullptr;
     }
     engine::Node* layer = scene->Children().front().get();
-    return std::strcmp(layer->Kind(), "Game") == 0 ? layer : nullptr;
+    // A class names its kind with the same text each time: that text, once it compared equal,
+    // needs no second comparison when it comes back (this is asked a few times a tick).
+    static const char* gameKind = nullptr;
+    const char* kind = layer->Kind();
+    if (kind != gameKind) {
+        if (std::strcmp(kind, "Game") != 0) {
+            return nullptr;
+        }
+        gameKind = kind;
+    }
+    return layer;
 }
 
 // The tags above as bits, so that checking a child costs one test (a tag past 63 stops the
