@@ -1,6 +1,8 @@
 // The yardstick of bench/server_load.sh: the server's own HTTP layer (http/HttpServer, with the
 // limits and thread count read from the same config file) answering every post with a fixed
-// reply and no storage, so the ratio of the two shows what the pages and the storage cost.
+// reply and no storage, so the ratio of the two shows what the pages and the storage cost. The
+// requests the server answers on the connection's thread (InlineRuleOf: the same config) are
+// answered there here too, and the others go through the handler threads the same way.
 //
 //   bench_minimal_server --config FILE      prints "listening on http://HOST:PORT" like the server
 
@@ -40,7 +42,8 @@ int main(int argc, char** argv) {
                                              return realmtap_server::Refuse(404, "no such page");
                                          }
                                          return realmtap_server::PageReply{200, reply};
-                                     });
+                                     },
+                                     realmtap_server::InlineRuleOf(config));
     if (!http.Bind(config.listenHost, config.listenPort, error)) {
         std::fprintf(stderr, "bench_minimal_server: %s\n", error.c_str());
         return 1;

@@ -71,11 +71,22 @@ HttpLimits HttpLimitsOf(const ServerConfig& config) {
     return limits;
 }
 
+InlineRule InlineRuleOf(const ServerConfig& config) {
+    if (config.storage != "sqlite") {
+        return {};
+    }
+    return [](const HttpRequest& request) {
+        return request.method == "POST" &&
+               (request.path == "/game/GetEnemy.php" || request.path == "/game/GetEnemyFriend.php");
+    };
+}
+
 RealmtapServer::RealmtapServer(const ServerConfig& config, Storage& storage)
     : rateLimiter_(config.rateLimits),
       context_{config, storage, SystemNowMs, &rateLimiter_},
       http_(std::make_unique<HttpServer>(
-          HttpLimitsOf(config), [this](const HttpRequest& request) { return Route(request); })) {}
+          HttpLimitsOf(config), [this](const HttpRequest& request) { return Route(request); },
+          InlineRuleOf(config))) {}
 
 RealmtapServer::~RealmtapServer() {
     Stop();

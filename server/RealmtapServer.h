@@ -15,6 +15,12 @@ namespace realmtap_server {
 // The HTTP layer's limits and thread count as the config sets them.
 HttpLimits HttpLimitsOf(const ServerConfig& config);
 
+// The requests answered on their connection's own thread (see HttpServer.h): the opponent
+// search on the embedded database, two short index reads of a local file in WAL mode, where a
+// reader never waits for the writer or a sync. On PostgreSQL every read crosses a network and
+// waits, so there every request goes to a handler thread.
+InlineRule InlineRuleOf(const ServerConfig& config);
+
 class RealmtapServer {
 public:
     RealmtapServer(const ServerConfig& config, Storage& storage);

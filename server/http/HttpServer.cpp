@@ -46,9 +46,10 @@ using tcp = asio::ip::tcp;
 // job.
 class HttpServer::State {
 public:
-    State(HttpLimits limitsIn, HttpHandler handlerIn)
+    State(HttpLimits limitsIn, HttpHandler handlerIn, InlineRule runsInlineIn)
         : limits(limitsIn),
           handler(std::move(handlerIn)),
+          runsInline(std::move(runsInlineIn)),
           workers(limits.threads, limits.queueLength) {
         for (int i = 0; i < ConnectionThreads(limits.ioThreads); ++i) {
             contexts.push_back(std::make_unique<asio::io_context>(1));
@@ -99,6 +100,7 @@ public:
 
     const HttpLimits limits;
     const HttpHandler handler;
+    const InlineRule runsInline;
     std::mutex mutex;
     std::unordered_map<std::string, int> perAddress;
     int connections = 0;
@@ -276,7 +278,8 @@ private:
             });
     }
 
-    // The request goes to a handler thread; its reply comes back to this connection's thread.
+    // The request goes to a handler thread, and its reply comes back to this connection's
+    // thread; or, named by the inline rule, it is handled here and now.
     void Serve() {
         http::request<http::string_body> message = parser_->release();
         parser_.reset();
@@ -288,6 +291,10 @@ private:
         request.peer = ClientAddress(message);
         const unsigned version = message.version();
         const bool keepAlive = message.keep_alive();
+        if (state_.runsInline && state_.runsInline(request)) {
+            Answer(Handle(request), version, keepAlive);
+            return;
+        }
         const bool queued = state_.workers.TryPost(
             [self = shared_from_this(), request = std::move(request), version, keepAlive] {
                 PageReply reply = self->Handle(request);
@@ -304,7 +311,7 @@ private:
         }
     }
 
-    // On a handler thread: touches nothing of the connection.
+    // On a handler thread (or inline): touches nothing of the connection.
     PageReply Handle(const HttpRequest& request) const {
         try {
             return state_.handler(request);
@@ -446,8 +453,8 @@ void HttpServer::State::Accept() {
     });
 }
 
-HttpServer::HttpServer(HttpLimits limits, HttpHandler handler)
-    : state_(std::make_unique<State>(limits, std::move(handler))) {}
+HttpServer::HttpServer(HttpLimits limits, HttpHandler handler, InlineRule runsInline)
+    : state_(std::make_unique<State>(limits, std::move(handler), std::move(runsInline))) {}
 
 HttpServer::~HttpServer() {
     Stop();

@@ -24,6 +24,12 @@
 // calls do): a blocked handler holds only its own thread and its own connection, while every
 // other connection goes on being read, parsed and answered. At most `queueLength` requests wait
 // for a handler thread; one more is answered 503 at once.
+//
+// A request that the server's `InlineRule` names (a read that is answered from memory or a local
+// file in microseconds and never waits for a lock, a sync or a network) is handled on its
+// connection's thread instead: handing it over would cost two thread wake-ups, more than the
+// work itself. Every deadline and limit above applies to it the same, since it is read whole
+// before it is handled.
 
 #include <cstddef>
 #include <functional>
@@ -62,10 +68,13 @@ struct HttpRequest {
 };
 
 using HttpHandler = std::function<PageReply(const HttpRequest&)>;
+// True for a request whose handler never blocks long (see above); none: every request is handed
+// to a handler thread.
+using InlineRule = std::function<bool(const HttpRequest&)>;
 
 class HttpServer {
 public:
-    HttpServer(HttpLimits limits, HttpHandler handler);
+    HttpServer(HttpLimits limits, HttpHandler handler, InlineRule runsInline = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
