@@ -1,7 +1,8 @@
 // The HTTP layer's handler threads, in-process with handlers the test holds: a handler that
 // blocks (as a storage call does) holds back no other connection, even one read by the same
 // connection thread; and when every handler thread is busy and the queue in front of them is
-// full, a request is answered 503 at once and the server serves again once they are free.
+// full, a request is answered 503 at once and the server serves again once they are free; a
+// request the inline rule names needs no handler thread at all.
 
 #include <gtest/gtest.h>
 
@@ -55,12 +56,15 @@ protected:
         limits.ioThreads = 1;  // every connection on one connection thread
         limits.threads = handlerThreads;
         limits.queueLength = queueLength;
-        http_ = std::make_unique<HttpServer>(limits, [this](const HttpRequest& request) {
-            if (request.path == "/slow") {
-                gate_.Pass();
-            }
-            return PageReply{200, request.path.substr(1)};
-        });
+        http_ = std::make_unique<HttpServer>(
+            limits,
+            [this](const HttpRequest& request) {
+                if (request.path == "/slow") {
+                    gate_.Pass();
+                }
+                return PageReply{200, request.path.substr(1)};
+            },
+            [](const HttpRequest& request) { return request.path == "/inline"; });
         std::string error;
         ASSERT_TRUE(http_->Bind("127.0.0.1", 0, error)) << error;
         runner_ = std::thread([this] { http_->Run(); });
@@ -128,6 +132,19 @@ TEST_F(HttpWorkers, AFullQueueAnswers503AtOnceAndTheServerServesAgainAfter) {
     }
     const std::string after = Post("/fast")->ReadUntilClosed(10);
     EXPECT_EQ(StatusOf(after), 200) << after;
+}
+
+TEST_F(HttpWorkers, AnInlineRequestIsServedWhileEveryHandlerThreadIsHeldAndTheQueueIsFull) {
+    Serve(1, 1);
+    auto running = Post("/slow");
+    ASSERT_TRUE(gate_.WaitUntilEntered(1));
+    auto queued = Post("/slow");
+    // Queued or refused, the handler threads have no room; the inline request needs none.
+    const std::string reply = Post("/inline")->ReadUntilClosed(10);
+    EXPECT_EQ(StatusOf(reply), 200) << reply;
+    EXPECT_NE(reply.find("\r\n\r\ninline"), std::string::npos) << reply;
+    gate_.Open();
+    EXPECT_EQ(StatusOf(running->ReadUntilClosed(10)), 200);
 }
 
 }  // namespace
