@@ -83,7 +83,10 @@ InlineRule InlineRuleOf(const ServerConfig& config) {
 
 RealmtapServer::RealmtapServer(const ServerConfig& config, Storage& storage)
     : rateLimiter_(config.rateLimits),
-      context_{config, storage, SystemNowMs, &rateLimiter_},
+      opponentCache_(config.opponentCacheMs > 0
+                         ? std::make_unique<OpponentCache>(config.opponentCacheMs)
+                         : nullptr),
+      context_{config, storage, SystemNowMs, &rateLimiter_, opponentCache_.get()},
       http_(std::make_unique<HttpServer>(
           HttpLimitsOf(config), [this](const HttpRequest& request) { return Route(request); },
           InlineRuleOf(config))) {}

@@ -42,6 +42,7 @@ private:
     PageReply Route(const HttpRequest& request);
 
     RateLimiter rateLimiter_;
+    std::unique_ptr<OpponentCache> opponentCache_;
     ServerContext context_;
     std::unique_ptr<HttpServer> http_;
     int port_ = 0;

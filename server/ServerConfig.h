@@ -31,6 +31,8 @@
 //   server_max_body_bytes   largest request body taken (default 2097152)
 //   opponent_seed           seeds the random choice among fitting opponents (0, the default:
 //                           a fresh seed at start), so a test can repeat a run of choices
+//   opponent_cache_ms       how old an opponent search's answer may be when it is served
+//                           again (default 1000; 0: every search reads the database)
 //   server_max_header_bytes largest request line and headers together (default 8192)
 //   server_max_headers      most header fields in one request (default 64)
 //   server_idle_seconds     longest wait for a request on an open connection (default 5)
@@ -82,6 +84,7 @@ struct ServerConfig {
     std::size_t queueLength = 1024;
     std::size_t maxBodyBytes = 2 * 1024 * 1024;
     std::uint32_t opponentSeed = 0;
+    std::int64_t opponentCacheMs = 1000;
     std::size_t maxHeaderBytes = 8 * 1024;
     int maxHeaders = 64;
     int idleSeconds = 5;

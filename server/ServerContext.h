@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ServerConfig.h"
+#include "game/OpponentCache.h"
 #include "http/RateLimiter.h"
 #include "storage/Storage.h"
 
@@ -17,6 +18,7 @@ struct ServerContext {
     Storage& storage;
     std::function<std::int64_t()> nowMs;  // milliseconds since the epoch
     RateLimiter* rateLimiter = nullptr;   // none: no request is limited
+    OpponentCache* opponents = nullptr;   // none: every opponent search reads the storage
 };
 
 // True when a request of `kind` from `peer` may go on: within its rate limit, or no limits set.

@@ -137,7 +137,8 @@ PageReply GetEnemy(ServerContext& context, const FormFields& form, bool friendBa
     }
     // The opponent search may read a standby: a team uploaded a moment ago may be missed by
     // someone else's search, which is no worse than its being uploaded a moment later.
-    ServerContext readOnly{context.config, context.storage.ReadReplica(), context.nowMs};
+    ServerContext readOnly{context.config, context.storage.ReadReplica(), context.nowMs,
+                           context.rateLimiter, context.opponents};
     return Ok(PickOpponentText(readOnly, askerId, static_cast<int>(race),
                                static_cast<int>(std::min<std::int64_t>(level, INT32_MAX)),
                                friendBattle));

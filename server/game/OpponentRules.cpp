@@ -40,9 +40,16 @@ std::string PickOpponentText(ServerContext& context, const std::string& askerId,
     query.levelWindow = OpponentLevelWindow(level);
     query.minFighters = friendBattle ? 1 : 0;
     query.limit = 5;
+    const std::uint32_t choice = DrawChoice(context.config);
+    if (context.opponents != nullptr) {
+        if (std::optional<std::string> text =
+                context.opponents->Pick(context.storage, query, choice, context.nowMs())) {
+            return *text;
+        }
+        return BotTeamText(race, level);
+    }
     // The search and the pick in one read, so the team picked is never one gone since.
-    if (std::optional<Team> team =
-            context.storage.PickOpponent(query, DrawChoice(context.config))) {
+    if (std::optional<Team> team = context.storage.PickOpponent(query, choice)) {
         return battle_texts::WriteOpponentTeam(
             {team->name, team->race, team->level, team->statData, team->skillData, team->buffText});
     }

@@ -200,6 +200,17 @@ public:
     // them); none when no team fits. The opponent page's read: one statement where a search
     // and a load would take two (two trips to a database across the network).
     virtual std::optional<Team> PickOpponent(const OpponentQuery& query, std::uint32_t choice) = 0;
+    // The teams of every candidate FindOpponents(query) gives, in its order (one gone in
+    // between is left out); a backend may read them in one snapshot.
+    virtual std::vector<Team> OpponentTeams(const OpponentQuery& query) {
+        std::vector<Team> teams;
+        for (const OpponentCandidate& candidate : FindOpponents(query)) {
+            if (std::optional<Team> team = LoadTeam(candidate.userId)) {
+                teams.push_back(std::move(*team));
+            }
+        }
+        return teams;
+    }
     // Forgets a player's team; names it owned are released (held as reservations from `now`).
     virtual void DeletePlayer(const std::string& userId, std::int64_t now) = 0;
     virtual std::vector<PlayerSummary> ListPlayers(int limit) = 0;

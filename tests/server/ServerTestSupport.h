@@ -201,6 +201,9 @@ inline testing_helpers::ServerSettings SettingsFor(
          {"rate_name_checks_per_minute", "rate_coupons_per_minute", "rate_lookups_per_minute"}) {
         settings.extra.emplace_back(key, "0");
     }
+    // They also read back at once what they just wrote; the opponent search's cache, which may
+    // answer from a second ago, is tested on its own (OpponentCacheTest).
+    settings.extra.emplace_back("opponent_cache_ms", "0");
     for (auto& line : extra) {
         settings.extra.push_back(std::move(line));
     }

@@ -132,6 +132,31 @@ TEST_P(StorageContract, APickedOpponentIsACandidateWithItsTeam) {
     EXPECT_FALSE(storage_->PickOpponent({"asker", 3, 50, 20, 0, 5}, 0));
 }
 
+// What the opponent search's cache loads: the search's candidates in its order, each with its
+// team as saved.
+TEST_P(StorageContract, OpponentTeamsAreTheSearchsCandidatesInItsOrder) {
+    for (int level : {44, 46, 48, 50, 52, 54, 56}) {
+        storage_->SaveTeam(MakeTeam("p" + std::to_string(level), 1, level));
+    }
+    storage_->SaveTeam(MakeTeam("banned", 1, 50));
+    storage_->SetBanned("banned", true, 1);
+    storage_->SaveTeam(MakeTeam("other-race", 2, 50));
+    for (const OpponentQuery& query :
+         {OpponentQuery{"p50", 1, 50, 20, 0, 2}, OpponentQuery{"", 1, 49, 20, 0, 3},
+          OpponentQuery{"x", 1, 50, 3, 0, 5}, OpponentQuery{"x", 3, 50, 20, 0, 5}}) {
+        std::vector<std::string> searched, loaded;
+        for (const OpponentCandidate& candidate : storage_->FindOpponents(query)) {
+            searched.push_back(candidate.userId);
+        }
+        for (const Team& team : storage_->OpponentTeams(query)) {
+            EXPECT_EQ(team.name, "Name of " + team.userId);
+            EXPECT_EQ(team.statData, "{\"nLevel\":" + std::to_string(team.level) + "}");
+            loaded.push_back(team.userId);
+        }
+        EXPECT_EQ(loaded, searched) << query.askerId << " " << query.level;
+    }
+}
+
 TEST_P(StorageContract, DeletingAPlayerReleasesItsNameAfterTheHold) {
     storage_->SaveTeam(MakeTeam("temp-id", 1, 5));
     NameCheckRequest check{"Name of temp-id", "", 10, 2000, 500};

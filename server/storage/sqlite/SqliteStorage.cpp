@@ -45,15 +45,15 @@ Team ReadTeam(const SqliteStatement& row) {
     return team;
 }
 
-// The opponent candidates: two index range scans, one up and one down from the asked level, so
-// the cost does not grow with the number of players of the race.
-#define REALMTAP_OPPONENT_CANDIDATES                                                         \
-    "SELECT user_id, level FROM (SELECT user_id, level FROM players p "                      \
+// The opponent search, giving COLUMNS of each candidate: two index range scans, one up and one
+// down from the asked level, so the cost does not grow with the number of players of the race.
+#define REALMTAP_OPPONENT_SEARCH(COLUMNS)                                                    \
+    "SELECT " COLUMNS " FROM (SELECT " COLUMNS " FROM players p "                            \
     "  WHERE race = ?1 AND level >= ?2 AND level <= ?2 + ?3 AND fighters >= ?4 "             \
     "  AND user_id <> ?5 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) " \
     "  ORDER BY level ASC LIMIT ?6) "                                                        \
     "UNION ALL "                                                                             \
-    "SELECT user_id, level FROM (SELECT user_id, level FROM players p "                      \
+    "SELECT " COLUMNS " FROM (SELECT " COLUMNS " FROM players p "                            \
     "  WHERE race = ?1 AND level < ?2 AND level >= ?2 - ?3 AND fighters >= ?4 "              \
     "  AND user_id <> ?5 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) " \
     "  ORDER BY level DESC LIMIT ?6)"
@@ -81,14 +81,18 @@ private:
 };
 
 // The opponent search's candidates, nearest levels first.
-std::vector<OpponentCandidate> CandidatesOn(SqliteConnection& db, const OpponentQuery& query) {
-    SqliteStatement rows = db.Prepare(REALMTAP_OPPONENT_CANDIDATES);
+void BindSearch(SqliteStatement& rows, const OpponentQuery& query) {
     rows.Bind(1, query.race)
         .Bind(2, query.level)
         .Bind(3, query.levelWindow)
         .Bind(4, query.minFighters)
         .Bind(5, query.askerId)
         .Bind(6, query.limit);
+}
+
+std::vector<OpponentCandidate> CandidatesOn(SqliteConnection& db, const OpponentQuery& query) {
+    SqliteStatement rows = db.Prepare(REALMTAP_OPPONENT_SEARCH("user_id, level"));
+    BindSearch(rows, query);
     std::vector<OpponentCandidate> candidates;
     while (rows.Step()) {
         candidates.push_back({rows.Text(0), static_cast<int>(rows.Int(1))});
@@ -260,6 +264,11 @@ SqliteStorage::ReaderLease SqliteStorage::Reader() {
     }
     auto connection = std::make_unique<SqliteConnection>(path_, false);
     connection->ExecuteFixed("PRAGMA query_only = 1");
+    // A reader's page cache is dropped whole at the start of every read after a write (SQLite
+    // cannot tell which pages changed), so under uploads each read would copy its pages in
+    // again; mapped, the pages of the database file are read in place. (Pages still in the WAL
+    // are copied as before.)
+    connection->ExecuteFixed("PRAGMA mmap_size = 268435456");
     return ReaderLease(*this, std::move(connection));
 }
 
@@ -321,6 +330,19 @@ std::optional<Team> SqliteStorage::PickOpponent(const OpponentQuery& query, std:
         return std::nullopt;
     }
     return TeamOn(*db, candidates[choice % candidates.size()].userId);
+}
+
+std::vector<Team> SqliteStorage::OpponentTeams(const OpponentQuery& query) {
+    // One statement: each candidate's row is read where the index scan finds it, instead of a
+    // second search of the players by id for each.
+    ReaderLease db = Reader();
+    SqliteStatement rows = db->Prepare(REALMTAP_OPPONENT_SEARCH(REALMTAP_TEAM_COLUMNS));
+    BindSearch(rows, query);
+    std::vector<Team> teams;
+    while (rows.Step()) {
+        teams.push_back(ReadTeam(rows));
+    }
+    return teams;
 }
 
 void SqliteStorage::DeletePlayer(const std::string& userId, std::int64_t now) {
