@@ -3,13 +3,6 @@
 #include <algorithm>
 
 namespace engine {
-namespace {
-
-// Float sums of tick lengths land a hair short of exact durations; within this margin the action
-// counts as finished (see also Scheduler).
-constexpr double kTimeSlack = 1e-9;
-
-}  // namespace
 
 void Action::Start(Node* target, Action* root) {
     target_ = target;
@@ -19,6 +12,7 @@ void Action::Start(Node* target, Action* root) {
     if (root_ == nullptr) {
         stopped_ = false;
     }
+    PlanChanged();
     OnStart();
 }
 
@@ -37,6 +31,22 @@ double Action::Advance(double dt) {
     }
     Update(elapsed_ / duration_);
     return -1;
+}
+
+bool Action::StepSteadily(double dt) {
+    if (done_ || !onlyTarget_ || EndsWithin(dt)) {
+        return false;
+    }
+    StepShortOfEnd(dt);
+    return true;
+}
+
+bool Action::PlanSteadySteps(SteadyPlan& plan) {
+    if (done_ || !onlyTarget_) {
+        return false;
+    }
+    plan.leaves.push_back(this);
+    return true;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <limits>
+#include <vector>
 
 #include "engine/Object.h"
 
@@ -46,6 +47,12 @@ public:
         }
         return left;
     }
+    // The step of dt when it ends nothing: true when no part of this action would end within
+    // dt and none calls out of its target (see `Touches`), and the step has then been taken
+    // exactly as Step takes it (the same sums and updates, in the same order); false, with
+    // nothing done, otherwise, and Step takes it. Nearly every tick of a running action is such
+    // a step, which skips the walk through the composites (ActionManager::Update tries it first).
+    virtual bool StepSteadily(double dt);
     // Applies progress t (0 = start, 1 = end; an ease may pass values outside 0..1).
     virtual void Update(double t) { (void)t; }
     void Stop() { stopped_ = true; }
@@ -54,20 +61,62 @@ public:
     // count as stopped, as nothing runs them any more. Composites pass it on to their parts.
     virtual void ForgetRoot(const Action* root);
 
+    // What a steady step does: the leaves take their Update, the composites above them only
+    // count the time. A leaf's Update reaches its own target only, so the composites' counts
+    // and the leaves' updates may be taken apart; the leaves keep the order Step takes them in.
+    struct SteadyPlan {
+        std::vector<Action*> leaves;
+        std::vector<Action*> counted;
+    };
+    // Adds the steady steps of this action and its running parts (composites pass it on to the
+    // parts a step would take); false when some part is not fit for one: it calls out, or a
+    // composite is between parts.
+    virtual bool PlanSteadySteps(SteadyPlan& plan);
+    // True when a step of dt would end this (leaf) action: the test of Advance, made ahead.
+    bool EndsWithin(double dt) const {
+        return duration_ <= 0 || elapsed_ + dt >= duration_ - kTimeSlack;
+    }
+    // The step of a leaf action that does not end within dt (what Advance does then).
+    void StepShortOfEnd(double dt) {
+        elapsed_ += dt;
+        Update(elapsed_ / duration_);
+    }
+    // True when Update sets only properties of the target (see `Touches`).
+    bool UpdatesOnlyTarget() const { return onlyTarget_; }
+    // Counts dt into a composite's elapsed time without stepping its parts.
+    void CountTime(double dt) { elapsed_ += dt; }
+
 protected:
-    explicit Action(double duration) : duration_(duration) {}
+    // What Update reaches: only the target's own properties (a move, a fade ...), or anything
+    // (a call back, the tree, other actions). Only the first kind takes steady steps.
+    enum class Touches { Anything, OnlyTarget };
+
+    explicit Action(double duration, Touches touches = Touches::Anything)
+        : duration_(duration), onlyTarget_(touches == Touches::OnlyTarget) {}
     virtual void OnStart() {}
     // Default for timed leaf actions: accumulate elapsed time and Update(elapsed / duration).
+    // Composites override it (and PlanSteadySteps), and call PlanChanged first.
     virtual double Advance(double dt);
     bool Alive() const { return !IsStopped(); }
+    // Whatever moved a part on (a step, a start) makes the outermost action plan its steady
+    // steps afresh.
+    void PlanChanged() { (root_ != nullptr ? root_ : this)->planReady_ = false; }
 
     Node* target_ = nullptr;
     Action* root_ = nullptr;
     double duration_ = 0;
     double elapsed_ = 0;
 
+    // Float sums of tick lengths land a hair short of exact durations; within this margin the
+    // action counts as finished (see also Scheduler).
+    static constexpr double kTimeSlack = 1e-9;
+
+    // Set by the outermost action once its steady steps are planned (CompositeAction).
+    bool planReady_ = false;
+
 private:
     friend class ActionManager;
+    const bool onlyTarget_;
     bool done_ = false;
     bool stopped_ = false;
     bool pending_ = false;  // started during the current tick (see ActionManager)

@@ -64,6 +64,29 @@ void CompositeAction::AdvanceTo(double t) {
     }
 }
 
+bool CompositeAction::StepSteadily(double dt) {
+    if (!planReady_) {
+        plan_.leaves.clear();
+        plan_.counted.clear();
+        if (IsDone() || !PlanSteadySteps(plan_)) {
+            return false;
+        }
+        planReady_ = true;
+    }
+    for (Action* leaf : plan_.leaves) {
+        if (leaf->EndsWithin(dt)) {
+            return false;
+        }
+    }
+    for (Action* composite : plan_.counted) {
+        composite->CountTime(dt);
+    }
+    for (Action* leaf : plan_.leaves) {
+        leaf->StepShortOfEnd(dt);
+    }
+    return true;
+}
+
 bool CompositeAction::RunPart(Action* part, bool& started, double& remaining) {
     if (!started) {
         part->Start(target_, Root());
@@ -94,6 +117,7 @@ void Sequence::OnStart() {
 }
 
 double Sequence::Advance(double dt) {
+    PlanChanged();
     elapsed_ += dt;
     double remaining = dt;
     while (index_ < parts_.size()) {
@@ -104,6 +128,15 @@ double Sequence::Advance(double dt) {
         ++index_;
     }
     return remaining;
+}
+
+bool Sequence::PlanSteadySteps(SteadyPlan& plan) {
+    // Between parts (the next one starts with the next step) the step is not a steady one.
+    if (index_ >= parts_.size() || !currentStarted_) {
+        return false;
+    }
+    plan.counted.push_back(this);
+    return parts_[index_]->PlanSteadySteps(plan);
 }
 
 // --- Spawn
@@ -126,6 +159,7 @@ void Spawn::OnStart() {
 }
 
 double Spawn::Advance(double dt) {
+    PlanChanged();
     elapsed_ += dt;
     bool allDone = true;
     double left = dt;
@@ -147,6 +181,18 @@ double Spawn::Advance(double dt) {
     return allDone ? left : -1;
 }
 
+bool Spawn::PlanSteadySteps(SteadyPlan& plan) {
+    plan.counted.push_back(this);
+    const size_t before = plan.leaves.size();
+    for (const auto& action : parts_) {
+        if (!action->IsDone() && !action->PlanSteadySteps(plan)) {
+            return false;
+        }
+    }
+    // With every part done the next step ends the spawn.
+    return plan.leaves.size() > before;
+}
+
 // --- Repeat
 
 Ref<Repeat> Repeat::Create(Ref<Action> action, unsigned times) {
@@ -164,6 +210,7 @@ void Repeat::OnStart() {
 }
 
 double Repeat::Advance(double dt) {
+    PlanChanged();
     elapsed_ += dt;
     double remaining = dt;
     while (count_ < times_) {
@@ -173,6 +220,14 @@ double Repeat::Advance(double dt) {
         ++count_;
     }
     return remaining;
+}
+
+bool Repeat::PlanSteadySteps(SteadyPlan& plan) {
+    if (count_ >= times_ || !currentStarted_) {
+        return false;
+    }
+    plan.counted.push_back(this);
+    return parts_[0]->PlanSteadySteps(plan);
 }
 
 // --- RepeatForever
@@ -189,6 +244,7 @@ void RepeatForever::OnStart() {
 }
 
 double RepeatForever::Advance(double dt) {
+    PlanChanged();
     if (parts_.empty()) {
         return -1;
     }
@@ -200,6 +256,14 @@ double RepeatForever::Advance(double dt) {
         }
     }
     return -1;
+}
+
+// Its step counts no time of its own: only its part's steps.
+bool RepeatForever::PlanSteadySteps(SteadyPlan& plan) {
+    if (parts_.empty() || !currentStarted_) {
+        return false;
+    }
+    return parts_[0]->PlanSteadySteps(plan);
 }
 
 }  // namespace engine

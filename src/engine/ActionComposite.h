@@ -13,6 +13,9 @@ class CompositeAction : public Action {
 public:
     ~CompositeAction() override;
     void ForgetRoot(const Action* root) override;
+    // As the outermost action: plans its steady steps after whatever changed them, then takes
+    // them when no leaf in the plan ends within dt.
+    bool StepSteadily(double dt) override;
 
 protected:
     CompositeAction(double duration, std::vector<Ref<Action>> parts);
@@ -28,6 +31,9 @@ protected:
     bool RunPart(Action* part, bool& started, double& remaining);
 
     std::vector<Ref<Action>> parts_;
+
+private:
+    SteadyPlan plan_;  // kept with its storage: the action may run again
 };
 
 // Runs its actions one after the other; each one starts (and measures its start state) when the
@@ -42,6 +48,7 @@ public:
 protected:
     void OnStart() override;
     double Advance(double dt) override;
+    bool PlanSteadySteps(SteadyPlan& plan) override;
 
 private:
     size_t index_ = 0;
@@ -59,6 +66,7 @@ public:
 protected:
     void OnStart() override;
     double Advance(double dt) override;
+    bool PlanSteadySteps(SteadyPlan& plan) override;
 };
 
 // Runs an action `times` times in a row.
@@ -72,6 +80,7 @@ public:
 protected:
     void OnStart() override;
     double Advance(double dt) override;
+    bool PlanSteadySteps(SteadyPlan& plan) override;
 
 private:
     unsigned times_;
@@ -89,6 +98,7 @@ public:
 protected:
     void OnStart() override;
     double Advance(double dt) override;
+    bool PlanSteadySteps(SteadyPlan& plan) override;
 
 private:
     bool currentStarted_ = false;

@@ -5,7 +5,9 @@
 namespace engine {
 
 ActionEase::ActionEase(Ref<Action> inner)
-    : Action(inner ? inner->Duration() : 0), inner_(std::move(inner)) {}
+    : Action(inner ? inner->Duration() : 0,
+             inner && inner->UpdatesOnlyTarget() ? Touches::OnlyTarget : Touches::Anything),
+      inner_(std::move(inner)) {}
 
 ActionEase::~ActionEase() {
     if (inner_) {

@@ -13,7 +13,7 @@ class ProgressTimer;
 class MoveBy : public Action {
 public:
     static Ref<MoveBy> Create(double duration, Vec2 delta);
-    MoveBy(double duration, Vec2 delta) : Action(duration), delta_(delta) {}
+    MoveBy(double duration, Vec2 delta) : Action(duration, Touches::OnlyTarget), delta_(delta) {}
     const char* Kind() const override { return "MoveBy"; }
     void Update(double t) override;
 
@@ -42,7 +42,8 @@ public:
         return Create(duration, scale, scale);
     }
     static Ref<ScaleTo> Create(double duration, float scaleX, float scaleY);
-    ScaleTo(double duration, float sx, float sy) : Action(duration), endX_(sx), endY_(sy) {}
+    ScaleTo(double duration, float sx, float sy)
+        : Action(duration, Touches::OnlyTarget), endX_(sx), endY_(sy) {}
     const char* Kind() const override { return "ScaleTo"; }
     void Update(double t) override;
 
@@ -70,7 +71,8 @@ protected:
 class FadeTo : public Action {
 public:
     static Ref<FadeTo> Create(double duration, std::uint8_t opacity);
-    FadeTo(double duration, std::uint8_t opacity) : Action(duration), to_(opacity) {}
+    FadeTo(double duration, std::uint8_t opacity)
+        : Action(duration, Touches::OnlyTarget), to_(opacity) {}
     const char* Kind() const override { return "FadeTo"; }
     void Update(double t) override;
 
@@ -102,7 +104,7 @@ public:
     static Ref<TintTo> Create(double duration, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         return Create(duration, Color3{r, g, b});
     }
-    TintTo(double duration, Color3 color) : Action(duration), to_(color) {}
+    TintTo(double duration, Color3 color) : Action(duration, Touches::OnlyTarget), to_(color) {}
     const char* Kind() const override { return "TintTo"; }
     void Update(double t) override;
 
@@ -115,7 +117,7 @@ protected:
 class DelayTime : public Action {
 public:
     static Ref<DelayTime> Create(double duration);
-    explicit DelayTime(double duration) : Action(duration) {}
+    explicit DelayTime(double duration) : Action(duration, Touches::OnlyTarget) {}
     const char* Kind() const override { return "DelayTime"; }
 };
 
@@ -124,7 +126,8 @@ public:
 class ProgressTo : public Action {
 public:
     static Ref<ProgressTo> Create(double duration, float percent);
-    ProgressTo(double duration, float percent) : Action(duration), to_(percent) {}
+    ProgressTo(double duration, float percent)
+        : Action(duration, Touches::OnlyTarget), to_(percent) {}
     const char* Kind() const override { return "ProgressTo"; }
     void Update(double t) override;
 

@@ -109,8 +109,10 @@ void ActionManager::Update(double dt) {
         if (node == nullptr) {
             continue;
         }
-        // A call back may remove (and so release) the node: keep it alive for its own step.
-        Ref<Node> keep(node);
+        // A call back may remove (and so release) the node, and so may dropping a finished
+        // action (a call back's function may hold it): keep it alive for its own step. A steady
+        // step calls nothing out, so the node is taken only for a full step or the pruning.
+        Ref<Node> keep;
         bool finished = false;
         for (size_t j = 0; j < node->actions_.size(); ++j) {
             Action* action = node->actions_[j].get();
@@ -118,12 +120,21 @@ void ActionManager::Update(double dt) {
                 finished = finished || !action->pending_;
                 continue;
             }
+            if (action->StepSteadily(dt)) {
+                continue;
+            }
+            if (!keep) {
+                keep = node;
+            }
             // No Ref needed: while stepping, the manager never shrinks a node's action list, and
             // `keep` holds the node (and so the list).
             action->Step(dt);
             finished = finished || action->done_ || action->IsStopped();
         }
         if (finished) {
+            if (!keep) {
+                keep = node;
+            }
             Prune(node);
         }
     }

@@ -19,6 +19,35 @@ void MenuItem::Activate() {
     callback(this);
 }
 
+const Affine& MenuItem::WorldToItemTransform() const {
+    WorldToItem& kept = worldToItem_;
+    int level = 0;
+    const Node* node = this;
+    for (; node != nullptr && level < kept.levels; node = node->Parent(), ++level) {
+        if (kept.stamps[level] != node->GeometryStamp()) {
+            break;
+        }
+    }
+    if (node == nullptr && level == kept.levels && level > 0) {
+        return kept.transform;
+    }
+    kept.transform = WorldToNodeTransform();
+    kept.levels = 0;
+    int levels = 0;
+    for (node = this; node != nullptr && levels < WorldToItem::kMostLevels; node = node->Parent()) {
+        kept.stamps[levels++] = node->GeometryStamp();
+    }
+    // Deeper than the stamps reach: nothing is kept, each test computes it.
+    kept.levels = node == nullptr ? levels : 0;
+    return kept.transform;
+}
+
+bool MenuItem::HitBy(Vec2 worldPoint) const {
+    const Vec2 local = WorldToItemTransform().Apply(worldPoint);
+    const Size size = ContentSize();
+    return Rect(0, 0, size.width, size.height).Contains(local);
+}
+
 void MenuItem::DescribeInto(std::string& out) const {
     if (!enabled_) {
         out += " disabled";
@@ -156,9 +185,7 @@ MenuItem* Menu::ItemForTouch(Vec2 worldPoint) const {
         if (item == nullptr || !item->IsVisible() || !item->IsEnabled()) {
             continue;
         }
-        Vec2 local = item->ConvertToNodeSpace(worldPoint);
-        Size size = item->ContentSize();
-        if (Rect(0, 0, size.width, size.height).Contains(local)) {
+        if (item->HitBy(worldPoint)) {
             return item;
         }
     }

@@ -28,6 +28,8 @@ public:
     virtual void Unselected() { selected_ = false; }
     // Runs the callback (when enabled) with this item.
     virtual void Activate();
+    // True when `worldPoint` falls on the item's content rectangle.
+    bool HitBy(Vec2 worldPoint) const;
 
     void DescribeInto(std::string& out) const override;
 
@@ -35,9 +37,21 @@ protected:
     MenuItem() { SetAnchorPoint({0.5f, 0.5f}); }
 
 private:
+    // A menu tests every item against every touch, and an item's way to world space is a product
+    // over all its ancestors. The inverse is kept with the geometry stamps of the nodes it was
+    // computed from (this item first, the root last) and computed again when one differs.
+    struct WorldToItem {
+        static constexpr int kMostLevels = 16;
+        Affine transform;
+        std::uint64_t stamps[kMostLevels];
+        int levels = 0;  // 0: nothing kept
+    };
+    const Affine& WorldToItemTransform() const;
+
     MenuCallback callback_;
     bool enabled_ = true;
     bool selected_ = false;
+    mutable WorldToItem worldToItem_;
 };
 
 // A button drawn from images: normal, pressed (selected) and optionally disabled. Missing images

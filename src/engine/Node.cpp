@@ -22,13 +22,22 @@ std::uint64_t NextChildrenStamp() {
     return ++counter;
 }
 
+std::uint64_t NextGeometryStamp() {
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+
 }  // namespace
 
 Ref<Node> Node::Create() {
     return Make<Node>();
 }
 
-Node::Node() = default;
+Node::Node() : geometryStamp_(NextGeometryStamp()) {}
+
+void Node::GeometryChanged() {
+    geometryStamp_ = NextGeometryStamp();
+}
 
 Node::~Node() {
     // A node dropped without being removed (never added, or its parent destroyed) must not leave
@@ -47,29 +56,37 @@ Node::~Node() {
     }
     for (auto& child : children_) {
         child->parent_ = nullptr;
+        child->GeometryChanged();
     }
 }
 
 void Node::SetPosition(Vec2 position) {
     position_ = position;
+    GeometryChanged();
 }
 void Node::SetAnchorPoint(Vec2 anchor) {
     anchor_ = anchor;
+    GeometryChanged();
 }
 void Node::SetContentSize(Size size) {
     contentSize_ = size;
+    GeometryChanged();
 }
 void Node::SetScale(float scale) {
     scaleX_ = scaleY_ = scale;
+    GeometryChanged();
 }
 void Node::SetScaleX(float scaleX) {
     scaleX_ = scaleX;
+    GeometryChanged();
 }
 void Node::SetScaleY(float scaleY) {
     scaleY_ = scaleY;
+    GeometryChanged();
 }
 void Node::SetRotation(float degrees) {
     rotation_ = degrees;
+    GeometryChanged();
 }
 
 Affine Node::NodeToParentTransform() const {
@@ -104,6 +121,7 @@ void Node::CopyLookFrom(const Node& model) {
     scaleX_ = model.scaleX_;
     scaleY_ = model.scaleY_;
     rotation_ = model.rotation_;
+    GeometryChanged();
     opacity_ = model.opacity_;
     color_ = model.color_;
     cascadeColor_ = model.cascadeColor_;
@@ -198,6 +216,7 @@ void Node::AddChild(Ref<Node> child, int zOrder) {
     Node* raw = child.get();
     InsertChild(std::move(child), zOrder);
     raw->parent_ = this;
+    raw->GeometryChanged();
     CountTouchListeners(raw->touchListenersInTree_);
     if (running_) {
         raw->OnEnter();
@@ -244,6 +263,7 @@ void Node::DetachChild(size_t index) {
         CountTouchListeners(-child->touchListenersInTree_);
     }
     child->parent_ = nullptr;
+    child->GeometryChanged();
 }
 
 void Node::RemoveChild(Node* child) {

@@ -81,6 +81,10 @@ public:
     Rect BoundingBox() const;
     // The content rectangle in world space (axis aligned).
     Rect WorldBoundingBox() const;
+    // Changes whenever what NodeToParentTransform reads (position, anchor, content size, scale,
+    // rotation) or the parent changes, to a value no node had before: a world transform
+    // computed from nodes whose stamps are all the same still holds.
+    std::uint64_t GeometryStamp() const { return geometryStamp_; }
 
     // --- appearance
     void SetVisible(bool visible) { visible_ = visible; }
@@ -197,6 +201,7 @@ private:
     // Adds `delta` to the touch listener count of this node and of every ancestor.
     void CountTouchListeners(int delta);
     void ChildrenChanged();
+    void GeometryChanged();
 
     Vec2 position_;
     Vec2 anchor_;
@@ -214,6 +219,7 @@ private:
     std::uint64_t arrival_ = 0;
 
     Node* parent_ = nullptr;
+    std::uint64_t geometryStamp_;
     std::vector<Ref<Node>> children_;
     std::uint64_t childrenStamp_ = 0;
 

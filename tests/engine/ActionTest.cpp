@@ -1,5 +1,8 @@
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -290,3 +293,127 @@ TEST_F(ActionTest, ANodeReleasedWithoutRemovalTakesItsActionsWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The state an action can change on a node, compared bit for bit.
+struct Look {
+    Vec2 position;
+    float scaleX, scaleY, percent;
+    std::uint8_t opacity;
+    Color3 color;
+    bool operator==(const Look&) const = default;
+};
+
+Look LookOf(const ProgressTimer& node) {
+    return {node.Position(),   node.ScaleX(),  node.ScaleY(),
+            node.Percentage(), node.Opacity(), node.Color()};
+}
+
+}  // namespace
+
+// A tick of a running action first tries the steady step (no part ends, nothing calls out) and
+// takes the full step when that declines. Both ways must leave every node and every call back
+// exactly where full steps alone leave them, tick for tick, through restarts and outside updates.
+TEST_F(ActionTest, SteadyStepsLeaveEverythingWhereFullStepsDo) {
+    using Make = std::function<Ref<Action>(std::vector<int> & calls, const int& tick)>;
+    const std::vector<std::pair<const char*, Make>> trees = {
+        {"floating number",
+         [](std::vector<int>& calls, const int& tick) -> Ref<Action> {
+             return Sequence::Create({
+                 Spawn::Create(
+                     {MoveBy::Create(1.4, {0, 170}),
+                      Sequence::Create({FadeIn::Create(0.2), ScaleTo::Create(0.15, 1.5f, 0.7f),
+                                        DelayTime::Create(0.05), ScaleTo::Create(0.1, 1.0f, 1.0f),
+                                        DelayTime::Create(0.2),
+                                        EaseOut::Create(FadeOut::Create(0.3), 1.5)})}),
+                 CallFunc::Create([&calls, &tick] { calls.push_back(tick); }),
+             });
+         }},
+        {"repeated",
+         [](std::vector<int>& calls, const int& tick) -> Ref<Action> {
+             return Repeat::Create(
+                 Sequence::Create({MoveBy::Create(0.3, {7, -3}),
+                                   EaseInOut::Create(ScaleBy::Create(0.25, 1.1f), 2.0),
+                                   CallFunc::Create([&calls, &tick] { calls.push_back(tick); }),
+                                   DelayTime::Create(0.1)}),
+                 3);
+         }},
+        {"forever",
+         [](std::vector<int>&, const int&) -> Ref<Action> {
+             return RepeatForever::Create(Sequence::Create(
+                 {FadeOut::Create(0.5), FadeIn::Create(0.5), DelayTime::Create(1.0),
+                  TintTo::Create(0.2, 10, 200, 30), ProgressFromTo::Create(0.4, 0, 80)}));
+         }},
+        {"spawned",
+         [](std::vector<int>&, const int&) -> Ref<Action> {
+             return Spawn::Create(
+                 {MoveTo::Create(0.9, {40, 50}),
+                  Sequence::Create({DelayTime::Create(0), MoveBy::Create(0.5, {-3, 9})}),
+                  EaseBackOut::Create(MoveBy::Create(1.2, {11, 0})), ProgressTo::Create(2.0, 90)});
+         }},
+        {"eased sequence",
+         [](std::vector<int>& calls, const int& tick) -> Ref<Action> {
+             return Sequence::Create(
+                 {DelayTime::Create(0.2),
+                  EaseIn::Create(Sequence::Create(
+                                     {MoveBy::Create(0.5, {30, 0}),
+                                      CallFunc::Create([&calls, &tick] { calls.push_back(tick); }),
+                                      ScaleTo::Create(0.5, 2.0f)}),
+                                 2.0),
+                  ProgressTo::Create(0.5, 50)});
+         }},
+    };
+    // Steady ticks, ticks that end parts, a long tick ending several, an empty one.
+    std::vector<double> ticks(150, 1.0 / 60.0);
+    ticks[20] = 0.05;
+    ticks[40] = 0;
+    ticks[70] = 0.7;
+    ticks[100] = 0.25;
+
+    for (const auto& [name, make] : trees) {
+        int tick = 0;
+        std::vector<int> steadyCalls, fullCalls;
+        auto steadyNode = ProgressTimer::Create(Sprite::Create("ring.png"));
+        auto fullNode = ProgressTimer::Create(Sprite::Create("ring.png"));
+        scene->AddChild(steadyNode);
+        scene->AddChild(fullNode);
+        Ref<Action> steady = make(steadyCalls, tick);
+        Ref<Action> full = make(fullCalls, tick);
+        int steadySteps = 0;
+        for (int round = 0; round < 2; ++round) {
+            // The second round restarts both, as a pooled effect does, from where they stopped.
+            steady->Start(steadyNode.get(), steady.get());
+            full->Start(fullNode.get(), full.get());
+            for (tick = 0; tick < static_cast<int>(ticks.size()); ++tick) {
+                if (tick == 30) {
+                    // Moved on from outside, between ticks.
+                    steady->Update(0.6);
+                    full->Update(0.6);
+                }
+                if (steady->IsDone() != full->IsDone()) {
+                    break;
+                }
+                if (steady->IsDone()) {
+                    continue;
+                }
+                double left = -1;
+                if (steady->StepSteadily(ticks[tick])) {
+                    ++steadySteps;
+                } else {
+                    left = steady->Step(ticks[tick]);
+                }
+                double fullLeft = full->Step(ticks[tick]);
+                ASSERT_EQ(left < 0, fullLeft < 0) << name << " tick " << tick;
+                if (left >= 0) {
+                    EXPECT_EQ(left, fullLeft) << name << " tick " << tick;
+                }
+                ASSERT_EQ(LookOf(*steadyNode), LookOf(*fullNode)) << name << " tick " << tick;
+            }
+            EXPECT_EQ(steady->IsDone(), full->IsDone()) << name;
+        }
+        EXPECT_EQ(steadyCalls, fullCalls) << name;
+        // The ticks without an end in them go the steady way.
+        EXPECT_GT(steadySteps, 15) << name;
+    }
+}

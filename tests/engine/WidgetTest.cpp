@@ -3,7 +3,9 @@
 #include <limits>
 
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -419,6 +421,65 @@ TEST_F(WidgetTest, TreeDumpShowsWhatThePlayerWouldSee) {
               "    MenuItemImage tag=-1 pos=(0,0) visible=1 opacity=255 image=\"blank.png\"\n"
               "      Sprite tag=-1 pos=(0,0) z=-1 visible=1 opacity=255 image=\"blank.png\" "
               "missing=\"button3_off.png\"\n");
+}
+
+// A menu item keeps its way from world space between touches; every change above it (or to it)
+// must show in its next hit test exactly as a fresh computation shows it.
+TEST_F(WidgetTest, AMenuItemsHitTestFollowsEveryChangeOnItsWayToTheRoot) {
+    ImageCatalog::Register("wide.png", {60, 30});
+    auto outer = Node::Create();
+    auto inner = Node::Create();
+    auto other = Node::Create();
+    scene->AddChild(outer);
+    scene->AddChild(other);
+    outer->AddChild(inner);
+    auto item = MenuItemImage::Create("wide.png", "", nullptr);
+    auto menu = Menu::Create({item});
+    inner->AddChild(menu);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"as built", [] {}},
+        {"item moved", [&] { item->SetPosition(120, 80); }},
+        {"menu moved", [&] { menu->SetPosition(-30, 15); }},
+        {"inner scaled", [&] { inner->SetScale(1.5f); }},
+        {"outer rotated", [&] { outer->SetRotation(30); }},
+        {"outer moved", [&] { outer->SetPosition(40, 200); }},
+        {"inner anchored",
+         [&] {
+             inner->SetContentSize({100, 40});
+             inner->SetAnchorPoint({0.5f, 0.5f});
+         }},
+        {"item resized",
+         [&] {
+             item->SetContentSize({20, 90});
+         }},
+        {"item flattened", [&] { item->SetScaleY(0); }},
+        {"item unflattened", [&] { item->SetScaleY(0.75f); }},
+        {"menu moved to another branch",
+         [&] {
+             Ref<Menu> keep = menu;
+             menu->RemoveFromParent();
+             other->AddChild(menu);
+         }},
+        {"other scaled", [&] { other->SetScaleX(0.5f); }},
+        {"looks of a fresh node", [&] { other->CopyLookFrom(*Node::Create()); }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        int hits = 0, misses = 0;
+        for (float x = -50; x <= 450; x += 7.5f) {
+            for (float y = -50; y <= 750; y += 7.5f) {
+                const Vec2 local = item->ConvertToNodeSpace({x, y});
+                const Size size = item->ContentSize();
+                const bool fresh = Rect(0, 0, size.width, size.height).Contains(local);
+                ASSERT_EQ(item->HitBy({x, y}), fresh) << name << " at " << x << "," << y;
+                ++(fresh ? hits : misses);
+            }
+        }
+        EXPECT_GT(misses, 0) << name;
+        if (std::string(name) != "item flattened") {
+            EXPECT_GT(hits, 0) << name;
+        }
+    }
 }
 
 TEST_F(WidgetTest, ScreenCaptureAndMessageBoxReportBack) {
