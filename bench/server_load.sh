@@ -8,6 +8,7 @@
 #        pages and the storage cost (BACKEND, default sqlite);
 #     2. PostgreSQL with a hot standby that serves the read-only pages: 1 server process, then 3,
 #        each on cores of its own; the ratio is how the server scales out.
+#   bench/server_load.sh scale      only the second part of the report (1 -> 3 processes)
 #   bench/server_load.sh table      one table over SCENARIOS (opponent mixed clock) at each of
 #                                   CONNECTIONS (1 16 64), for PROCESSES server processes
 #
@@ -42,10 +43,10 @@ mode=${1:-report}
 duration=${DURATION:-10s}
 backend=${BACKEND:-sqlite}
 command -v wrk >/dev/null || { echo "bench/server_load.sh: wrk is missing (scripts/setup)" >&2; exit 1; }
-case "$mode" in report | table) ;; *) echo "usage: bench/server_load.sh [report|table]" >&2; exit 2 ;; esac
+case "$mode" in report | scale | table) ;; *) echo "usage: bench/server_load.sh [report|scale|table]" >&2; exit 2 ;; esac
 case "$backend" in sqlite | postgresql) ;; *) echo "bench/server_load.sh: BACKEND is sqlite or postgresql" >&2; exit 2 ;; esac
 
-if [ "$mode" = report ] && [ "$(nproc)" -ge 15 ]; then
+if [ "$mode" != table ] && [ "$(nproc)" -ge 15 ]; then
   : "${SERVER_CPUS:=0-1 2-3 4-5}" "${DATABASE_CPUS:=6-7}" "${STANDBY_CPUS:=8-11}" "${LOAD_CPUS:=12-14}"
 fi
 
@@ -183,6 +184,24 @@ for i in range(3000):
     reply.read()
     assert reply.status == 200, reply.status
 PY
+  settle
+}
+
+# A table filled a moment ago has no visibility map yet, so every index-only scan of the
+# opponent search would visit the table's pages as well, until autovacuum comes by (within a
+# minute, in the middle of some run or other). A live table was vacuumed long ago: the seeded
+# tables are vacuumed and analysed now, and the standbys given time to replay that.
+settle() {
+  local cluster conninfo psql
+  psql=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)/psql
+  for cluster in "${clusters[@]}"; do
+    conninfo=$(cat "$cluster/conninfo")
+    "$psql" "$conninfo" -X -q -c "VACUUM (ANALYZE)"
+    for _ in $(seq 100); do
+      [ "$("$psql" "$conninfo" -X -A -t -c "SELECT count(*) FROM pg_stat_replication WHERE replay_lsn < pg_current_wal_lsn()")" = 0 ] && break
+      sleep 0.1
+    done
+  done
 }
 
 export BENCH_DIR="$PWD/bench"
@@ -256,19 +275,21 @@ measure_both() {
 echo "load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo "pinning: servers ${SERVER_CPUS:-none}, primary ${DATABASE_CPUS:-none}, standby ${STANDBY_CPUS:-none}, wrk ${LOAD_CPUS:-none}"
 header
-# The same first core set for both, one process each.
-first_cpus=${SERVER_CPUS%% *}
-write_config "$backend" "" "$work/ratio.conf"
-seeded=
-for round in $(seq "$rounds"); do
-  for program in minimal server; do
-    SERVER_CPUS=$first_cpus start_servers "$([ $program = minimal ] && echo "$minimal" || echo "$server")" 1 "$work/ratio.conf"
-    if [ $program = server ] && [ -z "$seeded" ]; then seed; seeded=1; fi
-    warm_up
-    measure_both "$program" "$program ($backend, 1 process)"
-    stop_servers
+if [ "$mode" = report ]; then
+  # The same first core set for both, one process each.
+  first_cpus=${SERVER_CPUS%% *}
+  write_config "$backend" "" "$work/ratio.conf"
+  seeded=
+  for round in $(seq "$rounds"); do
+    for program in minimal server; do
+      SERVER_CPUS=$first_cpus start_servers "$([ $program = minimal ] && echo "$minimal" || echo "$server")" 1 "$work/ratio.conf"
+      if [ $program = server ] && [ -z "$seeded" ]; then seed; seeded=1; fi
+      warm_up
+      measure_both "$program" "$program ($backend, 1 process)"
+      stop_servers
+    done
   done
-done
+fi
 write_config postgresql standby "$work/scale.conf"
 seeded=
 for round in $(seq "$rounds"); do
@@ -285,8 +306,10 @@ both() {
   echo "$(ratio "${rate[$1-$3]}" "${rate[$2-$3]}")x requests/s, $(ratio "${per_cpu[$1-$3]}" "${per_cpu[$2-$3]}")x requests/CPU-s"
 }
 [ "$rounds" -eq 1 ] || echo "best of $rounds rounds:"
-echo "server / minimal server ($backend), opponent: $(both server minimal opponent)"
-echo "server / minimal server ($backend), mixed:    $(both server minimal mixed)"
+if [ "$mode" = report ]; then
+  echo "server / minimal server ($backend), opponent: $(both server minimal opponent)"
+  echo "server / minimal server ($backend), mixed:    $(both server minimal mixed)"
+fi
 echo "3 processes / 1 (postgresql, reads on the standby), opponent: $(both p3 p1 opponent)"
 echo "3 processes / 1 (postgresql, reads on the standby), mixed:    $(both p3 p1 mixed)"
 echo "load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)"
