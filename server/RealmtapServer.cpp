@@ -83,9 +83,7 @@ InlineRule InlineRuleOf(const ServerConfig& config) {
 
 RealmtapServer::RealmtapServer(const ServerConfig& config, Storage& storage)
     : rateLimiter_(config.rateLimits),
-      // On SQLite only for now: there the candidates' teams load in one read, while the
-      // PostgreSQL storage would load them one round trip each (Storage::OpponentTeams).
-      opponentCache_(config.opponentCacheMs > 0 && config.storage == "sqlite"
+      opponentCache_(config.opponentCacheMs > 0
                          ? std::make_unique<OpponentCache>(config.opponentCacheMs)
                          : nullptr),
       context_{config, storage, SystemNowMs, &rateLimiter_, opponentCache_.get()},

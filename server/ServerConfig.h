@@ -32,7 +32,7 @@
 //   opponent_seed           seeds the random choice among fitting opponents (0, the default:
 //                           a fresh seed at start), so a test can repeat a run of choices
 //   opponent_cache_ms       how old an opponent search's answer may be when it is served
-//                           again, on SQLite (default 1000; 0: every search reads the database)
+//                           again (default 1000; 0: every search reads the database)
 //   server_max_header_bytes largest request line and headers together (default 8192)
 //   server_max_headers      most header fields in one request (default 64)
 //   server_idle_seconds     longest wait for a request on an open connection (default 5)

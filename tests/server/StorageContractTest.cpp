@@ -148,12 +148,16 @@ TEST_P(StorageContract, OpponentTeamsAreTheSearchsCandidatesInItsOrder) {
         for (const OpponentCandidate& candidate : storage_->FindOpponents(query)) {
             searched.push_back(candidate.userId);
         }
-        for (const Team& team : storage_->OpponentTeams(query)) {
-            EXPECT_EQ(team.name, "Name of " + team.userId);
-            EXPECT_EQ(team.statData, "{\"nLevel\":" + std::to_string(team.level) + "}");
-            loaded.push_back(team.userId);
+        // The opponent page reads them on a standby, where there is one.
+        for (Storage* storage : {storage_.get(), &storage_->ReadReplica()}) {
+            loaded.clear();
+            for (const Team& team : storage->OpponentTeams(query)) {
+                EXPECT_EQ(team.name, "Name of " + team.userId);
+                EXPECT_EQ(team.statData, "{\"nLevel\":" + std::to_string(team.level) + "}");
+                loaded.push_back(team.userId);
+            }
+            EXPECT_EQ(loaded, searched) << query.askerId << " " << query.level;
         }
-        EXPECT_EQ(loaded, searched) << query.askerId << " " << query.level;
     }
 }
 

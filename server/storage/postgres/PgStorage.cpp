@@ -56,20 +56,23 @@ Team ReadTeam(const PgResult& rows, int row) {
 
 // The opponent candidates: two index range scans, one up and one down from the asked level, so
 // the cost does not grow with the number of players of the race.
-#define REALMTAP_OPPONENT_CANDIDATES                                        \
-    "(SELECT user_id, level FROM players p "                                \
+#define REALMTAP_OPPONENT_SEARCH(columns)                                   \
+    "(SELECT " columns                                                      \
+    " FROM players p "                                                      \
     "  WHERE race = $1::integer AND level >= $2::integer "                  \
     "  AND level <= $2::integer + $3::integer AND fighters >= $4::integer " \
     "  AND user_id <> $5::text "                                            \
     "  AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) "  \
     "  ORDER BY level ASC LIMIT $6::integer) "                              \
     "UNION ALL "                                                            \
-    "(SELECT user_id, level FROM players p "                                \
+    "(SELECT " columns                                                      \
+    " FROM players p "                                                      \
     "  WHERE race = $1::integer AND level < $2::integer "                   \
     "  AND level >= $2::integer - $3::integer AND fighters >= $4::integer " \
     "  AND user_id <> $5::text "                                            \
     "  AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) "  \
     "  ORDER BY level DESC LIMIT $6::integer)"
+#define REALMTAP_OPPONENT_CANDIDATES REALMTAP_OPPONENT_SEARCH("user_id, level")
 
 std::vector<PgParam> OpponentParams(const OpponentQuery& query) {
     return {Number(query.race),        Number(query.level), Number(query.levelWindow),
@@ -407,6 +410,22 @@ std::vector<OpponentCandidate> PgStorage::FindOpponents(const OpponentQuery& que
             candidates.push_back({rows.Text(row, 0), static_cast<int>(rows.Int(row, 1))});
         }
         return candidates;
+    });
+}
+
+std::vector<Team> PgStorage::OpponentTeams(const OpponentQuery& query) {
+    // The search itself with the teams' columns: one statement, so one trip to the database
+    // (a standby, for the opponent page) per search the cache loads, and one snapshot.
+    return Read([&](PgConnection& db) {
+        PgResult rows =
+            db.Execute("opponent_teams", REALMTAP_OPPONENT_SEARCH(REALMTAP_TEAM_COLUMNS),
+                       OpponentParams(query));
+        std::vector<Team> teams;
+        teams.reserve(rows.Rows());
+        for (int row = 0; row < rows.Rows(); ++row) {
+            teams.push_back(ReadTeam(rows, row));
+        }
+        return teams;
     });
 }
 

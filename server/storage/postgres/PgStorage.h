@@ -70,6 +70,7 @@ public:
     std::optional<Team> LoadTeam(const std::string& userId) override;
     std::vector<OpponentCandidate> FindOpponents(const OpponentQuery& query) override;
     std::optional<Team> PickOpponent(const OpponentQuery& query, std::uint32_t choice) override;
+    std::vector<Team> OpponentTeams(const OpponentQuery& query) override;
     void DeletePlayer(const std::string& userId, std::int64_t now) override;
     std::vector<PlayerSummary> ListPlayers(int limit) override;
     std::int64_t CountPlayers() override;
