@@ -13,6 +13,7 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "logic/ScreenPorts.h"
+#include "scene/ActionPool.h"
 #include "scene/CharacterImages.h"
 #include "scene/EffectPool.h"
 #include "scene/OptionsPopup.h"
@@ -336,6 +337,8 @@ private:
     // The strike effects and damage numbers, run again once ended (EffectPool).
     EffectPool<engine::Sprite> strikeEffects_;
     EffectPool<engine::Label> numberEffects_;
+    // The enemy's squash and the portrait's bumps of each strike.
+    ActionPool strikeMoves_;
     // The enemy whose lethal blow started the running kill sequence was the wave's last.
     bool killedLast_ = false;
 

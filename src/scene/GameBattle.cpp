@@ -35,6 +35,26 @@ double T(double seconds) {
     return seconds / Game::Speed();
 }
 
+// A squash of the struck enemy, `depth` 0 to 5 (to 98.5 to 99 % of its width or height): both
+// ways, one of them starting when the other has gone halfway, in the order they are run.
+ActionPool::Actions SquashActions(int depth, bool yFirst) {
+    const float s = 0.985f + 0.001f * static_cast<float>(depth);
+    const double t = T(0.1);
+    const auto squash = [s, t](bool y, bool delayed) -> engine::Ref<engine::Action> {
+        std::vector<engine::Ref<engine::Action>> steps;
+        if (delayed) {
+            steps.push_back(engine::DelayTime::Create(t));
+        }
+        steps.push_back(engine::ScaleTo::Create(t, y ? 1.0f : s, y ? s : 1.0f));
+        steps.push_back(engine::ScaleTo::Create(t, 1.0f, 1.0f));
+        return engine::Sequence::Create(std::move(steps));
+    };
+    if (yFirst) {
+        return {squash(false, true), squash(true, false)};
+    }
+    return {squash(false, false), squash(true, true)};
+}
+
 // A bob: up by `height` and back down, each move taking `seconds`.
 void AddBob(std::vector<engine::Ref<engine::Action>>& moves, float height, double seconds) {
     moves.push_back(engine::MoveBy::Create(T(seconds), {0, height}));
@@ -96,19 +116,13 @@ void Game::TouchAttack(double damage) {
     if (enemy == nullptr) {
         return;
     }
-    // The struck enemy squashes a little, one way or the other.
-    const float s = 0.985f + 0.001f * static_cast<float>(QuillCommon::GetRandom(0, 5));
-    const double t = T(0.1);
-    auto squashX = engine::Sequence::Create(
-        {engine::ScaleTo::Create(t, s, 1.0f), engine::ScaleTo::Create(t, 1.0f, 1.0f)});
-    auto squashY = engine::Sequence::Create(
-        {engine::ScaleTo::Create(t, 1.0f, s), engine::ScaleTo::Create(t, 1.0f, 1.0f)});
-    if (QuillCommon::GetRandom(0, 100) > 49) {
-        enemy->RunAction(engine::Sequence::Create({engine::DelayTime::Create(t), squashX}));
-        enemy->RunAction(squashY);
-    } else {
-        enemy->RunAction(squashX);
-        enemy->RunAction(engine::Sequence::Create({engine::DelayTime::Create(t), squashY}));
+    // The struck enemy squashes a little, one way and then the other, or the other way first.
+    const int depth = QuillCommon::GetRandom(0, 5);
+    const bool yFirst = QuillCommon::GetRandom(0, 100) > 49;
+    for (const auto& squash :
+         strikeMoves_.Take(StrikeMoveKey(StrikeMove::Squash, Speed(), depth * 2 + (yFirst ? 1 : 0)),
+                           [depth, yFirst] { return SquashActions(depth, yFirst); })) {
+        enemy->RunAction(squash);
     }
 }
 

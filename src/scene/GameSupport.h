@@ -3,6 +3,8 @@
 // Small helpers shared by the play scene's files: the records it reads, its texts, sounds and
 // labels. Internal to src/scene.
 
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include "common/QuillCommon.h"
@@ -87,6 +89,15 @@ inline std::string Notation(double value) {
 // the taps.
 inline bool BattleModeRuns() {
     return GameLogicManager::getInstance()->battleMode;
+}
+
+// The strike moves kept in the play scene's action pool, keyed by what their trees depend on:
+// the move, the pace of the speed boost, and the move's own variant.
+enum class StrikeMove : std::uint16_t { Squash, Bump, Jolt };
+inline std::uint64_t StrikeMoveKey(StrikeMove move, float pace, int variant) {
+    return std::uint64_t{static_cast<std::uint16_t>(move)} << 48 |
+           std::uint64_t{std::bit_cast<std::uint32_t>(pace)} << 16 |
+           static_cast<std::uint16_t>(variant);
 }
 
 }  // namespace game_scene

@@ -526,11 +526,17 @@ void Game::DamageMyAttackImg() {
     if (portrait == nullptr || !enemyReady_ || Helper()->bPopupOpen || busy_) {
         return;
     }
-    const float jolt = QuillCommon::GetRandom(0, 1) == 0 ? 5.0f : -5.0f;
-    portrait->RunAction(engine::Sequence::Create({
-        engine::MoveBy::Create(T(0.05), {0, jolt}),
-        engine::MoveBy::Create(T(0.05), {0, -jolt}),
-    }));
+    const bool up = QuillCommon::GetRandom(0, 1) == 0;
+    for (const auto& jolt :
+         strikeMoves_.Take(StrikeMoveKey(StrikeMove::Jolt, Speed(), up ? 1 : 0), [up] {
+             const float height = up ? 5.0f : -5.0f;
+             return ActionPool::Actions{engine::Sequence::Create({
+                 engine::MoveBy::Create(T(0.05), {0, height}),
+                 engine::MoveBy::Create(T(0.05), {0, -height}),
+             })};
+         })) {
+        portrait->RunAction(jolt);
+    }
     const engine::Rect box = portrait->BoundingBox();
     ShowEffectAt(Logic()->GetNowEnemyRace(), true, kZPortrait + 1, {box.MidX(), box.MidY()});
 }
@@ -540,10 +546,14 @@ void Game::MyImgAttackAni() {
     if (portrait == nullptr) {
         return;
     }
-    portrait->RunAction(engine::Sequence::Create({
-        engine::MoveBy::Create(T(0.1), {20, 0}),
-        engine::MoveBy::Create(T(0.1), {-20, 0}),
-    }));
+    for (const auto& bump : strikeMoves_.Take(StrikeMoveKey(StrikeMove::Bump, Speed(), 0), [] {
+             return ActionPool::Actions{engine::Sequence::Create({
+                 engine::MoveBy::Create(T(0.1), {20, 0}),
+                 engine::MoveBy::Create(T(0.1), {-20, 0}),
+             })};
+         })) {
+        portrait->RunAction(bump);
+    }
 }
 
 void Game::ShowPortrait() {
