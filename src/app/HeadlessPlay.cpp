@@ -284,7 +284,7 @@ public:
         }
         // A stand-in full-screen advertisement waits for its close button (a stand-in video ends
         // by itself).
-        if (tick >= nextCheck_ && AdStandInPanel::Find(AdStandIn::Panel::Full) != nullptr) {
+        if (tick >= nextCheck_ && FullAdUp()) {
             input.Tap(AdStandInPanel::CloseButtonPoint());
             nextCheck_ = tick + kReactionTicks;
             return;
@@ -321,18 +321,41 @@ public:
             nextCheck_ = tick + kReactionTicks;
             return;
         }
-        while (true) {
-            const double at = static_cast<double>(firstTick_) * HeadlessPlayOptions::kTickSeconds +
-                              static_cast<double>(taps_) / rate_;
-            if (engine::TickForTime(at, HeadlessPlayOptions::kTickSeconds) > tick) {
-                break;
-            }
+        while (NextTapTick() <= tick) {
             input.Tap({HeadlessPlayOptions::kTapX, HeadlessPlayOptions::kTapY});
             ++taps_;
         }
     }
 
 private:
+    // The tick of the next tap: taps fall at a steady rate from the first tick in play. Worked
+    // out again only once that tap was made (the first tick and the count of taps give it).
+    std::uint64_t NextTapTick() {
+        if (!nextTapKnown_ || nextTapFor_ != taps_) {
+            const double at = static_cast<double>(firstTick_) * HeadlessPlayOptions::kTickSeconds +
+                              static_cast<double>(taps_) / rate_;
+            nextTap_ = engine::TickForTime(at, HeadlessPlayOptions::kTickSeconds);
+            nextTapFor_ = taps_;
+            nextTapKnown_ = true;
+        }
+        return nextTap_;
+    }
+
+    // Whether a stand-in full-screen advertisement is up, looked for again only when the
+    // running scene or its children changed since.
+    bool FullAdUp() {
+        engine::Scene* scene = engine::Director::getInstance()->RunningScene();
+        if (scene == nullptr) {
+            return false;
+        }
+        if (scene != adSeenScene_ || scene->ChildrenStamp() != adSeenStamp_) {
+            adSeenUp_ = AdStandInPanel::Find(AdStandIn::Panel::Full) != nullptr;
+            adSeenScene_ = scene;
+            adSeenStamp_ = scene->ChildrenStamp();
+        }
+        return adSeenUp_;
+    }
+
     // LookAtPopups of the layer, walked again only when its children changed since.
     PopupsUp PopupsOn(const engine::Node& layer) {
         if (&layer != seenLayer_ || layer.ChildrenStamp() != seenStamp_) {
@@ -373,6 +396,12 @@ private:
     }
 
     double rate_;
+    bool nextTapKnown_ = false;
+    std::uint64_t nextTapFor_ = 0;
+    std::uint64_t nextTap_ = 0;
+    const engine::Scene* adSeenScene_ = nullptr;
+    std::uint64_t adSeenStamp_ = 0;
+    bool adSeenUp_ = false;
     const engine::Node* seenLayer_ = nullptr;
     std::uint64_t seenStamp_ = 0;
     PopupsUp seen_;
