@@ -43,10 +43,10 @@ std::shared_ptr<const OpponentCache::Entry> OpponentCache::Load(Storage& storage
     entry->loadedAtMs = nowMs;
     entry->bytes = kEntryOverhead;
     for (Team& team : storage.OpponentTeams(anyone)) {
-        Candidate candidate{std::move(team.userId),
-                            battle_texts::WriteOpponentTeam({team.name, team.race, team.level,
-                                                             team.statData, team.skillData,
-                                                             team.buffText})};
+        Candidate candidate{
+            std::move(team.userId),
+            battle_texts::WriteOpponentTeam(
+                {team.name, team.race, team.level, team.statData, team.skillData, team.buffText})};
         entry->bytes += candidate.userId.size() + candidate.text.size() + sizeof(Candidate);
         (team.level >= query.level ? entry->above : entry->below).push_back(std::move(candidate));
     }

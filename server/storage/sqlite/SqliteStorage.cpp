@@ -48,12 +48,14 @@ Team ReadTeam(const SqliteStatement& row) {
 // The opponent search, giving COLUMNS of each candidate: two index range scans, one up and one
 // down from the asked level, so the cost does not grow with the number of players of the race.
 #define REALMTAP_OPPONENT_SEARCH(COLUMNS)                                                    \
-    "SELECT " COLUMNS " FROM (SELECT " COLUMNS " FROM players p "                            \
+    "SELECT " COLUMNS " FROM (SELECT " COLUMNS                                               \
+    " FROM players p "                                                                       \
     "  WHERE race = ?1 AND level >= ?2 AND level <= ?2 + ?3 AND fighters >= ?4 "             \
     "  AND user_id <> ?5 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) " \
     "  ORDER BY level ASC LIMIT ?6) "                                                        \
     "UNION ALL "                                                                             \
-    "SELECT " COLUMNS " FROM (SELECT " COLUMNS " FROM players p "                            \
+    "SELECT " COLUMNS " FROM (SELECT " COLUMNS                                               \
+    " FROM players p "                                                                       \
     "  WHERE race = ?1 AND level < ?2 AND level >= ?2 - ?3 AND fighters >= ?4 "              \
     "  AND user_id <> ?5 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.user_id = p.user_id) " \
     "  ORDER BY level DESC LIMIT ?6)"
@@ -177,10 +179,7 @@ int RunWith(SqliteConnection& db, const char* sql, const Values&... values) {
 template <class... Values>
 int WriteAlone(SqliteWriter& writes, SqliteConnection& writer, const char* sql,
                const Values&... values) {
-    SqliteWriter::Operation operation(writes);
-    const int changed = RunWith(writer, sql, values...);
-    operation.Commit();
-    return changed;
+    return writes.Run([&] { return RunWith(writer, sql, values...); });
 }
 
 // A war whose time ran out is ended at its planned end.
@@ -264,11 +263,6 @@ SqliteStorage::ReaderLease SqliteStorage::Reader() {
     }
     auto connection = std::make_unique<SqliteConnection>(path_, false);
     connection->ExecuteFixed("PRAGMA query_only = 1");
-    // A reader's page cache is dropped whole at the start of every read after a write (SQLite
-    // cannot tell which pages changed), so under uploads each read would copy its pages in
-    // again; mapped, the pages of the database file are read in place. (Pages still in the WAL
-    // are copied as before.)
-    connection->ExecuteFixed("PRAGMA mmap_size = 268435456");
     return ReaderLease(*this, std::move(connection));
 }
 
@@ -291,8 +285,9 @@ bool SqliteStorage::Answers() {
 // ---- Players and teams ----
 
 void SqliteStorage::SaveTeam(const Team& team) {
-    SqliteWriter::Operation operation(*writes_);
-    RunWith(*writer_,
+    return writes_->Run([&]() -> void {
+        RunWith(
+            *writer_,
             "INSERT INTO players (user_id, name, race, level, stat_data, skill_data, buff_text, "
             "fighters, client_time, saved_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
             "ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, race = excluded.race, "
@@ -302,12 +297,12 @@ void SqliteStorage::SaveTeam(const Team& team) {
             "saved_at = excluded.saved_at",
             team.userId, team.name, team.race, team.level, team.statData, team.skillData,
             team.buffText, team.fighters, team.clientTime, team.savedAt);
-    RunWith(*writer_,
-            "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, ?2, ?3) "
-            "ON CONFLICT (name) DO UPDATE SET user_id = excluded.user_id "
-            "WHERE names.user_id IS NULL",
-            team.name, team.userId, team.savedAt);
-    operation.Commit();
+        RunWith(*writer_,
+                "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT (name) DO UPDATE SET user_id = excluded.user_id "
+                "WHERE names.user_id IS NULL",
+                team.name, team.userId, team.savedAt);
+    });
 }
 
 std::optional<Team> SqliteStorage::LoadTeam(const std::string& userId) {
@@ -346,11 +341,11 @@ std::vector<Team> SqliteStorage::OpponentTeams(const OpponentQuery& query) {
 }
 
 void SqliteStorage::DeletePlayer(const std::string& userId, std::int64_t now) {
-    SqliteWriter::Operation operation(*writes_);
-    RunWith(*writer_, "DELETE FROM players WHERE user_id = ?1", userId);
-    RunWith(*writer_, "UPDATE names SET user_id = NULL, reserved_at = ?2 WHERE user_id = ?1",
-            userId, now);
-    operation.Commit();
+    return writes_->Run([&]() -> void {
+        RunWith(*writer_, "DELETE FROM players WHERE user_id = ?1", userId);
+        RunWith(*writer_, "UPDATE names SET user_id = NULL, reserved_at = ?2 WHERE user_id = ?1",
+                userId, now);
+    });
 }
 
 std::vector<PlayerSummary> SqliteStorage::ListPlayers(int limit) {
@@ -384,73 +379,72 @@ std::int64_t SqliteStorage::CountPlayers() {
 
 NameCheckResult SqliteStorage::CheckName(const NameCheckRequest& request) {
     NameCheckResult result;
-    SqliteWriter::Operation operation(*writes_);
-    {
-        SqliteStatement row =
-            writer_->Prepare("SELECT user_id, reserved_at FROM names WHERE name = ?1");
-        row.Bind(1, request.name);
-        if (row.Step()) {
-            result.nameTaken = !row.IsNull(0) || row.Int(1) > request.now - request.holdMs;
-        }
-    }
-    if (result.nameTaken) {
-        operation.Commit();
-        return result;
-    }
-    // A reservation is a row only while a hold keeps it: without one, a name check writes no
-    // row, and reservations past their hold are removed, so checks cannot grow the table.
-    if (request.holdMs > 0) {
-        RunWith(*writer_,
-                "DELETE FROM names WHERE user_id IS NULL AND reserved_at <= ?1 AND name <> ?2",
-                request.now - request.holdMs, request.name);
-        RunWith(*writer_,
-                "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, NULL, ?2) "
-                "ON CONFLICT (name) DO UPDATE SET reserved_at = excluded.reserved_at",
-                request.name, request.now);
-    }
-    if (!request.supporterName.empty()) {
-        std::string supporterId;
+    return writes_->Run([&]() -> NameCheckResult {
         {
-            SqliteStatement row = writer_->Prepare(
-                "SELECT user_id FROM names WHERE name = ?1 AND user_id IS NOT NULL");
-            row.Bind(1, request.supporterName);
+            SqliteStatement row =
+                writer_->Prepare("SELECT user_id, reserved_at FROM names WHERE name = ?1");
+            row.Bind(1, request.name);
             if (row.Step()) {
-                supporterId = row.Text(0);
+                result.nameTaken = !row.IsNull(0) || row.Int(1) > request.now - request.holdMs;
             }
         }
-        if (supporterId.empty()) {
-            result.supporter = NameCheckResult::Supporter::NotFound;
-        } else {
-            std::int64_t count = 0;
-            bool counted = false;
+        if (result.nameTaken) {
+            return result;
+        }
+        // A reservation is a row only while a hold keeps it: without one, a name check writes no
+        // row, and reservations past their hold are removed, so checks cannot grow the table.
+        if (request.holdMs > 0) {
+            RunWith(*writer_,
+                    "DELETE FROM names WHERE user_id IS NULL AND reserved_at <= ?1 AND name <> ?2",
+                    request.now - request.holdMs, request.name);
+            RunWith(*writer_,
+                    "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, NULL, ?2) "
+                    "ON CONFLICT (name) DO UPDATE SET reserved_at = excluded.reserved_at",
+                    request.name, request.now);
+        }
+        if (!request.supporterName.empty()) {
+            std::string supporterId;
             {
                 SqliteStatement row = writer_->Prepare(
-                    "SELECT COUNT(*), COALESCE(SUM(name = ?2), 0) FROM supports "
-                    "WHERE supporter_id = ?1");
-                row.Bind(1, supporterId).Bind(2, request.name);
+                    "SELECT user_id FROM names WHERE name = ?1 AND user_id IS NOT NULL");
+                row.Bind(1, request.supporterName);
                 if (row.Step()) {
-                    count = row.Int(0);
-                    counted = row.Int(1) > 0;
+                    supporterId = row.Text(0);
                 }
             }
-            // One support per asker: the same name checked again (a reply that did not arrive)
-            // is answered the same and counted once.
-            if (counted) {
-                result.supporter = NameCheckResult::Supporter::Counted;
-                result.supporterId = supporterId;
-            } else if (count >= request.supportersMax) {
-                result.supporter = NameCheckResult::Supporter::Full;
+            if (supporterId.empty()) {
+                result.supporter = NameCheckResult::Supporter::NotFound;
             } else {
-                RunWith(*writer_,
-                        "INSERT INTO supports (supporter_id, name, at) VALUES (?1, ?2, ?3)",
-                        supporterId, request.name, request.now);
-                result.supporter = NameCheckResult::Supporter::Counted;
-                result.supporterId = supporterId;
+                std::int64_t count = 0;
+                bool counted = false;
+                {
+                    SqliteStatement row = writer_->Prepare(
+                        "SELECT COUNT(*), COALESCE(SUM(name = ?2), 0) FROM supports "
+                        "WHERE supporter_id = ?1");
+                    row.Bind(1, supporterId).Bind(2, request.name);
+                    if (row.Step()) {
+                        count = row.Int(0);
+                        counted = row.Int(1) > 0;
+                    }
+                }
+                // One support per asker: the same name checked again (a reply that did not arrive)
+                // is answered the same and counted once.
+                if (counted) {
+                    result.supporter = NameCheckResult::Supporter::Counted;
+                    result.supporterId = supporterId;
+                } else if (count >= request.supportersMax) {
+                    result.supporter = NameCheckResult::Supporter::Full;
+                } else {
+                    RunWith(*writer_,
+                            "INSERT INTO supports (supporter_id, name, at) VALUES (?1, ?2, ?3)",
+                            supporterId, request.name, request.now);
+                    result.supporter = NameCheckResult::Supporter::Counted;
+                    result.supporterId = supporterId;
+                }
             }
         }
-    }
-    operation.Commit();
-    return result;
+        return result;
+    });
 }
 
 // ---- Race wars ----
@@ -478,43 +472,43 @@ WarState SqliteStorage::CurrentWar(DecisionTime when, const WarSchedule& schedul
             return state;
         }
     }
-    SqliteWriter::Operation operation(*writes_);
-    EndExpiredWars(*writer_, now);
-    WarState state;
-    state.now = now;
-    state.running = RunningWar(*writer_, now);
-    if (!state.running && schedule.automatic) {
-        state.running = InsertWar(*writer_, now, schedule.lengthMs);
-    }
-    state.last = state.running ? state.running : LastWar(*writer_);
-    if (state.last) {
-        state.raceKills = RaceKills(*writer_, state.last->id);
-    }
-    operation.Commit();
-    return state;
+    return writes_->Run([&]() -> WarState {
+        EndExpiredWars(*writer_, now);
+        WarState state;
+        state.now = now;
+        state.running = RunningWar(*writer_, now);
+        if (!state.running && schedule.automatic) {
+            state.running = InsertWar(*writer_, now, schedule.lengthMs);
+        }
+        state.last = state.running ? state.running : LastWar(*writer_);
+        if (state.last) {
+            state.raceKills = RaceKills(*writer_, state.last->id);
+        }
+        return state;
+    });
 }
 
 War SqliteStorage::StartWar(DecisionTime when, std::int64_t lengthMs) {
     const std::int64_t now = DecidedAt(when);
-    SqliteWriter::Operation operation(*writes_);
-    EndExpiredWars(*writer_, now);
-    RunWith(*writer_, "UPDATE wars SET ended_at = ?1 WHERE ended_at IS NULL", now);
-    War war = InsertWar(*writer_, now, lengthMs);
-    operation.Commit();
-    return war;
+    return writes_->Run([&]() -> War {
+        EndExpiredWars(*writer_, now);
+        RunWith(*writer_, "UPDATE wars SET ended_at = ?1 WHERE ended_at IS NULL", now);
+        War war = InsertWar(*writer_, now, lengthMs);
+        return war;
+    });
 }
 
 std::optional<War> SqliteStorage::EndWar(DecisionTime when) {
     const std::int64_t now = DecidedAt(when);
-    SqliteWriter::Operation operation(*writes_);
-    EndExpiredWars(*writer_, now);
-    std::optional<War> running = RunningWar(*writer_, now);
-    if (running) {
-        RunWith(*writer_, "UPDATE wars SET ended_at = ?2 WHERE id = ?1", running->id, now);
-        running->endedAt = now;
-    }
-    operation.Commit();
-    return running;
+    return writes_->Run([&]() -> std::optional<War> {
+        EndExpiredWars(*writer_, now);
+        std::optional<War> running = RunningWar(*writer_, now);
+        if (running) {
+            RunWith(*writer_, "UPDATE wars SET ended_at = ?2 WHERE id = ?1", running->id, now);
+            running->endedAt = now;
+        }
+        return running;
+    });
 }
 
 std::optional<War> SqliteStorage::FindWar(std::int64_t warId) {
@@ -531,12 +525,10 @@ std::optional<War> SqliteStorage::FindWar(std::int64_t warId) {
 std::optional<War> SqliteStorage::FinishedWar(std::int64_t warId, DecisionTime when) {
     std::optional<War> war = FindWar(warId);
     if (war && !war->endedAt && war->endsAt <= DecidedAt(when)) {
-        SqliteWriter::Operation operation(*writes_);
-        RunWith(*writer_,
-                "UPDATE wars SET ended_at = ends_at "
-                "WHERE id = ?1 AND ended_at IS NULL AND ends_at <= ?2",
-                warId, DecidedAt(when));
-        operation.Commit();
+        WriteAlone(*writes_, *writer_,
+                   "UPDATE wars SET ended_at = ends_at "
+                   "WHERE id = ?1 AND ended_at IS NULL AND ends_at <= ?2",
+                   warId, DecidedAt(when));
         war = FindWar(warId);
     }
     return war;
@@ -544,28 +536,28 @@ std::optional<War> SqliteStorage::FinishedWar(std::int64_t warId, DecisionTime w
 
 bool SqliteStorage::AddKills(std::int64_t warId, const KillReport& report) {
     const std::int64_t at = DecidedAt(report.at);
-    SqliteWriter::Operation operation(*writes_);
-    {
-        // The war may have ended (by another process, or the admin) since the caller looked.
-        SqliteStatement row = writer_->Prepare(
-            "SELECT 1 FROM wars WHERE id = ?1 AND ended_at IS NULL AND ends_at > ?2");
-        row.Bind(1, warId).Bind(2, at);
-        if (!row.Step()) {
-            return false;
+    return writes_->Run([&]() -> bool {
+        {
+            // The war may have ended (by another process, or the admin) since the caller looked.
+            SqliteStatement row = writer_->Prepare(
+                "SELECT 1 FROM wars WHERE id = ?1 AND ended_at IS NULL AND ends_at > ?2");
+            row.Bind(1, warId).Bind(2, at);
+            if (!row.Step()) {
+                return false;
+            }
         }
-    }
-    RunWith(*writer_,
-            "INSERT INTO war_kills (war_id, user_id, god_race, kills, at) "
-            "VALUES (?1, ?2, ?3, ?4, ?5)",
-            warId, report.userId, report.godRace, report.kills, at);
-    RunWith(*writer_,
-            "INSERT INTO war_scores (war_id, user_id, name, race, kills, updated_at) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (war_id, user_id) DO UPDATE SET "
-            "name = excluded.name, race = excluded.race, kills = kills + excluded.kills, "
-            "updated_at = excluded.updated_at",
-            warId, report.userId, report.name, report.playerRace, report.kills, at);
-    operation.Commit();
-    return true;
+        RunWith(*writer_,
+                "INSERT INTO war_kills (war_id, user_id, god_race, kills, at) "
+                "VALUES (?1, ?2, ?3, ?4, ?5)",
+                warId, report.userId, report.godRace, report.kills, at);
+        RunWith(*writer_,
+                "INSERT INTO war_scores (war_id, user_id, name, race, kills, updated_at) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (war_id, user_id) DO UPDATE SET "
+                "name = excluded.name, race = excluded.race, kills = kills + excluded.kills, "
+                "updated_at = excluded.updated_at",
+                warId, report.userId, report.name, report.playerRace, report.kills, at);
+        return true;
+    });
 }
 
 namespace {
@@ -642,37 +634,37 @@ bool SqliteStorage::AddCoupon(const Coupon& coupon, std::int64_t now) {
 CouponRedemption SqliteStorage::RedeemCoupon(const std::string& code, const std::string& userId,
                                              std::int64_t now) {
     CouponRedemption redemption;
-    SqliteWriter::Operation operation(*writes_);
-    std::int64_t usesMax = 0, uses = 0;
-    {
-        SqliteStatement row =
-            writer_->Prepare("SELECT item, uses_max, uses FROM coupons WHERE code = ?1");
-        row.Bind(1, code);
-        if (!row.Step()) {
-            redemption.outcome = CouponOutcome::Unknown;
-            return redemption;
+    return writes_->Run([&]() -> CouponRedemption {
+        std::int64_t usesMax = 0, uses = 0;
+        {
+            SqliteStatement row =
+                writer_->Prepare("SELECT item, uses_max, uses FROM coupons WHERE code = ?1");
+            row.Bind(1, code);
+            if (!row.Step()) {
+                redemption.outcome = CouponOutcome::Unknown;
+                return redemption;
+            }
+            redemption.item = row.Text(0);
+            usesMax = row.Int(1);
+            uses = row.Int(2);
         }
-        redemption.item = row.Text(0);
-        usesMax = row.Int(1);
-        uses = row.Int(2);
-    }
-    {
-        SqliteStatement row =
-            writer_->Prepare("SELECT 1 FROM coupon_redemptions WHERE code = ?1 AND user_id = ?2");
-        row.Bind(1, code).Bind(2, userId);
-        if (row.Step()) {
-            return {CouponOutcome::AlreadyUsed, {}};
+        {
+            SqliteStatement row = writer_->Prepare(
+                "SELECT 1 FROM coupon_redemptions WHERE code = ?1 AND user_id = ?2");
+            row.Bind(1, code).Bind(2, userId);
+            if (row.Step()) {
+                return {CouponOutcome::AlreadyUsed, {}};
+            }
         }
-    }
-    if (usesMax > 0 && uses >= usesMax) {
-        return {CouponOutcome::Exhausted, {}};
-    }
-    RunWith(*writer_, "INSERT INTO coupon_redemptions (code, user_id, at) VALUES (?1, ?2, ?3)",
-            code, userId, now);
-    RunWith(*writer_, "UPDATE coupons SET uses = uses + 1 WHERE code = ?1", code);
-    operation.Commit();
-    redemption.outcome = CouponOutcome::Granted;
-    return redemption;
+        if (usesMax > 0 && uses >= usesMax) {
+            return {CouponOutcome::Exhausted, {}};
+        }
+        RunWith(*writer_, "INSERT INTO coupon_redemptions (code, user_id, at) VALUES (?1, ?2, ?3)",
+                code, userId, now);
+        RunWith(*writer_, "UPDATE coupons SET uses = uses + 1 WHERE code = ?1", code);
+        redemption.outcome = CouponOutcome::Granted;
+        return redemption;
+    });
 }
 
 // ---- Mail ----
@@ -687,30 +679,29 @@ std::string SqliteStorage::SendMail(const Mail& mail) {
 }
 
 std::optional<std::string> SqliteStorage::SendSupporterGift(const Mail& mail) {
-    SqliteWriter::Operation operation(*writes_);
-    std::int64_t supports = 0, gifts = 0;
-    {
-        SqliteStatement row = writer_->Prepare(
-            "SELECT (SELECT COUNT(*) FROM supports WHERE supporter_id = ?1), "
-            "(SELECT COUNT(*) FROM mail WHERE user_id = ?1 AND item = ?2)");
-        row.Bind(1, mail.userId).Bind(2, kSupporterGift);
-        if (row.Step()) {
-            supports = row.Int(0);
-            gifts = row.Int(1);
+    return writes_->Run([&]() -> std::optional<std::string> {
+        std::int64_t supports = 0, gifts = 0;
+        {
+            SqliteStatement row = writer_->Prepare(
+                "SELECT (SELECT COUNT(*) FROM supports WHERE supporter_id = ?1), "
+                "(SELECT COUNT(*) FROM mail WHERE user_id = ?1 AND item = ?2)");
+            row.Bind(1, mail.userId).Bind(2, kSupporterGift);
+            if (row.Step()) {
+                supports = row.Int(0);
+                gifts = row.Int(1);
+            }
         }
-    }
-    if (gifts >= supports) {
-        operation.Commit();
-        return std::nullopt;
-    }
-    std::string mailId = NewMailId();
-    RunWith(*writer_,
-            "INSERT INTO mail (mail_id, user_id, sender_name, message, item, sent_at) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-            mailId, mail.userId, mail.senderName, mail.message, std::string(kSupporterGift),
-            mail.sentAt);
-    operation.Commit();
-    return mailId;
+        if (gifts >= supports) {
+            return std::nullopt;
+        }
+        std::string mailId = NewMailId();
+        RunWith(*writer_,
+                "INSERT INTO mail (mail_id, user_id, sender_name, message, item, sent_at) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                mailId, mail.userId, mail.senderName, mail.message, std::string(kSupporterGift),
+                mail.sentAt);
+        return mailId;
+    });
 }
 
 std::vector<Mail> SqliteStorage::ListMail(const std::string& userId, int limit) {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "storage/Storage.h"
 #include "storage/sqlite/SqliteConnection.h"
 
@@ -9,93 +11,145 @@ namespace realmtap_server {
 
 namespace {
 
-// Outcomes are kept for a while after their batch so every operation of it can read its own.
-constexpr std::uint64_t kOutcomesKept = 4096;
+bool Execute(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::exception_ptr LostWrite() {
+    return std::make_exception_ptr(StorageError("the database could not commit the write"));
+}
 
 }  // namespace
 
-void SqliteWriter::FinishBatch(bool durable) {
-    open_ = false;
-    outcomes_[batch_] = durable;
-    finished_up_to_ = batch_;
-    ++batch_;
-    while (!outcomes_.empty() && outcomes_.begin()->first + kOutcomesKept < batch_) {
-        outcomes_.erase(outcomes_.begin());
-    }
-    finished_.notify_all();
-}
-
-// An error such as a full disk makes SQLite roll the whole transaction back by itself; the
-// operations already done in it are lost, and are told so.
-void SqliteWriter::NoticeLostBatch() {
-    if (open_ && sqlite3_get_autocommit(connection_.handle()) != 0) {
-        FinishBatch(false);
-    }
-}
-
-void SqliteWriter::EndBatchIfIdle() {
-    NoticeLostBatch();
-    if (!open_) {
-        return;
-    }
-    if (waiting_.load() > 0 && batchOperations_ < kMaxBatchOperations &&
-        std::chrono::steady_clock::now() - batchOpened_ < kMaxBatchAge) {
-        return;  // a waiting operation joins this batch and commits it (or passes it on)
-    }
-    bool durable =
-        sqlite3_exec(connection_.handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!durable) {
-        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    FinishBatch(durable);
-}
-
-SqliteWriter::Operation::Operation(SqliteWriter& writer) : writer_(writer) {
-    ++writer_.waiting_;
-    lock_ = std::unique_lock(writer_.mutex_);
-    --writer_.waiting_;
-    writer_.NoticeLostBatch();
-    try {
-        if (!writer_.open_) {
-            writer_.connection_.ExecuteFixed("BEGIN IMMEDIATE");
-            writer_.open_ = true;
-            writer_.batchOperations_ = 0;
-            writer_.batchOpened_ = std::chrono::steady_clock::now();
+void SqliteWriter::RunJob(const std::function<void()>& operation) {
+    auto job = std::make_shared<Job>();
+    job->operation = &operation;
+    {
+        std::lock_guard lock(mutex_);
+        waiting_.push_back(job);
+        // No batch runs, so none waits either: this caller runs the next one.
+        if (!combining_) {
+            combining_ = true;
+            job->state = Job::kLeading;
         }
-        ++writer_.batchOperations_;
-        writer_.connection_.ExecuteFixed("SAVEPOINT operation");
-        inSavepoint_ = true;
+    }
+    for (;;) {
+        const int state = job->state.load();
+        if (state == Job::kDone) {
+            break;
+        }
+        if (state == Job::kLeading) {
+            Lead(job);
+        } else {
+            job->state.wait(Job::kWaiting);
+        }
+    }
+    if (job->error) {
+        std::rethrow_exception(job->error);
+    }
+}
+
+void SqliteWriter::Lead(const std::shared_ptr<Job>& mine) {
+    std::unique_lock lock(mutex_);
+    std::vector<std::shared_ptr<Job>> batch = RunBatch(lock);
+    std::shared_ptr<Job> next;
+    if (waiting_.empty()) {
+        combining_ = false;
+    } else {
+        next = waiting_.front();  // stays first in line, so its batch holds it
+    }
+    lock.unlock();
+    for (const std::shared_ptr<Job>& job : batch) {
+        if (job != mine) {
+            job->state = Job::kDone;
+            job->state.notify_one();
+        }
+    }
+    if (std::find(batch.begin(), batch.end(), mine) != batch.end()) {
+        mine->state = Job::kDone;
+    }
+    if (next) {
+        next->state = Job::kLeading;
+        next->state.notify_one();
+    }
+}
+
+bool SqliteWriter::RunInSavepoint(Job& job) {
+    sqlite3* db = connection_.handle();
+    if (!Execute(db, "SAVEPOINT operation")) {
+        job.error =
+            std::make_exception_ptr(StorageError(std::string("database: ") + sqlite3_errmsg(db)));
+        return sqlite3_get_autocommit(db) == 0;
+    }
+    try {
+        (*job.operation)();
+        if (!Execute(db, "RELEASE operation")) {
+            throw StorageError(std::string("database: ") + sqlite3_errmsg(db));
+        }
     } catch (...) {
-        writer_.EndBatchIfIdle();
-        throw;
+        job.error = std::current_exception();
+        Execute(db, "ROLLBACK TO operation; RELEASE operation");
     }
+    return sqlite3_get_autocommit(db) == 0;
 }
 
-SqliteWriter::Operation::~Operation() {
-    if (committed_ || !lock_.owns_lock()) {
-        return;
+std::vector<std::shared_ptr<SqliteWriter::Job>> SqliteWriter::RunBatch(
+    std::unique_lock<std::mutex>& lock) {
+    sqlite3* db = connection_.handle();
+    std::vector<std::shared_ptr<Job>> batch;  // taken so far, each run once
+    std::vector<Job*> held;                   // run, and waiting for the commit
+    const auto opened = std::chrono::steady_clock::now();
+    bool open = false;
+    // Those run so far are lost with the transaction.
+    auto loseHeld = [&] {
+        for (Job* job : held) {
+            if (!job->error) {
+                job->error = LostWrite();
+            }
+        }
+    };
+    for (;;) {
+        // Everything waiting now joins, within the batch's bounds.
+        std::vector<std::shared_ptr<Job>> next;
+        while (!waiting_.empty() && batch.size() + next.size() < kMaxBatchOperations) {
+            next.push_back(waiting_.front());
+            waiting_.pop_front();
+        }
+        if (next.empty()) {
+            break;
+        }
+        lock.unlock();
+        for (const std::shared_ptr<Job>& job : next) {
+            batch.push_back(job);
+            if (!open) {
+                if (!Execute(db, "BEGIN IMMEDIATE")) {
+                    job->error = std::make_exception_ptr(
+                        StorageError(std::string("database: ") + sqlite3_errmsg(db)));
+                    continue;
+                }
+                open = true;
+            }
+            held.push_back(job.get());
+            if (!RunInSavepoint(*job)) {
+                // An error such as a full disk made SQLite roll the whole transaction back:
+                // the operations done in it are lost, and are told so; the next starts anew.
+                loseHeld();
+                held.clear();
+                open = false;
+            }
+        }
+        lock.lock();
+        if (std::chrono::steady_clock::now() - opened >= kMaxBatchAge) {
+            break;
+        }
     }
-    if (inSavepoint_) {
-        sqlite3_exec(writer_.connection_.handle(), "ROLLBACK TO operation; RELEASE operation",
-                     nullptr, nullptr, nullptr);
+    lock.unlock();
+    if (open && !Execute(db, "COMMIT")) {
+        Execute(db, "ROLLBACK");
+        loseHeld();
     }
-    // Earlier operations of the batch may be waiting for a commit that only this one can start.
-    writer_.EndBatchIfIdle();
-}
-
-void SqliteWriter::Operation::Commit() {
-    writer_.connection_.ExecuteFixed("RELEASE operation");
-    inSavepoint_ = false;
-    committed_ = true;
-    writer_.NoticeLostBatch();
-    std::uint64_t mine = writer_.open_ ? writer_.batch_ : writer_.finished_up_to_;
-    writer_.EndBatchIfIdle();
-    writer_.finished_.wait(lock_, [&] { return writer_.finished_up_to_ >= mine; });
-    bool durable = writer_.outcomes_[mine];
-    lock_.unlock();
-    if (!durable) {
-        throw StorageError("the database could not commit the write");
-    }
+    lock.lock();
+    return batch;
 }
 
 }  // namespace realmtap_server
