@@ -37,7 +37,8 @@ bool Action::StepSteadily(double dt) {
     if (done_ || !onlyTarget_ || EndsWithin(dt)) {
         return false;
     }
-    StepShortOfEnd(dt);
+    elapsed_ += dt;
+    Update(elapsed_ / duration_);
     return true;
 }
 
@@ -45,8 +46,7 @@ bool Action::PlanSteadySteps(SteadyPlan& plan) {
     if (done_ || !onlyTarget_) {
         return false;
     }
-    plan.leaves.push_back(this);
-    return true;
+    return plan.AddLeaf(this);
 }
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstdint>
 #include <limits>
-#include <vector>
 
 #include "engine/Object.h"
 
@@ -44,6 +44,7 @@ public:
         double left = Advance(dt);
         if (left >= 0) {
             done_ = true;
+            PlanChanged();
         }
         return left;
     }
@@ -61,58 +62,88 @@ public:
     // count as stopped, as nothing runs them any more. Composites pass it on to their parts.
     virtual void ForgetRoot(const Action* root);
 
-    // What a steady step does: the leaves take their Update, the composites above them only
-    // count the time. A leaf's Update reaches its own target only, so the composites' counts
-    // and the leaves' updates may be taken apart; the leaves keep the order Step takes them in.
-    struct SteadyPlan {
-        std::vector<Action*> leaves;
-        std::vector<Action*> counted;
+    // What a steady step of an outermost action does: its leaves take their Update, the
+    // composites above them only count the time. A leaf's Update reaches its own target only,
+    // so the counts and the updates may be taken apart; the leaves keep the order Step takes
+    // them in. A tree reaching more leaves or composites than it holds takes full steps.
+    class SteadyPlan {
+    public:
+        static constexpr int kMost = 6;
+        void Clear() { leafCount_ = countedCount_ = 0; }
+        bool AddLeaf(Action* leaf) { return Add(leaves_, leafCount_, leaf); }
+        bool AddCounted(Action* composite) { return Add(counted_, countedCount_, composite); }
+        int LeafCount() const { return leafCount_; }
+        // Takes the steady step when no leaf ends within dt; false, with nothing done, else.
+        bool Take(double dt) const {
+            for (int i = 0; i < leafCount_; ++i) {
+                if (leaves_[i]->EndsWithin(dt)) {
+                    return false;
+                }
+            }
+            for (int i = 0; i < countedCount_; ++i) {
+                counted_[i]->elapsed_ += dt;
+            }
+            for (int i = 0; i < leafCount_; ++i) {
+                Action* leaf = leaves_[i];
+                leaf->elapsed_ += dt;
+                leaf->Update(leaf->elapsed_ / leaf->duration_);
+            }
+            return true;
+        }
+
+    private:
+        static bool Add(Action** list, int& count, Action* action) {
+            if (count == kMost) {
+                return false;
+            }
+            list[count++] = action;
+            return true;
+        }
+        Action* leaves_[kMost];
+        Action* counted_[kMost];
+        int leafCount_ = 0;
+        int countedCount_ = 0;
     };
     // Adds the steady steps of this action and its running parts (composites pass it on to the
     // parts a step would take); false when some part is not fit for one: it calls out, or a
     // composite is between parts.
     virtual bool PlanSteadySteps(SteadyPlan& plan);
-    // True when a step of dt would end this (leaf) action: the test of Advance, made ahead.
-    bool EndsWithin(double dt) const {
-        return duration_ <= 0 || elapsed_ + dt >= duration_ - kTimeSlack;
-    }
-    // The step of a leaf action that does not end within dt (what Advance does then).
-    void StepShortOfEnd(double dt) {
-        elapsed_ += dt;
-        Update(elapsed_ / duration_);
-    }
-    // True when Update sets only properties of the target (see `Touches`).
-    bool UpdatesOnlyTarget() const { return onlyTarget_; }
-    // Counts dt into a composite's elapsed time without stepping its parts.
-    void CountTime(double dt) { elapsed_ += dt; }
 
 protected:
     // What Update reaches: only the target's own properties (a move, a fade ...), or anything
     // (a call back, the tree, other actions). Only the first kind takes steady steps.
     enum class Touches { Anything, OnlyTarget };
+    // Where an outermost action stands with its steady steps: to be planned (after a part
+    // started or ended), planned, or unfit for them until a part starts or ends.
+    enum class Plan : std::uint8_t { Stale, Ready, None };
 
     explicit Action(double duration, Touches touches = Touches::Anything)
         : duration_(duration), onlyTarget_(touches == Touches::OnlyTarget) {}
     virtual void OnStart() {}
     // Default for timed leaf actions: accumulate elapsed time and Update(elapsed / duration).
-    // Composites override it (and PlanSteadySteps), and call PlanChanged first.
+    // Composites override it and PlanSteadySteps.
     virtual double Advance(double dt);
     bool Alive() const { return !IsStopped(); }
-    // Whatever moved a part on (a step, a start) makes the outermost action plan its steady
-    // steps afresh.
-    void PlanChanged() { (root_ != nullptr ? root_ : this)->planReady_ = false; }
+    static bool UpdatesOnlyTarget(const Action& action) { return action.onlyTarget_; }
+    // The steps of a tree change only where a part starts or ends: its outermost action plans
+    // them again.
+    void PlanChanged() { (root_ != nullptr ? root_ : this)->plan_ = Plan::Stale; }
+    // True when a step of dt would end this leaf action: the test of Advance, made ahead.
+    bool EndsWithin(double dt) const {
+        return duration_ <= 0 || elapsed_ + dt >= duration_ - kTimeSlack;
+    }
 
     Node* target_ = nullptr;
     Action* root_ = nullptr;
     double duration_ = 0;
     double elapsed_ = 0;
+    // The plan an outermost composite keeps (CompositeAction), and where it stands.
+    const SteadyPlan* steadyPlan_ = nullptr;
+    Plan plan_ = Plan::Stale;
 
     // Float sums of tick lengths land a hair short of exact durations; within this margin the
     // action counts as finished (see also Scheduler).
     static constexpr double kTimeSlack = 1e-9;
-
-    // Set by the outermost action once its steady steps are planned (CompositeAction).
-    bool planReady_ = false;
 
 private:
     friend class ActionManager;

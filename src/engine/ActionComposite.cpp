@@ -42,7 +42,9 @@ constexpr int kMaxRoundsPerStep = 100000;
 // --- CompositeAction
 
 CompositeAction::CompositeAction(double duration, std::vector<Ref<Action>> parts)
-    : Action(duration), parts_(WithoutNulls(std::move(parts))) {}
+    : Action(duration), parts_(WithoutNulls(std::move(parts))) {
+    steadyPlan_ = &steps_;
+}
 
 CompositeAction::~CompositeAction() {
     for (const auto& part : parts_) {
@@ -65,26 +67,11 @@ void CompositeAction::AdvanceTo(double t) {
 }
 
 bool CompositeAction::StepSteadily(double dt) {
-    if (!planReady_) {
-        plan_.leaves.clear();
-        plan_.counted.clear();
-        if (IsDone() || !PlanSteadySteps(plan_)) {
-            return false;
-        }
-        planReady_ = true;
+    if (plan_ == Plan::Stale) {
+        steps_.Clear();
+        plan_ = !IsDone() && PlanSteadySteps(steps_) ? Plan::Ready : Plan::None;
     }
-    for (Action* leaf : plan_.leaves) {
-        if (leaf->EndsWithin(dt)) {
-            return false;
-        }
-    }
-    for (Action* composite : plan_.counted) {
-        composite->CountTime(dt);
-    }
-    for (Action* leaf : plan_.leaves) {
-        leaf->StepShortOfEnd(dt);
-    }
-    return true;
+    return plan_ == Plan::Ready && steps_.Take(dt);
 }
 
 bool CompositeAction::RunPart(Action* part, bool& started, double& remaining) {
@@ -117,7 +104,6 @@ void Sequence::OnStart() {
 }
 
 double Sequence::Advance(double dt) {
-    PlanChanged();
     elapsed_ += dt;
     double remaining = dt;
     while (index_ < parts_.size()) {
@@ -135,7 +121,9 @@ bool Sequence::PlanSteadySteps(SteadyPlan& plan) {
     if (index_ >= parts_.size() || !currentStarted_) {
         return false;
     }
-    plan.counted.push_back(this);
+    if (!plan.AddCounted(this)) {
+        return false;
+    }
     return parts_[index_]->PlanSteadySteps(plan);
 }
 
@@ -159,7 +147,6 @@ void Spawn::OnStart() {
 }
 
 double Spawn::Advance(double dt) {
-    PlanChanged();
     elapsed_ += dt;
     bool allDone = true;
     double left = dt;
@@ -182,15 +169,17 @@ double Spawn::Advance(double dt) {
 }
 
 bool Spawn::PlanSteadySteps(SteadyPlan& plan) {
-    plan.counted.push_back(this);
-    const size_t before = plan.leaves.size();
+    if (!plan.AddCounted(this)) {
+        return false;
+    }
+    const int before = plan.LeafCount();
     for (const auto& action : parts_) {
         if (!action->IsDone() && !action->PlanSteadySteps(plan)) {
             return false;
         }
     }
     // With every part done the next step ends the spawn.
-    return plan.leaves.size() > before;
+    return plan.LeafCount() > before;
 }
 
 // --- Repeat
@@ -210,7 +199,6 @@ void Repeat::OnStart() {
 }
 
 double Repeat::Advance(double dt) {
-    PlanChanged();
     elapsed_ += dt;
     double remaining = dt;
     while (count_ < times_) {
@@ -226,7 +214,9 @@ bool Repeat::PlanSteadySteps(SteadyPlan& plan) {
     if (count_ >= times_ || !currentStarted_) {
         return false;
     }
-    plan.counted.push_back(this);
+    if (!plan.AddCounted(this)) {
+        return false;
+    }
     return parts_[0]->PlanSteadySteps(plan);
 }
 
@@ -244,7 +234,6 @@ void RepeatForever::OnStart() {
 }
 
 double RepeatForever::Advance(double dt) {
-    PlanChanged();
     if (parts_.empty()) {
         return -1;
     }

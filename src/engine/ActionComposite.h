@@ -13,7 +13,7 @@ class CompositeAction : public Action {
 public:
     ~CompositeAction() override;
     void ForgetRoot(const Action* root) override;
-    // As the outermost action: plans its steady steps after whatever changed them, then takes
+    // As the outermost action: plans its steady steps after a part started or ended, then takes
     // them when no leaf in the plan ends within dt.
     bool StepSteadily(double dt) override;
 
@@ -33,7 +33,7 @@ protected:
     std::vector<Ref<Action>> parts_;
 
 private:
-    SteadyPlan plan_;  // kept with its storage: the action may run again
+    SteadyPlan steps_;
 };
 
 // Runs its actions one after the other; each one starts (and measures its start state) when the

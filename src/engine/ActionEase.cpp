@@ -6,7 +6,7 @@ namespace engine {
 
 ActionEase::ActionEase(Ref<Action> inner)
     : Action(inner ? inner->Duration() : 0,
-             inner && inner->UpdatesOnlyTarget() ? Touches::OnlyTarget : Touches::Anything),
+             inner && UpdatesOnlyTarget(*inner) ? Touches::OnlyTarget : Touches::Anything),
       inner_(std::move(inner)) {}
 
 ActionEase::~ActionEase() {

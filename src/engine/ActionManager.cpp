@@ -120,7 +120,10 @@ void ActionManager::Update(double dt) {
                 finished = finished || !action->pending_;
                 continue;
             }
-            if (action->StepSteadily(dt)) {
+            // A planned tree takes its steady step here; one to plan (or a leaf) asks for it.
+            if (action->plan_ == Action::Plan::Ready
+                    ? action->steadyPlan_->Take(dt)
+                    : action->plan_ == Action::Plan::Stale && action->StepSteadily(dt)) {
                 continue;
             }
             if (!keep) {

@@ -110,6 +110,7 @@ namespace {
 struct Candidate {
     int priority;
     size_t order;  // drawing order: larger is in front
+    size_t found;  // the place it was found in (the listeners of one node share their order)
     TouchListener* listener;
 };
 
@@ -125,7 +126,7 @@ void CollectListeners(Node& node, size_t& order, std::vector<Candidate>& out) {
         CollectListeners(*children[i], order, out);
     }
     for (const auto& listener : node.TouchListeners()) {
-        out.push_back({listener->priority, order, listener.get()});
+        out.push_back({listener->priority, order, out.size(), listener.get()});
     }
     ++order;
     for (; i < children.size(); ++i) {
@@ -138,29 +139,61 @@ void CollectListeners(Node& node, size_t& order, std::vector<Candidate>& out) {
 // The candidates of one dispatch and the listener list of TouchBegan, kept between touches so
 // that a tap allocates nothing. A handler that starts a touch of its own finds them taken and
 // works with fresh ones.
+//
+// The listeners in front-to-back order are kept too, with what they were found from: the
+// scene, the stamp of the nodes holding listeners (Node::TouchLayoutStamp) and each listener's
+// priority. While all are the same a walk of the scene would find the same listeners in the
+// same order, so the walk is taken only when one differs (the effects coming and going between
+// two taps hold no listeners).
 struct Director::TouchBuffers {
     std::vector<Candidate> candidates;
     std::vector<Ref<TouchListener>> listeners;
+    struct Found {
+        TouchListener* listener;
+        int priority;
+    };
+    std::vector<Found> found;
+    const Scene* foundIn = nullptr;
+    std::uint64_t foundAtStamp = 0;
+
+    bool FoundStillHolds(const Scene* scene) const {
+        if (scene != foundIn || Node::TouchLayoutStamp() != foundAtStamp) {
+            return false;
+        }
+        return std::all_of(found.begin(), found.end(),
+                           [](const Found& f) { return f.listener->priority == f.priority; });
+    }
 };
 
 void Director::ListenersFrontToBack(std::vector<Ref<TouchListener>>& out) {
     std::unique_ptr<TouchBuffers> buffers =
         touchBuffers_ ? std::move(touchBuffers_) : std::make_unique<TouchBuffers>();
-    std::vector<Candidate>& candidates = buffers->candidates;
-    candidates.clear();
-    if (running_) {
-        size_t order = 0;
-        CollectListeners(*running_, order, candidates);
-    }
-    std::stable_sort(
-        candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-            return a.priority != b.priority ? a.priority < b.priority : a.order > b.order;
+    if (!running_ || !buffers->FoundStillHolds(running_.get())) {
+        std::vector<Candidate>& candidates = buffers->candidates;
+        candidates.clear();
+        if (running_) {
+            size_t order = 0;
+            CollectListeners(*running_, order, candidates);
+        }
+        // Found first goes first among equals: a stable sort, without the buffer one allocates.
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            if (a.priority != b.priority) {
+                return a.priority < b.priority;
+            }
+            return a.order != b.order ? a.order > b.order : a.found < b.found;
         });
-    out.clear();
-    for (const auto& c : candidates) {
-        out.emplace_back(c.listener);
+        buffers->found.clear();
+        for (const auto& c : candidates) {
+            buffers->found.push_back({c.listener, c.priority});
+        }
+        candidates.clear();
+        buffers->foundIn = running_.get();
+        buffers->foundAtStamp = Node::TouchLayoutStamp();
     }
-    candidates.clear();
+    out.clear();
+    for (const auto& f : buffers->found) {
+        out.emplace_back(f.listener);
+    }
     touchBuffers_ = std::move(buffers);
 }
 

@@ -22,22 +22,13 @@ std::uint64_t NextChildrenStamp() {
     return ++counter;
 }
 
-std::uint64_t NextGeometryStamp() {
-    static std::uint64_t counter = 0;
-    return ++counter;
-}
-
 }  // namespace
 
 Ref<Node> Node::Create() {
     return Make<Node>();
 }
 
-Node::Node() : geometryStamp_(NextGeometryStamp()) {}
-
-void Node::GeometryChanged() {
-    geometryStamp_ = NextGeometryStamp();
-}
+Node::Node() = default;
 
 Node::~Node() {
     // A node dropped without being removed (never added, or its parent destroyed) must not leave
@@ -60,32 +51,8 @@ Node::~Node() {
     }
 }
 
-void Node::SetPosition(Vec2 position) {
-    position_ = position;
-    GeometryChanged();
-}
-void Node::SetAnchorPoint(Vec2 anchor) {
-    anchor_ = anchor;
-    GeometryChanged();
-}
 void Node::SetContentSize(Size size) {
     contentSize_ = size;
-    GeometryChanged();
-}
-void Node::SetScale(float scale) {
-    scaleX_ = scaleY_ = scale;
-    GeometryChanged();
-}
-void Node::SetScaleX(float scaleX) {
-    scaleX_ = scaleX;
-    GeometryChanged();
-}
-void Node::SetScaleY(float scaleY) {
-    scaleY_ = scaleY;
-    GeometryChanged();
-}
-void Node::SetRotation(float degrees) {
-    rotation_ = degrees;
     GeometryChanged();
 }
 
@@ -224,6 +191,9 @@ void Node::AddChild(Ref<Node> child, int zOrder) {
 }
 
 void Node::InsertChild(Ref<Node> child, int zOrder) {
+    if (child->touchListenersInTree_ > 0) {
+        ++touchLayoutStamp_;
+    }
     child->zOrder_ = zOrder;
     child->arrival_ = NextArrival();
     // Children stay sorted by (z, arrival); a new child goes after every child of equal z.
@@ -472,6 +442,7 @@ void Node::CountTouchListeners(int delta) {
     if (delta == 0) {
         return;
     }
+    ++touchLayoutStamp_;
     for (Node* n = this; n != nullptr; n = n->parent_) {
         n->touchListenersInTree_ += delta;
     }

@@ -46,7 +46,10 @@ public:
     virtual MenuItem* AsMenuItem() { return nullptr; }
 
     // --- geometry
-    void SetPosition(Vec2 position);
+    void SetPosition(Vec2 position) {
+        position_ = position;
+        GeometryChanged();
+    }
     void SetPosition(float x, float y) { SetPosition({x, y}); }
     void SetPositionX(float x) { SetPosition({x, position_.y}); }
     void SetPositionY(float y) { SetPosition({position_.x, y}); }
@@ -54,20 +57,36 @@ public:
     float PositionX() const { return position_.x; }
     float PositionY() const { return position_.y; }
 
-    void SetAnchorPoint(Vec2 anchor);
+    void SetAnchorPoint(Vec2 anchor) {
+        anchor_ = anchor;
+        GeometryChanged();
+    }
     Vec2 AnchorPoint() const { return anchor_; }
 
     virtual void SetContentSize(Size size);
     Size ContentSize() const { return contentSize_; }
 
-    void SetScale(float scale);
-    void SetScaleX(float scaleX);
-    void SetScaleY(float scaleY);
+    // Inline, as are the position's: moves and scales set them on every tick they run.
+    void SetScale(float scale) {
+        scaleX_ = scaleY_ = scale;
+        GeometryChanged();
+    }
+    void SetScaleX(float scaleX) {
+        scaleX_ = scaleX;
+        GeometryChanged();
+    }
+    void SetScaleY(float scaleY) {
+        scaleY_ = scaleY;
+        GeometryChanged();
+    }
     float Scale() const { return scaleX_; }  // the x scale, as when both are equal
     float ScaleX() const { return scaleX_; }
     float ScaleY() const { return scaleY_; }
 
-    void SetRotation(float degrees);
+    void SetRotation(float degrees) {
+        rotation_ = degrees;
+        GeometryChanged();
+    }
     float Rotation() const { return rotation_; }
 
     // Local space -> parent space.
@@ -174,6 +193,10 @@ public:
     // that has none instead of walking it.
     int TouchListenersInTree() const { return touchListenersInTree_; }
     const std::vector<Ref<KeyListener>>& KeyListeners() const { return keyListeners_; }
+    // Changes whenever a touch listener is added or removed anywhere, or a node holding one in its
+    // subtree joins a parent or moves among its siblings: while it is the same, a tree holds
+    // the same listeners in the same order.
+    static std::uint64_t TouchLayoutStamp() { return touchLayoutStamp_; }
 
     // --- drawing seam: walks the subtree in drawing order and hands every visible node to the
     // renderer (Renderer.h). Nodes that need more than "draw me" (clipping) override it.
@@ -201,7 +224,7 @@ private:
     // Adds `delta` to the touch listener count of this node and of every ancestor.
     void CountTouchListeners(int delta);
     void ChildrenChanged();
-    void GeometryChanged();
+    void GeometryChanged() { geometryStamp_ = ++lastGeometryStamp_; }
 
     Vec2 position_;
     Vec2 anchor_;
@@ -219,7 +242,9 @@ private:
     std::uint64_t arrival_ = 0;
 
     Node* parent_ = nullptr;
-    std::uint64_t geometryStamp_;
+    std::uint64_t geometryStamp_ = ++lastGeometryStamp_;
+    inline static std::uint64_t lastGeometryStamp_ = 0;
+    inline static std::uint64_t touchLayoutStamp_ = 0;
     std::vector<Ref<Node>> children_;
     std::uint64_t childrenStamp_ = 0;
 

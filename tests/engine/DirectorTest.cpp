@@ -147,6 +147,54 @@ TEST_F(DirectorTest, ListenersDeepInABranchAreAskedWhereverTheBranchGoes) {
     EXPECT_TRUE(log.empty());
 }
 
+// The listeners in front-to-back order are kept from one touch to the next: every change that
+// can reorder them must show at the next touch, and the effects coming and going meanwhile
+// (nodes without listeners) must not.
+TEST_F(DirectorTest, TheOrderOfListenersFollowsEveryChangeBetweenTouches) {
+    auto a = AddNode();
+    auto b = AddNode();
+    auto c = AddNode();
+    auto inner = AddNode(c.get());
+    auto la = Listen(a, "a", false, false);
+    auto lb = Listen(b, "b", false, false);
+    Listen(inner, "inner", false, false);
+    auto began = [this] {
+        log.clear();
+        director->Tap({5, 5});
+        std::vector<std::string> names;
+        for (const auto& line : log) {
+            if (line.find(" began ") != std::string::npos) {
+                names.push_back(line.substr(0, line.find(" began ")));
+            }
+        }
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(began(), (Names{"inner", "b", "a"}));
+    AddNode(b.get());  // an effect: no listener
+    AddNode(scene.get())->RemoveFromParent();
+    EXPECT_EQ(began(), (Names{"inner", "b", "a"}));
+    a->SetLocalZOrder(5);
+    EXPECT_EQ(began(), (Names{"a", "inner", "b"}));
+    c->SetLocalZOrder(-1);  // the branch goes behind the others
+    EXPECT_EQ(began(), (Names{"a", "b", "inner"}));
+    lb->priority = -5;
+    EXPECT_EQ(began(), (Names{"b", "a", "inner"}));
+    Listen(b, "b2", false, false);  // same node, found after the first
+    lb->priority = 0;
+    EXPECT_EQ(began(), (Names{"a", "b", "b2", "inner"}));
+    Ref<Node> keep = inner;
+    inner->RemoveFromParent();
+    a->AddChild(inner);
+    Listen(inner, "inner again", false, false);
+    EXPECT_EQ(began(), (Names{"inner again", "a", "b", "b2"}));
+    auto next = Scene::Create();
+    director->ReplaceScene(next);
+    director->Tick(0);
+    Listen(AddNode(next.get()), "next", false, false);
+    EXPECT_EQ(began(), (Names{"next"}));
+}
+
 TEST_F(DirectorTest, ARemovedListenerNodeHearsNothingMore) {
     auto node = AddNode();
     Listen(node, "node", true, true);
