@@ -93,6 +93,9 @@ public:
         stage->nAutoTime = 0;
 
         GiveTenCompanions(20.0, 3.2e6);
+        // A store that has played carries the companion record's one-time repair already; without
+        // the mark every run would pay that repair's save (two syncs) on its first scene.
+        SkillManager::getInstance()->GetData()->bPatch = true;
         OwnEveryTreasure(5);
         app.SaveDataAll();
         engine::KeyValueStore::OpenShared("");
