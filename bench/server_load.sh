@@ -9,6 +9,7 @@
 #     2. PostgreSQL with a hot standby that serves the read-only pages: 1 server process, then 3,
 #        each on cores of its own; the ratio is how the server scales out.
 #   bench/server_load.sh scale      only the second part of the report (1 -> 3 processes)
+#   bench/server_load.sh ratio      only the first part (the server against the minimal server)
 #   bench/server_load.sh table      one table over SCENARIOS (opponent mixed clock) at each of
 #                                   CONNECTIONS (1 16 64), for PROCESSES server processes
 #
@@ -43,7 +44,7 @@ mode=${1:-report}
 duration=${DURATION:-10s}
 backend=${BACKEND:-sqlite}
 command -v wrk >/dev/null || { echo "bench/server_load.sh: wrk is missing (scripts/setup)" >&2; exit 1; }
-case "$mode" in report | scale | table) ;; *) echo "usage: bench/server_load.sh [report|scale|table]" >&2; exit 2 ;; esac
+case "$mode" in report | ratio | scale | table) ;; *) echo "usage: bench/server_load.sh [report|ratio|scale|table]" >&2; exit 2 ;; esac
 case "$backend" in sqlite | postgresql) ;; *) echo "bench/server_load.sh: BACKEND is sqlite or postgresql" >&2; exit 2 ;; esac
 
 if [ "$mode" != table ] && [ "$(nproc)" -ge 15 ]; then
@@ -275,7 +276,7 @@ measure_both() {
 echo "load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo "pinning: servers ${SERVER_CPUS:-none}, primary ${DATABASE_CPUS:-none}, standby ${STANDBY_CPUS:-none}, wrk ${LOAD_CPUS:-none}"
 header
-if [ "$mode" = report ]; then
+if [ "$mode" != scale ]; then
   # The same first core set for both, one process each.
   first_cpus=${SERVER_CPUS%% *}
   write_config "$backend" "" "$work/ratio.conf"
@@ -290,9 +291,9 @@ if [ "$mode" = report ]; then
     done
   done
 fi
-write_config postgresql standby "$work/scale.conf"
+[ "$mode" = ratio ] || write_config postgresql standby "$work/scale.conf"
 seeded=
-for round in $(seq "$rounds"); do
+for round in $(seq "$([ "$mode" = ratio ] && echo 0 || echo "$rounds")"); do
   for count in 1 3; do
     start_servers "$server" "$count" "$work/scale.conf"
     if [ -z "$seeded" ]; then seed; seeded=1; fi
@@ -306,10 +307,12 @@ both() {
   echo "$(ratio "${rate[$1-$3]}" "${rate[$2-$3]}")x requests/s, $(ratio "${per_cpu[$1-$3]}" "${per_cpu[$2-$3]}")x requests/CPU-s"
 }
 [ "$rounds" -eq 1 ] || echo "best of $rounds rounds:"
-if [ "$mode" = report ]; then
+if [ "$mode" != scale ]; then
   echo "server / minimal server ($backend), opponent: $(both server minimal opponent)"
   echo "server / minimal server ($backend), mixed:    $(both server minimal mixed)"
 fi
-echo "3 processes / 1 (postgresql, reads on the standby), opponent: $(both p3 p1 opponent)"
-echo "3 processes / 1 (postgresql, reads on the standby), mixed:    $(both p3 p1 mixed)"
+if [ "$mode" != ratio ]; then
+  echo "3 processes / 1 (postgresql, reads on the standby), opponent: $(both p3 p1 opponent)"
+  echo "3 processes / 1 (postgresql, reads on the standby), mixed:    $(both p3 p1 mixed)"
+fi
 echo "load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)"

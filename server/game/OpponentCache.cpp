@@ -89,10 +89,22 @@ std::optional<std::string> OpponentCache::Pick(Storage& storage, const OpponentQ
             entry = found->second;
         }
     }
-    // A clock set back makes an entry look young: it is reloaded like an old one.
-    if (!entry || nowMs - entry->loadedAtMs >= maxAgeMs_ || nowMs < entry->loadedAtMs) {
+    // A clock set back makes an entry look young: it is reloaded like one too old to serve.
+    const std::int64_t age = entry ? nowMs - entry->loadedAtMs : -1;
+    if (!entry || age < 0 || age >= 2 * maxAgeMs_) {
         entry = Load(storage, query, nowMs);
         Keep(key, entry, nowMs);
+    } else if (age >= maxAgeMs_ && !entry->reloading.exchange(true)) {
+        // Expired: the first asker to see it reloads it, the others are served the old one
+        // meanwhile instead of each reading the same search again.
+        try {
+            std::shared_ptr<const Entry> fresh = Load(storage, query, nowMs);
+            Keep(key, fresh, nowMs);
+            entry = std::move(fresh);
+        } catch (...) {
+            entry->reloading = false;
+            throw;
+        }
     }
     // The search's own candidates for this asker: up to `limit` each way, the asker left out.
     std::vector<const std::string*> candidates;

@@ -4,6 +4,9 @@
 // asked most often, and players near one level ask the same question over and over; the answer
 // may be a little old without harm, the same as when it is read on a standby: a team uploaded,
 // changed, deleted or banned within the last `maxAgeMs` may be missed or still be offered.
+// Once an entry is `maxAgeMs` old, the first asker to find it reloads it while the others are
+// still served the old one, so that a popular search expiring costs one read, not one per asker
+// arriving meanwhile; an entry twice that old is never served (each asker then reads).
 //
 // An entry holds, for one search (race, level window, fighters), the teams that fit it as the
 // storage had them when the entry was loaded, one more each way than a search offers; the asker
@@ -13,6 +16,7 @@
 // not enough, all of them. A search of levels no one else asks costs what it costs without the
 // cache.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -48,6 +52,7 @@ private:
         std::vector<Candidate> above;  // at or above the level, nearest first
         std::vector<Candidate> below;  // below the level, nearest first
         std::size_t bytes = 0;
+        mutable std::atomic<bool> reloading{false};  // an asker is loading its successor
     };
     struct Key {
         int race, level, levelWindow, minFighters, limit;

@@ -1,21 +1,53 @@
 // The opponent search's cache over a real (SQLite) storage: each asker gets exactly the
 // candidates the storage's own search gives them, a change is seen once the cache's age has
-// passed and not before, and the cache keeps to its byte bound.
+// passed and not before, an expired entry is reloaded once however many ask for it meanwhile,
+// and the cache keeps to its byte bound.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "ServerTestSupport.h"
 #include "common/BattleTexts.h"
 #include "game/OpponentCache.h"
+#include "storage/sqlite/SqliteStorage.h"
 
 namespace server_tests {
 namespace {
 
 using namespace realmtap_server;
+
+// Counts the cache's loads; a load can be held until the test lets it go.
+class CountingStorage : public SqliteStorage {
+public:
+    using SqliteStorage::SqliteStorage;
+    std::vector<Team> OpponentTeams(const OpponentQuery& query) override {
+        ++loads;
+        {
+            std::unique_lock lock(mutex);
+            released.wait_for(lock, std::chrono::seconds(10), [&] { return !holding; });
+        }
+        return SqliteStorage::OpponentTeams(query);
+    }
+    void Hold(bool hold) {
+        std::lock_guard lock(mutex);
+        holding = hold;
+        released.notify_all();
+    }
+    std::atomic<int> loads{0};
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holding = false;
+};
 
 class OpponentCacheTest : public ::testing::Test {
 protected:
@@ -24,7 +56,7 @@ protected:
                   ("realmtap-opponent-cache-test-" + std::to_string(::getpid()) + "-" +
                    std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder_);
-        storage_ = OpenBackend("sqlite", folder_);
+        storage_ = std::make_unique<CountingStorage>((folder_ / "storage.sqlite").string());
     }
     void TearDown() override {
         storage_.reset();
@@ -64,7 +96,7 @@ protected:
     }
 
     std::filesystem::path folder_;
-    std::unique_ptr<Storage> storage_;
+    std::unique_ptr<CountingStorage> storage_;
 };
 
 TEST_F(OpponentCacheTest, EachAskerGetsTheStoragesOwnCandidates) {
@@ -95,6 +127,41 @@ TEST_F(OpponentCacheTest, AChangeIsSeenOnceTheAgeHasPassedAndNotBefore) {
     Save("newer", 49);
     // A clock set back does not keep an entry for longer.
     EXPECT_EQ(Offered(cache, query, 5500), (std::set<std::string>{"new", "newer"}));
+}
+
+TEST_F(OpponentCacheTest, AnExpiredEntryIsReloadedOnceWhileTheOthersAreServedTheOldOne) {
+    Save("old", 50);
+    OpponentCache cache(1000);
+    const OpponentQuery query{"x", 1, 50, 20, 0, 5};
+    ASSERT_TRUE(cache.Pick(*storage_, query, 0, 0));
+    ASSERT_EQ(storage_->loads, 1);
+    Save("new", 50);
+    // Expired at 1500: the first asker's reload is held while seven more ask.
+    storage_->Hold(true);
+    std::thread reloader([&] { cache.Pick(*storage_, query, 0, 1500); });
+    while (storage_->loads < 2) {
+        std::this_thread::yield();
+    }
+    std::vector<std::thread> askers;
+    std::atomic<int> servedOld{0};
+    for (int i = 0; i < 7; ++i) {
+        askers.emplace_back([&] {
+            if (Offered(cache, query, 1500) == std::set<std::string>{"old"}) {
+                ++servedOld;
+            }
+        });
+    }
+    for (std::thread& asker : askers) {
+        asker.join();
+    }
+    storage_->Hold(false);
+    reloader.join();
+    EXPECT_EQ(storage_->loads, 2) << "one reload for eight askers of the expired entry";
+    EXPECT_EQ(servedOld, 7);
+    EXPECT_EQ(Offered(cache, query, 1600), (std::set<std::string>{"new", "old"}));
+    // Twice the age old, an entry is not served: the asker reads.
+    EXPECT_EQ(Offered(cache, query, 1500 + 2000), (std::set<std::string>{"new", "old"}));
+    EXPECT_EQ(storage_->loads, 3);
 }
 
 TEST_F(OpponentCacheTest, TheCacheKeepsToItsByteBound) {
