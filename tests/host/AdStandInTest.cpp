@@ -3,6 +3,7 @@
 #include "engine/KeyValueStore.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,13 @@ namespace fs = std::filesystem;
 class AdStandInTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() /
-            ("adstandin-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        // The process id keeps apart the tests that ctest runs at once: two of them started in
+        // the same millisecond draw the same seed, and the sanitizers' allocator gives their
+        // fixtures the same address.
+        folder_ = fs::temp_directory_path() /
+                  ("adstandin-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   std::to_string(reinterpret_cast<uintptr_t>(this)));
         fs::remove_all(folder_);
         ads.Reset();
         ads.SetOfferWallFolder(folder_.string());
