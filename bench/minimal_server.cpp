@@ -36,14 +36,15 @@ int main(int argc, char** argv) {
 
     // About the size of an opponent reply.
     const std::string reply = "1|Seed 1|2|250|" + std::string(400, 'x');
-    realmtap_server::HttpServer http(realmtap_server::HttpLimitsOf(config),
-                                     [&](const realmtap_server::HttpRequest& request) {
-                                         if (request.method != "POST") {
-                                             return realmtap_server::Refuse(404, "no such page");
-                                         }
-                                         return realmtap_server::PageReply{200, reply};
-                                     },
-                                     realmtap_server::InlineRuleOf(config));
+    realmtap_server::HttpServer http(
+        realmtap_server::HttpLimitsOf(config),
+        [&](const realmtap_server::HttpRequest& request) {
+            if (request.method != "POST") {
+                return realmtap_server::Refuse(404, "no such page");
+            }
+            return realmtap_server::PageReply{200, reply};
+        },
+        realmtap_server::InlineRuleOf(config));
     if (!http.Bind(config.listenHost, config.listenPort, error)) {
         std::fprintf(stderr, "bench_minimal_server: %s\n", error.c_str());
         return 1;
