@@ -15,6 +15,11 @@ constexpr std::size_t kEntryOverhead = 256;
 
 }  // namespace
 
+std::string OpponentTeamText(const Team& team) {
+    return battle_texts::WriteOpponentTeam(
+        {team.name, team.race, team.level, team.statData, team.skillData, team.buffText});
+}
+
 std::size_t OpponentCache::KeyHash::operator()(const Key& key) const {
     std::size_t hash = 0;
     for (int part : {key.race, key.level, key.levelWindow, key.minFighters, key.limit}) {
@@ -43,10 +48,7 @@ std::shared_ptr<const OpponentCache::Entry> OpponentCache::Load(Storage& storage
     entry->loadedAtMs = nowMs;
     entry->bytes = kEntryOverhead;
     for (Team& team : storage.OpponentTeams(anyone)) {
-        Candidate candidate{
-            std::move(team.userId),
-            battle_texts::WriteOpponentTeam(
-                {team.name, team.race, team.level, team.statData, team.skillData, team.buffText})};
+        Candidate candidate{team.userId, OpponentTeamText(team)};
         entry->bytes += candidate.userId.size() + candidate.text.size() + sizeof(Candidate);
         (team.level >= query.level ? entry->above : entry->below).push_back(std::move(candidate));
     }
@@ -91,18 +93,19 @@ std::optional<std::string> OpponentCache::Pick(Storage& storage, const OpponentQ
     }
     // A clock set back makes an entry look young: it is reloaded like one too old to serve.
     const std::int64_t age = entry ? nowMs - entry->loadedAtMs : -1;
-    if (!entry || age < 0 || age >= 2 * maxAgeMs_) {
-        entry = Load(storage, query, nowMs);
-        Keep(key, entry, nowMs);
-    } else if (age >= maxAgeMs_ && !entry->reloading.exchange(true)) {
-        // Expired: the first asker to see it reloads it, the others are served the old one
-        // meanwhile instead of each reading the same search again.
+    const bool unusable = !entry || age < 0 || age >= 2 * maxAgeMs_;
+    // Expired but still usable: the first asker to see it reloads it, the others are served the
+    // old one meanwhile instead of each reading the same search again.
+    const bool reloads = !unusable && age >= maxAgeMs_ && !entry->reloading.exchange(true);
+    if (unusable || reloads) {
         try {
             std::shared_ptr<const Entry> fresh = Load(storage, query, nowMs);
             Keep(key, fresh, nowMs);
             entry = std::move(fresh);
         } catch (...) {
-            entry->reloading = false;
+            if (reloads) {
+                entry->reloading = false;
+            }
             throw;
         }
     }

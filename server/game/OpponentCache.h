@@ -30,6 +30,9 @@
 
 namespace realmtap_server {
 
+// The opponent page's reply for a stored team, as the game reads it.
+std::string OpponentTeamText(const Team& team);
+
 class OpponentCache {
 public:
     explicit OpponentCache(std::int64_t maxAgeMs, std::size_t maxBytes = 64 * 1024 * 1024);

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <random>
 
-#include "common/BattleTexts.h"
 #include "game/BotTeam.h"
+#include "game/OpponentCache.h"
 
 namespace realmtap_server {
 
@@ -50,8 +50,7 @@ std::string PickOpponentText(ServerContext& context, const std::string& askerId,
     }
     // The search and the pick in one read, so the team picked is never one gone since.
     if (std::optional<Team> team = context.storage.PickOpponent(query, choice)) {
-        return battle_texts::WriteOpponentTeam(
-            {team->name, team->race, team->level, team->statData, team->skillData, team->buffText});
+        return OpponentTeamText(*team);
     }
     return BotTeamText(race, level);
 }

@@ -8,6 +8,17 @@
 #include "engine/Action.h"
 #include "engine/Object.h"
 
+// Held by nothing but the pool that keeps them: no node's action list has any of `actions` any
+// more (an action leaves it when it has ended or its node stopped it).
+inline bool OnlyThePoolHolds(const std::vector<engine::Ref<engine::Action>>& actions) {
+    for (const auto& action : actions) {
+        if (action->ReferenceCount() != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Each strike runs a few short actions on the play scene's lasting nodes (the enemy squashes, the
 // portrait bumps): the same few trees again and again. One that has ended is started again
 // instead of made anew, and a restarted action runs from its start as a new one would (each part
@@ -26,7 +37,7 @@ public:
     const Actions& Take(std::uint64_t key, Make make) {
         std::deque<Actions>& sets = sets_[key];
         for (const Actions& set : sets) {
-            if (Ended(set)) {
+            if (OnlyThePoolHolds(set)) {
                 return set;
             }
         }
@@ -35,16 +46,5 @@ public:
     }
 
 private:
-    // Held by nothing but the pool: no node's action list has any of its actions any more (an
-    // action leaves it when it has ended or its node stopped it).
-    static bool Ended(const Actions& set) {
-        for (const auto& action : set) {
-            if (action->ReferenceCount() != 1) {
-                return false;
-            }
-        }
-        return true;
-    }
-
     std::unordered_map<std::uint64_t, std::deque<Actions>> sets_;
 };

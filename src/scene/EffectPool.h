@@ -8,6 +8,7 @@
 
 #include "engine/Action.h"
 #include "engine/Object.h"
+#include "scene/ActionPool.h"
 
 // The play scene shows a few strike effects every second (a slash, a burst, a damage number),
 // each a node running a tree of actions that ends by removing the node. Building and freeing
@@ -73,12 +74,7 @@ private:
             effect.node->ReferenceCount() != 1) {
             return false;
         }
-        for (const auto& action : effect.actions) {
-            if (action->ReferenceCount() != 1) {
-                return false;
-            }
-        }
-        return true;
+        return OnlyThePoolHolds(effect.actions);
     }
 
     std::unordered_map<std::string, Kind> kinds_;
