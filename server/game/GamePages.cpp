@@ -85,15 +85,14 @@ PageReply InsertData(ServerContext& context, const FormFields& form) {
         return Refuse(400, std::string("bad field: ") + (stat ? "frienddata" : "statdata") +
                                " (not a JSON object)");
     }
-    if (context.storage.IsBanned(team.userId)) {
-        return Banned();
-    }
     team.race = static_cast<int>(race);
     team.level = static_cast<int>(std::min<std::int64_t>(level, INT32_MAX));
     team.fighters = CountFighters(skill.get());
     team.clientTime = clientTime;
     team.savedAt = context.nowMs();
-    context.storage.SaveTeam(team);
+    if (!context.storage.SaveTeam(team)) {
+        return Banned();
+    }
     return Ok("ok");
 }
 

@@ -189,8 +189,9 @@ public:
 
     // ---- Players and teams ----
     // Keeps `team` as the player's latest (replacing any older one) and claims the player's name
-    // when no other player owns it.
-    virtual void SaveTeam(const Team& team) = 0;
+    // when no other player owns it; false, and nothing saved, when the player is banned. The ban
+    // is looked up in the write itself: no upload slips in between a ban and its check.
+    virtual bool SaveTeam(const Team& team) = 0;
     virtual std::optional<Team> LoadTeam(const std::string& userId) = 0;
     // Other, unbanned players of the race within the level window whose team has at least
     // `minFighters` companions: up to `limit` at or above the level and up to `limit` below it.

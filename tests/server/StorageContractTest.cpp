@@ -334,6 +334,23 @@ TEST_P(StorageContract, BansSayWhetherTheyChangedAnything) {
     EXPECT_FALSE(storage_->IsBanned("u"));
 }
 
+// The ban is checked in the upload's own write: a banned player's team is neither stored nor
+// claims a name, the team saved before the ban stays, and an unbanned player saves again.
+TEST_P(StorageContract, ABannedPlayersTeamIsNotSaved) {
+    EXPECT_TRUE(storage_->SaveTeam(MakeTeam("u", 1, 5)));
+    storage_->SetBanned("u", true, 1);
+    Team renamed = MakeTeam("u", 2, 9);
+    renamed.name = "Fresh name";
+    EXPECT_FALSE(storage_->SaveTeam(renamed));
+    std::optional<Team> kept = storage_->LoadTeam("u");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->level, 5);
+    EXPECT_FALSE(storage_->CheckName({"Fresh name", "", 10, 2000, 0}).nameTaken);
+    storage_->SetBanned("u", false, 2);
+    EXPECT_TRUE(storage_->SaveTeam(renamed));
+    EXPECT_EQ(storage_->LoadTeam("u")->level, 9);
+}
+
 TEST_P(StorageContract, ValuesAreStoredAsTheyAreNeverAsSql) {
     Team team = MakeTeam("x'); DROP TABLE players; --", 1, 5);
     team.name = "Robert'); DELETE FROM names; --\"";

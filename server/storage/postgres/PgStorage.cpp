@@ -368,27 +368,34 @@ bool PgStorage::Answers() {
 
 // ---- Players and teams ----
 
-void PgStorage::SaveTeam(const Team& team) {
-    InTransaction(*pool_, [&](PgConnection& db) {
-        db.Execute("save_team",
-                   "INSERT INTO players (user_id, name, race, level, stat_data, skill_data, "
-                   "buff_text, fighters, client_time, saved_at) "
-                   "VALUES ($1::text, $2::text, $3::integer, $4::integer, $5::text, $6::text, "
-                   "$7::text, $8::integer, $9::bigint, $10::bigint) "
-                   "ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, "
-                   "race = excluded.race, level = excluded.level, stat_data = excluded.stat_data, "
-                   "skill_data = excluded.skill_data, buff_text = excluded.buff_text, "
-                   "fighters = excluded.fighters, client_time = excluded.client_time, "
-                   "saved_at = excluded.saved_at",
-                   {team.userId, team.name, Number(team.race), Number(team.level), team.statData,
-                    team.skillData, team.buffText, Number(team.fighters), Number(team.clientTime),
-                    Number(team.savedAt)});
+bool PgStorage::SaveTeam(const Team& team) {
+    return InTransaction(*pool_, [&](PgConnection& db) {
+        PgResult saved = db.Execute(
+            "save_team",
+            "INSERT INTO players (user_id, name, race, level, stat_data, skill_data, "
+            "buff_text, fighters, client_time, saved_at) "
+            "SELECT $1::text, $2::text, $3::integer, $4::integer, $5::text, $6::text, "
+            "$7::text, $8::integer, $9::bigint, $10::bigint "
+            "WHERE NOT EXISTS (SELECT 1 FROM bans WHERE user_id = $1::text) "
+            "ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, "
+            "race = excluded.race, level = excluded.level, stat_data = excluded.stat_data, "
+            "skill_data = excluded.skill_data, buff_text = excluded.buff_text, "
+            "fighters = excluded.fighters, client_time = excluded.client_time, "
+            "saved_at = excluded.saved_at",
+            {team.userId, team.name, Number(team.race), Number(team.level), team.statData,
+             team.skillData, team.buffText, Number(team.fighters), Number(team.clientTime),
+             Number(team.savedAt)});
+        if (saved.Affected() == 0) {
+            db.KeepNothing();
+            return false;
+        }
         db.Execute("claim_name",
                    "INSERT INTO names (name, user_id, reserved_at) "
                    "VALUES ($1::text, $2::text, $3::bigint) "
                    "ON CONFLICT (name) DO UPDATE SET user_id = excluded.user_id "
                    "WHERE names.user_id IS NULL",
                    {team.name, team.userId, Number(team.savedAt)});
+        return true;
     });
 }
 

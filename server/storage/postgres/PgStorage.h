@@ -66,7 +66,7 @@ public:
     Storage& ReadReplica() override;
     bool TakeSharedRateToken(const std::string& bucket, int perMinute) override;
 
-    void SaveTeam(const Team& team) override;
+    bool SaveTeam(const Team& team) override;
     std::optional<Team> LoadTeam(const std::string& userId) override;
     std::vector<OpponentCandidate> FindOpponents(const OpponentQuery& query) override;
     std::optional<Team> PickOpponent(const OpponentQuery& query, std::uint32_t choice) override;

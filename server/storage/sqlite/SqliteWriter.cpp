@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 #include "storage/Storage.h"
 #include "storage/sqlite/SqliteConnection.h"
 
@@ -13,6 +11,17 @@ namespace {
 
 bool Execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The savepoint statements, run for every operation, are kept prepared rather than parsed again
+// each time; null when the statement ran.
+std::exception_ptr RunKept(SqliteConnection& connection, const char* sql) {
+    try {
+        connection.Prepare(sql).Run();
+        return nullptr;
+    } catch (const StorageError&) {
+        return std::current_exception();
+    }
 }
 
 std::exception_ptr LostWrite() {
@@ -34,22 +43,23 @@ void SqliteWriter::RunJob(const std::function<void()>& operation) {
         }
     }
     for (;;) {
-        const int state = job->state.load();
+        Job::State state;
+        {
+            std::unique_lock lock(job->mutex);
+            job->changed.wait(lock, [&] { return job->state != Job::kWaiting; });
+            state = job->state;
+        }
         if (state == Job::kDone) {
             break;
         }
-        if (state == Job::kLeading) {
-            Lead(job);
-        } else {
-            job->state.wait(Job::kWaiting);
-        }
+        Lead();
     }
     if (job->error) {
         std::rethrow_exception(job->error);
     }
 }
 
-void SqliteWriter::Lead(const std::shared_ptr<Job>& mine) {
+void SqliteWriter::Lead() {
     std::unique_lock lock(mutex_);
     std::vector<std::shared_ptr<Job>> batch = RunBatch(lock);
     std::shared_ptr<Job> next;
@@ -60,31 +70,23 @@ void SqliteWriter::Lead(const std::shared_ptr<Job>& mine) {
     }
     lock.unlock();
     for (const std::shared_ptr<Job>& job : batch) {
-        if (job != mine) {
-            job->state = Job::kDone;
-            job->state.notify_one();
-        }
-    }
-    if (std::find(batch.begin(), batch.end(), mine) != batch.end()) {
-        mine->state = Job::kDone;
+        job->Set(Job::kDone);
     }
     if (next) {
-        next->state = Job::kLeading;
-        next->state.notify_one();
+        next->Set(Job::kLeading);
     }
 }
 
 bool SqliteWriter::RunInSavepoint(Job& job) {
     sqlite3* db = connection_.handle();
-    if (!Execute(db, "SAVEPOINT operation")) {
-        job.error =
-            std::make_exception_ptr(StorageError(std::string("database: ") + sqlite3_errmsg(db)));
+    if (std::exception_ptr failed = RunKept(connection_, "SAVEPOINT operation")) {
+        job.error = failed;
         return sqlite3_get_autocommit(db) == 0;
     }
     try {
         (*job.operation)();
-        if (!Execute(db, "RELEASE operation")) {
-            throw StorageError(std::string("database: ") + sqlite3_errmsg(db));
+        if (std::exception_ptr failed = RunKept(connection_, "RELEASE operation")) {
+            std::rethrow_exception(failed);
         }
     } catch (...) {
         job.error = std::current_exception();

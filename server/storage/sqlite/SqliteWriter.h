@@ -19,8 +19,8 @@
 //
 // An operation must not call Run itself.
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -58,18 +58,28 @@ public:
 private:
     // A caller's operation. Each caller sleeps on its own job's state, so the end of a batch
     // wakes its callers without their queueing again for one lock; shared, so that the waker
-    // may still touch a job whose caller has already gone on.
+    // may still touch a job whose caller has already gone on. A condition variable rather than
+    // an atomic wait: the library's atomic wait yields the core a few times before it sleeps,
+    // and with more callers than cores each yield is a switch to another thread and back.
     struct Job {
         enum State { kWaiting, kDone, kLeading };
         const std::function<void()>* operation = nullptr;
         std::exception_ptr error;
-        std::atomic<int> state{kWaiting};
+        std::mutex mutex;
+        std::condition_variable changed;
+        State state = kWaiting;
+
+        void Set(State next) {
+            std::lock_guard lock(mutex);
+            state = next;
+            changed.notify_one();
+        }
     };
 
     void RunJob(const std::function<void()>& operation);
-    // Runs one batch (holding `mine` when it is first in line), wakes the callers of its
+    // Runs one batch (holding the leader's own job, first in line), wakes the callers of its
     // operations and hands the running of the next batch to the first caller in line.
-    void Lead(const std::shared_ptr<Job>& mine);
+    void Lead();
     // With the lock held on entry and on return; released while the batch runs. The jobs run.
     std::vector<std::shared_ptr<Job>> RunBatch(std::unique_lock<std::mutex>& lock);
     // Runs one job in a savepoint of the open transaction; false when the database rolled the
