@@ -1,7 +1,7 @@
 // The fresh generators of a seeded run: the rules make one for nearly every roll and take one
 // draw from it, so what a roll costs is mostly the seeding walk of a new MT19937 as far as its
 // first draw reads (398 words). Made one by one, each walk waits on its own chain of
-// multiplications; made four at a time by the run's series, the walks run side by side.
+// multiplications; made together by the run's series, the walks run side by side in vector lanes.
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ void BM_FreshGeneratorOneByOne(benchmark::State& state) {
 }
 BENCHMARK(BM_FreshGeneratorOneByOne);
 
-// The same generators from a run's series (seeded four at a time), one draw each.
+// The same generators from a run's series (seeded together), one draw each.
 void BM_FreshGeneratorFromSeries(benchmark::State& state) {
     engine::MersenneSeries series(SeedOf);
     for (auto _ : state) {

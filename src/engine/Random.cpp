@@ -1,6 +1,7 @@
 #include "engine/Random.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -26,9 +27,9 @@ std::uint32_t DeviceSeed() {
 
 namespace {
 
-// The storage of the last few generators dropped: a series makes four at a time.
+// The storage of the last few generators dropped: a series makes kTogether at a time.
 struct SpareGenerators {
-    static constexpr int kKept = 8;
+    static constexpr int kKept = 2 * MersenneBits::kTogether;
     void* memory[kKept] = {};
     int count = 0;
     ~SpareGenerators() {
@@ -41,6 +42,60 @@ struct SpareGenerators {
 SpareGenerators& Spares() {
     thread_local SpareGenerators spares;
     return spares;
+}
+
+constexpr std::uint32_t kSeedFactor = 1812433253u;
+
+// The seeding walk of kTogether generators side by side: words 1 to 3 and 397 to 399 of each
+// (`low[w - 1][k]`, `high[w - 397][k]` for the k-th seed), the values std::mt19937's seeding
+// gives them. Unsigned 32-bit arithmetic in any lane width is the same arithmetic, so the lanes
+// give the scalar walk's words exactly.
+using Lanes = std::uint32_t __attribute__((vector_size(32)));  // eight words
+constexpr int kVectors = MersenneBits::kTogether / 8;
+using SeedWords = std::uint32_t[3][MersenneBits::kTogether];
+
+inline __attribute__((always_inline)) void WalkSeeds(const std::uint32_t* seeds, SeedWords& low,
+                                                     SeedWords& high) {
+    Lanes lanes[kVectors];
+    std::memcpy(lanes, seeds, sizeof lanes);
+    const auto step = [&lanes](std::uint32_t word) {
+        for (Lanes& x : lanes) {
+            x = kSeedFactor * (x ^ (x >> 30)) + word;
+        }
+    };
+    for (std::uint32_t word = 1; word <= 3; ++word) {
+        step(word);
+        std::memcpy(low[word - 1], lanes, sizeof lanes);
+    }
+    for (std::uint32_t word = 4; word < 397; ++word) {
+        step(word);
+    }
+    for (std::uint32_t word = 397; word <= 399; ++word) {
+        step(word);
+        std::memcpy(high[word - 397], lanes, sizeof lanes);
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void WalkSeedsAvx2(const std::uint32_t* seeds, SeedWords& low,
+                                                   SeedWords& high) {
+    WalkSeeds(seeds, low, high);
+}
+#endif
+
+void WalkSeedsPlain(const std::uint32_t* seeds, SeedWords& low, SeedWords& high) {
+    WalkSeeds(seeds, low, high);
+}
+
+void WalkSeedsHere(const std::uint32_t* seeds, SeedWords& low, SeedWords& high, bool widest) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (widest && avx2) {
+        WalkSeedsAvx2(seeds, low, high);
+        return;
+    }
+#endif
+    WalkSeedsPlain(seeds, low, high);
 }
 
 }  // namespace
@@ -62,41 +117,33 @@ void MersenneBits::operator delete(void* memory, std::size_t size) {
     ::operator delete(memory);
 }
 
-std::array<std::unique_ptr<MersenneBits>, 4> MersenneBits::SeedFour(
-    const std::array<std::uint32_t, 4>& seeds) {
-    std::array<std::unique_ptr<MersenneBits>, 4> made;
-    for (size_t k = 0; k < 4; ++k) {
-        made[k] = std::make_unique<MersenneBits>(seeds[k]);
-    }
-    std::uint32_t* a = made[0]->state_;
-    std::uint32_t* b = made[1]->state_;
-    std::uint32_t* c = made[2]->state_;
-    std::uint32_t* d = made[3]->state_;
-    std::uint32_t wa = seeds[0], wb = seeds[1], wc = seeds[2], wd = seeds[3];
-    for (int i = 1; i < kSeededAhead; ++i) {
-        const auto word = static_cast<std::uint32_t>(i);
-        wa = 1812433253u * (wa ^ (wa >> 30)) + word;
-        wb = 1812433253u * (wb ^ (wb >> 30)) + word;
-        wc = 1812433253u * (wc ^ (wc >> 30)) + word;
-        wd = 1812433253u * (wd ^ (wd >> 30)) + word;
-        a[i] = wa;
-        b[i] = wb;
-        c[i] = wc;
-        d[i] = wd;
-    }
-    for (auto& generator : made) {
-        generator->seeded_ = kSeededAhead;
+std::array<std::unique_ptr<MersenneBits>, MersenneBits::kTogether> MersenneBits::SeedTogether(
+    const std::array<std::uint32_t, kTogether>& seeds, bool widest) {
+    SeedWords low, high;
+    WalkSeedsHere(seeds.data(), low, high, widest);
+    std::array<std::unique_ptr<MersenneBits>, kTogether> made;
+    for (int k = 0; k < kTogether; ++k) {
+        auto generator = std::make_unique<MersenneBits>(seeds[k]);
+        for (int w = 1; w < kKeptLow; ++w) {
+            generator->state_[w] = low[w - 1][k];
+        }
+        for (int w = kShift; w < kKeptHigh; ++w) {
+            generator->state_[w] = high[w - kShift][k];
+        }
+        generator->seeded_ = kKeptLow;
+        generator->seededHigh_ = kKeptHigh;
+        made[k] = std::move(generator);
     }
     return made;
 }
 
 std::unique_ptr<RandomBits> MersenneSeries::Next() {
     if (nextAhead_ == ahead_.size()) {
-        std::array<std::uint32_t, 4> seeds;
+        std::array<std::uint32_t, MersenneBits::kTogether> seeds;
         for (auto& seed : seeds) {
             seed = seedOf_(++made_);
         }
-        ahead_ = MersenneBits::SeedFour(seeds);
+        ahead_ = MersenneBits::SeedTogether(seeds);
         nextAhead_ = 0;
     }
     return std::move(ahead_[nextAhead_++]);
@@ -105,7 +152,7 @@ std::unique_ptr<RandomBits> MersenneSeries::Next() {
 void MersenneBits::SeedUpTo(int words) {
     for (int i = seeded_; i < words; ++i) {
         const std::uint32_t previous = state_[i - 1];
-        state_[i] = 1812433253u * (previous ^ (previous >> 30)) + static_cast<std::uint32_t>(i);
+        state_[i] = kSeedFactor * (previous ^ (previous >> 30)) + static_cast<std::uint32_t>(i);
     }
     if (words > seeded_) {
         seeded_ = words;
@@ -121,7 +168,10 @@ std::uint32_t MersenneBits::Next() {
     // Twisting word i reads words i + 1 and i + 397 as they were before this round's twist (or,
     // past the end, the words already twisted this round): the same values the whole-state twist
     // reads, so twisting word by word gives the same stream.
-    if (seeded_ < kWords) {
+    // A generator seeded together with others holds the words of its first three draws
+    // (i + 1 < seeded_, i + kShift < seededHigh_); the walk below reseeds the words between from
+    // word seeded_ - 1, which no draw has twisted yet, to the same values.
+    if (seeded_ < kWords && (i + 1 >= seeded_ || i + kShift >= seededHigh_)) {
         SeedUpTo(std::min(kWords, i + kShift + 1));
     }
     const std::uint32_t mixed = (state_[i] & kUpper) | (state_[(i + 1) % kWords] & kLower);

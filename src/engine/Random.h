@@ -30,14 +30,18 @@ public:
     explicit MersenneBits(std::uint32_t seed) : seeded_(1) { state_[0] = seed; }
     std::uint32_t Next() override;
 
-    // Generators for four seeds, each the same as MersenneBits(seed), with the words the first
-    // three draws read seeded already. The seeding walk is a chain of multiplications, each
-    // waiting for the one before; four independent walks side by side keep the processor busy
-    // while each waits, so four take little longer than one.
-    static std::array<std::unique_ptr<MersenneBits>, 4> SeedFour(
-        const std::array<std::uint32_t, 4>& seeds);
+    // How many generators SeedTogether makes at once.
+    static constexpr int kTogether = 16;
+    // Generators for kTogether seeds, each the same as MersenneBits(seed). The seeding walk is a
+    // chain of 399 multiplications, each waiting for the one before; the walks of all the seeds
+    // run side by side in vector lanes, and each generator keeps only the words its first three
+    // draws read (words 0 to 3 and 397 to 399): a fourth draw walks the words between again.
+    // `widest`: in the widest lanes the processor has (AVX2 where there is); false: in the lanes
+    // every x86-64 processor has (the same words; the tests compare both).
+    static std::array<std::unique_ptr<MersenneBits>, kTogether> SeedTogether(
+        const std::array<std::uint32_t, kTogether>& seeds, bool widest = true);
 
-    // A roll makes one and drops it right after: the storage of the last one dropped (on this
+    // A roll makes one and drops it right after: the storage of the last ones dropped (on this
     // thread) serves the next instead of a trip through the allocator for 2.5 KB.
     static void* operator new(std::size_t size);
     static void operator delete(void* memory, std::size_t size);
@@ -45,18 +49,20 @@ public:
 private:
     static constexpr int kWords = 624;
     static constexpr int kShift = 397;
-    // The words SeedFour seeds: the first three draws read words 0 to 399.
-    static constexpr int kSeededAhead = kShift + 3;
+    // The words SeedTogether keeps: the first three draws read words 0 to 3 and 397 to 399.
+    static constexpr int kKeptLow = 4;
+    static constexpr int kKeptHigh = kShift + 3;
     void SeedUpTo(int words);
 
     std::uint32_t state_[kWords];
-    int seeded_;     // words [0, seeded_) hold their seeding value (or a later one)
-    int index_ = 0;  // the word the next draw twists and returns
+    int seeded_;          // words [0, seeded_) hold their seeding value (or a later one)
+    int seededHigh_ = 0;  // and so do words [kShift, seededHigh_), when seededHigh_ > kShift
+    int index_ = 0;       // the word the next draw twists and returns
 };
 
 // The fresh generators of a seeded run, in order: the n-th (from 1) is MersenneBits(seedOf(n)).
-// They are made four at a time (MersenneBits::SeedFour), as the rules take one for nearly every
-// roll.
+// They are made MersenneBits::kTogether at a time (MersenneBits::SeedTogether), as the rules take
+// one for nearly every roll.
 class MersenneSeries {
 public:
     explicit MersenneSeries(std::function<std::uint32_t(std::uint32_t n)> seedOf)
@@ -66,8 +72,8 @@ public:
 private:
     std::function<std::uint32_t(std::uint32_t)> seedOf_;
     std::uint32_t made_ = 0;  // generators seeded so far
-    std::array<std::unique_ptr<MersenneBits>, 4> ahead_;
-    size_t nextAhead_ = 4;  // the next of `ahead_` to hand out; 4: none left
+    std::array<std::unique_ptr<MersenneBits>, MersenneBits::kTogether> ahead_;
+    size_t nextAhead_ = MersenneBits::kTogether;  // the next of `ahead_` to hand out; none left
 };
 
 // Uniform integer in [low, high] by rejection: with r = high - low + 1 and

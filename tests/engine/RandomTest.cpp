@@ -52,23 +52,29 @@ TEST(MersenneBits, DrawsTheStandardGeneratorsStreamForEverySeedAndLength) {
     }
 }
 
-TEST(MersenneBits, FourSeededTogetherDrawEachTheStandardGeneratorsStream) {
-    // The same edges, and those of the words seeded ahead (the fourth draw is the first to
-    // seed further).
-    const std::array<std::uint32_t, 4> seedSets[] = {
-        {0u, 1u, 5489u, 0xFFFFFFFFu},
-        {0x9E3779B9u, 0x3C6EF373u, 123456789u, 0x80000000u},
-        {7u, 7u, 0x12345678u, 42u},
-    };
-    const int lengths[] = {1, 2, 3, 4, 5, 226, 227, 397, 398, 624, 625, 1300};
-    for (const auto& seeds : seedSets) {
+TEST(MersenneBits, SeededTogetherEachDrawsTheStandardGeneratorsStream) {
+    // The same edges, and those of the words kept from the walk together (the fourth draw is
+    // the first to walk again, from the fourth word), over seeds of every kind in every lane.
+    const std::uint32_t some[] = {0u,          1u,          5489u,       0xFFFFFFFFu,
+                                  0x9E3779B9u, 0x3C6EF373u, 123456789u,  0x80000000u,
+                                  7u,          7u,          0x12345678u, 42u};
+    const int lengths[] = {1, 2, 3, 4, 5, 226, 227, 397, 398, 399, 400, 401, 624, 625, 1300};
+    constexpr int kTogether = engine::MersenneBits::kTogether;
+    for (int shift = 0; shift < 3; ++shift) {
+        std::array<std::uint32_t, kTogether> seeds;
+        for (int k = 0; k < kTogether; ++k) {
+            seeds[k] = some[(k + 5 * shift) % std::size(some)] ^ static_cast<std::uint32_t>(shift);
+        }
         for (int length : lengths) {
-            auto four = engine::MersenneBits::SeedFour(seeds);
-            for (size_t k = 0; k < 4; ++k) {
-                std::mt19937 standard(seeds[k]);
-                for (int draw = 0; draw < length; ++draw) {
-                    ASSERT_EQ(four[k]->Next(), static_cast<std::uint32_t>(standard()))
-                        << "seed " << seeds[k] << ", draw " << draw << " of " << length;
+            for (const bool widest : {true, false}) {
+                auto together = engine::MersenneBits::SeedTogether(seeds, widest);
+                for (int k = 0; k < kTogether; ++k) {
+                    std::mt19937 standard(seeds[k]);
+                    for (int draw = 0; draw < length; ++draw) {
+                        ASSERT_EQ(together[k]->Next(), static_cast<std::uint32_t>(standard()))
+                            << "seed " << seeds[k] << " in lane " << k << ", draw " << draw
+                            << " of " << length << (widest ? "" : ", plain lanes");
+                    }
                 }
             }
         }
@@ -79,7 +85,9 @@ TEST(MersenneSeries, TheNthGeneratorIsSeededWithTheNthSeed) {
     engine::MersenneSeries series([](std::uint32_t n) { return 1000u + n * n; });
     // Kept or dropped at once, taken one or more draws from: each is its own.
     std::vector<std::unique_ptr<engine::RandomBits>> kept;
-    for (std::uint32_t n = 1; n <= 11; ++n) {
+    // More than two batches of generators seeded together.
+    const std::uint32_t count = 2 * engine::MersenneBits::kTogether + 5;
+    for (std::uint32_t n = 1; n <= count; ++n) {
         auto fresh = series.Next();
         std::mt19937 standard(1000u + n * n);
         const int draws = n % 3 == 0 ? 5 : 1;
