@@ -169,7 +169,7 @@ constexpr std::uint64_t ClosedByBackBits() {
 constexpr std::uint64_t kClosedByBackBits = ClosedByBackBits();
 
 bool ClosedByBack(int tag) {
-    return tag >= 0 && tag < 64 && ((kClosedByBackBits >> tag) & 1) != 0;
+    return static_cast<unsigned>(tag) < 64 && ((kClosedByBackBits >> tag) & 1) != 0;
 }
 
 // True when a popup the player closes with the back key is up: one walk over the layer's
@@ -190,14 +190,21 @@ struct PopupsUp {
     bool closableByBack = false;
 };
 
+// The inbox is one of the popups closed by back: a child of neither kind (nearly all of them:
+// the strikes' effects) costs one test.
+static_assert(((kClosedByBackBits >> POPUP_TAG_REWARD_LIST) & 1) != 0);
+
 PopupsUp LookAtPopups(const engine::Node& layer) {
     PopupsUp up;
     for (const auto& child : layer.Children()) {
         const int tag = child->Tag();
+        if (!ClosedByBack(tag)) {
+            continue;
+        }
+        up.closableByBack = true;
         if (up.inbox == nullptr && tag == POPUP_TAG_REWARD_LIST) {
             up.inbox = child.get();
         }
-        up.closableByBack = up.closableByBack || ClosedByBack(tag);
     }
     return up;
 }

@@ -16,6 +16,7 @@
 #include "scene/ActionPool.h"
 #include "scene/CharacterImages.h"
 #include "scene/EffectPool.h"
+#include "scene/KeptNotation.h"
 #include "scene/OptionsPopup.h"
 #include "scene/SceneFonts.h"
 #include "scene/battle/BattleModeRules.h"
@@ -369,6 +370,7 @@ private:
     engine::Ref<engine::Label> enemyLabel_;
     engine::Ref<engine::Sprite> enemyHpGauge_;
     engine::Ref<engine::Label> enemyHpLabel_;
+    KeptNotation enemyHpMaxText_;  // the enemy's full HP, as its label shows it
     engine::Ref<engine::Sprite> tempGoldIcon_;
     engine::Ref<engine::Label> tempGoldLabel_;
     engine::Ref<engine::Node> deck_;  // slides; holds the panel, its header and the content

@@ -219,7 +219,10 @@ void Game::UpdateEnemyHP() {
     const double now = logic->GetNowEnemyHPNow();
     const double max = logic->GetNowEnemyHPMax();
     if (enemyHpLabel_) {
-        enemyHpLabel_->SetString(Notation(now) + " / " + Notation(max));
+        std::string text = Notation(now);
+        text += " / ";
+        text += enemyHpMaxText_.Of(max);
+        enemyHpLabel_->SetString(text);
     }
     MoveGauge(enemyHpGauge_.get(), T(0.2), Ratio(now, max));
 }
