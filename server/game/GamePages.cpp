@@ -1,12 +1,11 @@
 #include "game/GamePages.h"
 
-#include <cjson/cJSON.h>
-
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
 
 #include "game/OpponentRules.h"
+#include "game/TeamRecords.h"
 #include "game/WarRules.h"
 #include "http/FieldReader.h"
 
@@ -21,34 +20,6 @@ constexpr std::size_t kMaxName = 100;
 constexpr std::size_t kMaxRecord = 64 * 1024;
 constexpr std::size_t kMaxBuffText = 512;
 constexpr std::int64_t kMaxLevel = 1000000000;
-
-using JsonPointer = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
-
-JsonPointer ParseJsonObject(const std::string& text) {
-    JsonPointer json(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
-    if (json && !cJSON_IsObject(json.get())) {
-        json.reset();
-    }
-    return json;
-}
-
-bool IsSet(const cJSON* item) {
-    return cJSON_IsTrue(item) || (cJSON_IsNumber(item) && item->valuedouble != 0);
-}
-
-// Companions bought and in attack mode: the team of the friend battle.
-int CountFighters(const cJSON* skillData) {
-    const cJSON* list = cJSON_GetObjectItemCaseSensitive(skillData, "arFriendList");
-    int fighters = 0;
-    const cJSON* entry = nullptr;
-    cJSON_ArrayForEach(entry, list) {
-        if (IsSet(cJSON_GetObjectItemCaseSensitive(entry, "bBuy")) &&
-            IsSet(cJSON_GetObjectItemCaseSensitive(entry, "bAttackMode"))) {
-            ++fighters;
-        }
-    }
-    return fighters;
-}
 
 PageReply Ok(std::string body) {
     return PageReply{200, std::move(body)};
@@ -79,15 +50,15 @@ PageReply InsertData(ServerContext& context, const FormFields& form) {
             return Refuse(400, "a field of the team holds '|'");
         }
     }
-    JsonPointer stat = ParseJsonObject(team.statData);
-    JsonPointer skill = ParseJsonObject(team.skillData);
-    if (!stat || !skill) {
-        return Refuse(400, std::string("bad field: ") + (stat ? "frienddata" : "statdata") +
+    const bool statIsObject = IsJsonObjectText(team.statData);
+    const std::optional<int> fighters = FightersOf(team.skillData);
+    if (!statIsObject || !fighters) {
+        return Refuse(400, std::string("bad field: ") + (statIsObject ? "frienddata" : "statdata") +
                                " (not a JSON object)");
     }
     team.race = static_cast<int>(race);
     team.level = static_cast<int>(std::min<std::int64_t>(level, INT32_MAX));
-    team.fighters = CountFighters(skill.get());
+    team.fighters = *fighters;
     team.clientTime = clientTime;
     team.savedAt = context.nowMs();
     if (!context.storage.SaveTeam(team)) {
