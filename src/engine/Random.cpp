@@ -27,9 +27,10 @@ std::uint32_t DeviceSeed() {
 
 namespace {
 
-// The storage of the last few generators dropped: a series makes kTogether at a time.
+// The storage of the last few generators dropped: a series makes kTogether at a time, and a
+// roll may still hold one or two of the batch before.
 struct SpareGenerators {
-    static constexpr int kKept = 2 * MersenneBits::kTogether;
+    static constexpr int kKept = MersenneBits::kTogether + 8;
     void* memory[kKept] = {};
     int count = 0;
     ~SpareGenerators() {
@@ -49,30 +50,41 @@ constexpr std::uint32_t kSeedFactor = 1812433253u;
 // The seeding walk of kTogether generators side by side: words 1 to 3 and 397 to 399 of each
 // (`low[w - 1][k]`, `high[w - 397][k]` for the k-th seed), the values std::mt19937's seeding
 // gives them. Unsigned 32-bit arithmetic in any lane width is the same arithmetic, so the lanes
-// give the scalar walk's words exactly.
+// give the scalar walk's words exactly. Four vectors of eight lanes, each its own chain: while one
+// waits for its multiplication the others go on (named, so that they stay in registers).
 using Lanes = std::uint32_t __attribute__((vector_size(32)));  // eight words
-constexpr int kVectors = MersenneBits::kTogether / 8;
+static_assert(MersenneBits::kTogether == 4 * 8);
 using SeedWords = std::uint32_t[3][MersenneBits::kTogether];
 
 inline __attribute__((always_inline)) void WalkSeeds(const std::uint32_t* seeds, SeedWords& low,
                                                      SeedWords& high) {
-    Lanes lanes[kVectors];
-    std::memcpy(lanes, seeds, sizeof lanes);
-    const auto step = [&lanes](std::uint32_t word) {
-        for (Lanes& x : lanes) {
-            x = kSeedFactor * (x ^ (x >> 30)) + word;
-        }
+    Lanes a, b, c, d;
+    std::memcpy(&a, seeds, sizeof a);
+    std::memcpy(&b, seeds + 8, sizeof b);
+    std::memcpy(&c, seeds + 16, sizeof c);
+    std::memcpy(&d, seeds + 24, sizeof d);
+    const auto step = [&a, &b, &c, &d](std::uint32_t word) {
+        a = kSeedFactor * (a ^ (a >> 30)) + word;
+        b = kSeedFactor * (b ^ (b >> 30)) + word;
+        c = kSeedFactor * (c ^ (c >> 30)) + word;
+        d = kSeedFactor * (d ^ (d >> 30)) + word;
+    };
+    const auto keep = [&a, &b, &c, &d](std::uint32_t* into) {
+        std::memcpy(into, &a, sizeof a);
+        std::memcpy(into + 8, &b, sizeof b);
+        std::memcpy(into + 16, &c, sizeof c);
+        std::memcpy(into + 24, &d, sizeof d);
     };
     for (std::uint32_t word = 1; word <= 3; ++word) {
         step(word);
-        std::memcpy(low[word - 1], lanes, sizeof lanes);
+        keep(low[word - 1]);
     }
     for (std::uint32_t word = 4; word < 397; ++word) {
         step(word);
     }
     for (std::uint32_t word = 397; word <= 399; ++word) {
         step(word);
-        std::memcpy(high[word - 397], lanes, sizeof lanes);
+        keep(high[word - 397]);
     }
 }
 

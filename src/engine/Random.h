@@ -31,7 +31,7 @@ public:
     std::uint32_t Next() override;
 
     // How many generators SeedTogether makes at once.
-    static constexpr int kTogether = 16;
+    static constexpr int kTogether = 32;
     // Generators for kTogether seeds, each the same as MersenneBits(seed). The seeding walk is a
     // chain of 399 multiplications, each waiting for the one before; the walks of all the seeds
     // run side by side in vector lanes, and each generator keeps only the words its first three
