@@ -2,7 +2,8 @@
 // limits and thread count read from the same config file) answering every post with a fixed
 // reply and no storage, so the ratio of the two shows what the pages and the storage cost. The
 // requests the server answers on the connection's thread (InlineRuleOf: the same config) are
-// answered there here too, and the others go through the handler threads the same way.
+// answered there here too, those it answers later (AnsweredLaterRuleOf) go the same way and are
+// answered at once, and the others go through the handler threads the same way.
 //
 //   bench_minimal_server --config FILE      prints "listening on http://HOST:PORT" like the server
 
@@ -45,6 +46,14 @@ int main(int argc, char** argv) {
             return realmtap_server::PageReply{200, reply};
         },
         realmtap_server::InlineRuleOf(config));
+    // What the server answers later (its team upload on SQLite, from the commit) is answered
+    // here through the same path at once.
+    if (realmtap_server::InlineRule later = realmtap_server::AnsweredLaterRuleOf(config)) {
+        http.AnswerLater(
+            later, [&](const realmtap_server::HttpRequest&, realmtap_server::HttpAnswer answer) {
+                answer(realmtap_server::PageReply{200, reply});
+            });
+    }
     if (!http.Bind(config.listenHost, config.listenPort, error)) {
         std::fprintf(stderr, "bench_minimal_server: %s\n", error.c_str());
         return 1;

@@ -49,6 +49,26 @@ std::string GamePageName(std::string_view path) {
     return std::string(path.substr(prefix.size()));
 }
 
+// Refusals are logged by path and reason only: bodies carry sealed data and saves.
+PageReply Logged(const HttpRequest& request, PageReply reply) {
+    if (reply.status >= 400) {
+        LogRefusal("refused " + request.method + " " + request.path + ": " +
+                   std::to_string(reply.status) + " " +
+                   (reply.body.size() < 200 ? reply.body.substr(0, reply.body.find('\n')) : ""));
+    }
+    return reply;
+}
+
+// The reply to a write that failed in the background, as a handler's failure is answered.
+PageReply FailedWrite(const std::exception_ptr& error) {
+    try {
+        return Guarded([&]() -> PageReply { std::rethrow_exception(error); });
+    } catch (const std::exception& other) {
+        LogRefusal(std::string("internal error on a team upload: ") + other.what());
+        return PageReply{500, "internal error\n"};
+    }
+}
+
 }  // namespace
 
 HttpLimits HttpLimitsOf(const ServerConfig& config) {
@@ -81,6 +101,15 @@ InlineRule InlineRuleOf(const ServerConfig& config) {
     };
 }
 
+InlineRule AnsweredLaterRuleOf(const ServerConfig& config) {
+    if (config.storage != "sqlite") {
+        return {};
+    }
+    return [](const HttpRequest& request) {
+        return request.method == "POST" && request.path == "/game/InsertData.php";
+    };
+}
+
 RealmtapServer::RealmtapServer(const ServerConfig& config, Storage& storage)
     : rateLimiter_(config.rateLimits),
       opponentCache_(config.opponentCacheMs > 0
@@ -89,7 +118,29 @@ RealmtapServer::RealmtapServer(const ServerConfig& config, Storage& storage)
       context_{config, storage, SystemNowMs, &rateLimiter_, opponentCache_.get()},
       http_(std::make_unique<HttpServer>(
           HttpLimitsOf(config), [this](const HttpRequest& request) { return Route(request); },
-          InlineRuleOf(config))) {}
+          InlineRuleOf(config))) {
+    if (InlineRule later = AnsweredLaterRuleOf(config)) {
+        http_->AnswerLater(later, [this](const HttpRequest& request, HttpAnswer answer) {
+            StartTeamUpload(request, std::move(answer));
+        });
+    }
+}
+
+// On the connection's thread: the upload is read and checked here, and answered by the
+// storage's commit thread once its group commit is durable. No thread sleeps on that commit.
+void RealmtapServer::StartTeamUpload(const HttpRequest& request, HttpAnswer answer) {
+    std::variant<Team, PageReply> read = ReadTeamUpload(context_, request.body);
+    if (PageReply* refusal = std::get_if<PageReply>(&read)) {
+        answer(Logged(request, std::move(*refusal)));
+        return;
+    }
+    context_.storage.SaveTeamThen(
+        std::move(std::get<Team>(read)),
+        [answer = std::move(answer), request = HttpRequest{request.method, request.path, {}, {}}](
+            std::exception_ptr error, bool saved) {
+            answer(Logged(request, error ? FailedWrite(error) : TeamUploadReply(saved)));
+        });
+}
 
 RealmtapServer::~RealmtapServer() {
     Stop();
@@ -114,13 +165,7 @@ PageReply RealmtapServer::Route(const HttpRequest& request) {
         reply =
             Guarded([&] { return HandlePlatformRequest(context_, request.body, request.peer); });
     }
-    // Refusals are logged by path and reason only: bodies carry sealed data and saves.
-    if (reply.status >= 400) {
-        LogRefusal("refused " + request.method + " " + request.path + ": " +
-                   std::to_string(reply.status) + " " +
-                   (reply.body.size() < 200 ? reply.body.substr(0, reply.body.find('\n')) : ""));
-    }
-    return reply;
+    return Logged(request, std::move(reply));
 }
 
 bool RealmtapServer::Bind(std::string& error) {

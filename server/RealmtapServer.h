@@ -21,6 +21,12 @@ HttpLimits HttpLimitsOf(const ServerConfig& config);
 // waits, so there every request goes to a handler thread.
 InlineRule InlineRuleOf(const ServerConfig& config);
 
+// The requests answered later (see HttpServer::AnswerLater): on the embedded database the team
+// upload, read and checked on its connection's thread and answered by the storage's commit
+// thread once the group commit holding it is durable (Storage::SaveTeamThen), so that no thread
+// sleeps on a commit. Elsewhere none.
+InlineRule AnsweredLaterRuleOf(const ServerConfig& config);
+
 class RealmtapServer {
 public:
     RealmtapServer(const ServerConfig& config, Storage& storage);
@@ -40,6 +46,7 @@ public:
 
 private:
     PageReply Route(const HttpRequest& request);
+    void StartTeamUpload(const HttpRequest& request, HttpAnswer answer);
 
     RateLimiter rateLimiter_;
     std::unique_ptr<OpponentCache> opponentCache_;

@@ -29,8 +29,8 @@ PageReply Banned() {
     return Refuse(403, "this player is banned");
 }
 
-PageReply InsertData(ServerContext& context, const FormFields& form) {
-    Team team;
+// The upload's team as the request gives it, or the refusal.
+std::optional<PageReply> ReadTeam(ServerContext& context, const FormFields& form, Team& team) {
     std::int64_t race = 0, level = 0, clientTime = 0;
     FieldReader reader(form);
     reader.Text("gameid", 1, kMaxId, team.userId)
@@ -61,10 +61,15 @@ PageReply InsertData(ServerContext& context, const FormFields& form) {
     team.fighters = *fighters;
     team.clientTime = clientTime;
     team.savedAt = context.nowMs();
-    if (!context.storage.SaveTeam(team)) {
-        return Banned();
+    return std::nullopt;
+}
+
+PageReply InsertData(ServerContext& context, const FormFields& form) {
+    Team team;
+    if (std::optional<PageReply> refusal = ReadTeam(context, form, team)) {
+        return *refusal;
     }
-    return Ok("ok");
+    return TeamUploadReply(context.storage.SaveTeam(team));
 }
 
 PageReply NameCheck(ServerContext& context, const FormFields& form) {
@@ -276,15 +281,45 @@ const std::unordered_map<std::string_view, Page>& Pages() {
 
 }  // namespace
 
+namespace {
+
+std::optional<PageReply> RefuseTooLarge(std::string_view body) {
+    if (body.size() > kMaxGamePageBody) {
+        return Refuse(
+            413, "request body too large (at most " + std::to_string(kMaxGamePageBody) + " bytes)");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+PageReply TeamUploadReply(bool saved) {
+    return saved ? Ok("ok") : Banned();
+}
+
+std::variant<Team, PageReply> ReadTeamUpload(ServerContext& context, std::string_view body) {
+    if (std::optional<PageReply> refusal = RefuseTooLarge(body)) {
+        return *refusal;
+    }
+    std::optional<FormFields> form = FormFields::Parse(body);
+    if (!form) {
+        return Refuse(400, "malformed form body");
+    }
+    Team team;
+    if (std::optional<PageReply> refusal = ReadTeam(context, *form, team)) {
+        return *refusal;
+    }
+    return team;
+}
+
 PageReply HandleGamePage(ServerContext& context, std::string_view page, std::string_view body,
                          const std::string& peer) {
     auto it = Pages().find(page);
     if (it == Pages().end()) {
         return Refuse(404, "no such page");
     }
-    if (body.size() > kMaxGamePageBody) {
-        return Refuse(
-            413, "request body too large (at most " + std::to_string(kMaxGamePageBody) + " bytes)");
+    if (std::optional<PageReply> refusal = RefuseTooLarge(body)) {
+        return *refusal;
     }
     // A name check answers the supporter's player id: guessing names must stay slow.
     if (page == "NameChk.php" && !WithinRate(context, RateKind::NameCheck, peer)) {

@@ -17,6 +17,7 @@
 // writes get 403; an unknown page 404.
 
 #include <string_view>
+#include <variant>
 
 #include "ServerContext.h"
 #include "http/PageReply.h"
@@ -29,5 +30,11 @@ constexpr std::size_t kMaxGamePageBody = 256 * 1024;
 // `page` is the file name after /game/, for example "NameChk.php".
 PageReply HandleGamePage(ServerContext& context, std::string_view page, std::string_view body,
                          const std::string& peer = {});
+
+// The team upload (InsertData.php) in two halves, for a storage that saves in the background:
+// the body read and checked, to the team to save or the refusal, as HandleGamePage does; and
+// the reply once SaveTeam or SaveTeamThen has said whether the team was saved.
+std::variant<Team, PageReply> ReadTeamUpload(ServerContext& context, std::string_view body);
+PageReply TeamUploadReply(bool saved);
 
 }  // namespace realmtap_server

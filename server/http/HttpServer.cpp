@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -98,9 +99,31 @@ public:
 
     void Accept();
 
+    // A request answered later is counted from its start until its answer is posted, so that
+    // Run does not return (and the contexts are not destroyed) while an answer may still come.
+    void LaterStarted() {
+        std::lock_guard lock(laterMutex);
+        ++laterOpen;
+    }
+    void LaterAnswered() {
+        std::lock_guard lock(laterMutex);
+        if (--laterOpen == 0) {
+            laterDone.notify_all();
+        }
+    }
+    void WaitForLaterAnswers() {
+        std::unique_lock lock(laterMutex);
+        laterDone.wait(lock, [&] { return laterOpen == 0; });
+    }
+
     const HttpLimits limits;
     const HttpHandler handler;
     const InlineRule runsInline;
+    InlineRule answersLater;
+    LaterHandler startLater;
+    std::mutex laterMutex;
+    std::condition_variable laterDone;
+    int laterOpen = 0;
     std::mutex mutex;
     std::unordered_map<std::string, int> perAddress;
     int connections = 0;
@@ -295,6 +318,10 @@ private:
             Answer(Handle(request), version, keepAlive);
             return;
         }
+        if (state_.answersLater && state_.answersLater(request)) {
+            StartLater(request, version, keepAlive);
+            return;
+        }
         const bool queued = state_.workers.TryPost(
             [self = shared_from_this(), request = std::move(request), version, keepAlive] {
                 PageReply reply = self->Handle(request);
@@ -308,6 +335,45 @@ private:
             LogRefusal("refused " + peer_ + ": 503 every handler thread busy and " +
                        std::to_string(limits().queueLength) + " requests waiting");
             Answer(PageReply{503, "server busy\n"}, version, keepAlive);
+        }
+    }
+
+    // A request's answer to come: sent once, from any thread, to the connection's thread. One
+    // dropped unsent (a handler that lost it) still answers, 500, so that the connection and Run
+    // are not left waiting for it.
+    struct Later {
+        Later(std::shared_ptr<Session> sessionIn, unsigned versionIn, bool keepAliveIn)
+            : session(std::move(sessionIn)), version(versionIn), keepAlive(keepAliveIn) {
+            session->state_.LaterStarted();
+        }
+        ~Later() { Send(PageReply{500, "internal error\n"}); }
+        void Send(PageReply reply) {
+            if (sent.exchange(true)) {
+                return;
+            }
+            try {
+                asio::post(session->stream_.get_executor(),
+                           [self = session, reply = std::move(reply), version = version,
+                            keepAlive = keepAlive] { self->Answer(reply, version, keepAlive); });
+            } catch (const std::exception&) {
+                // Not even the memory to post the reply: this connection gets none.
+            }
+            session->state_.LaterAnswered();
+        }
+
+        const std::shared_ptr<Session> session;
+        const unsigned version;
+        const bool keepAlive;
+        std::atomic<bool> sent{false};
+    };
+
+    void StartLater(const HttpRequest& request, unsigned version, bool keepAlive) {
+        auto later = std::make_shared<Later>(shared_from_this(), version, keepAlive);
+        try {
+            state_.startLater(request, [later](PageReply reply) { later->Send(std::move(reply)); });
+        } catch (const std::exception& error) {
+            LogRefusal("internal error on " + PrintableText(request.path) + ": " + error.what());
+            later->Send(PageReply{500, "internal error\n"});
         }
     }
 
@@ -503,8 +569,15 @@ void HttpServer::Run() {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    // Replies of handlers still running are posted to stopped contexts and dropped with them.
+    // Replies of handlers still running, and answers still to come, are posted to stopped
+    // contexts and dropped with them.
     state_->workers.Stop();
+    state_->WaitForLaterAnswers();
+}
+
+void HttpServer::AnswerLater(InlineRule which, LaterHandler start) {
+    state_->answersLater = std::move(which);
+    state_->startLater = std::move(start);
 }
 
 void HttpServer::Stop() {

@@ -30,6 +30,12 @@
 // connection's thread instead: handing it over would cost two thread wake-ups, more than the
 // work itself. Every deadline and limit above applies to it the same, since it is read whole
 // before it is handled.
+//
+// A request that the rule given to AnswerLater names is started on its connection's thread too,
+// by a handler that must not block either, and answered later from any thread through its
+// `HttpAnswer`: one whose work waits on something else (a write waiting for its commit) holds
+// no thread while it waits. The reply goes back to the connection's thread as a handler
+// thread's does, and the limits and deadlines are the same.
 
 #include <cstddef>
 #include <functional>
@@ -72,12 +78,20 @@ using HttpHandler = std::function<PageReply(const HttpRequest&)>;
 // to a handler thread.
 using InlineRule = std::function<bool(const HttpRequest&)>;
 
+// Called exactly once with the reply of a request answered later, from any thread; calls after
+// the first are ignored.
+using HttpAnswer = std::function<void(PageReply)>;
+using LaterHandler = std::function<void(const HttpRequest&, HttpAnswer)>;
+
 class HttpServer {
 public:
     HttpServer(HttpLimits limits, HttpHandler handler, InlineRule runsInline = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
+
+    // Before Run: the requests `which` names are started by `start` and answered later.
+    void AnswerLater(InlineRule which, LaterHandler start);
 
     // Binds and listens (port 0: any free port); false with the reason when it cannot.
     bool Bind(const std::string& host, int port, std::string& error);

@@ -23,6 +23,8 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -192,6 +194,20 @@ public:
     // when no other player owns it; false, and nothing saved, when the player is banned. The ban
     // is looked up in the write itself: no upload slips in between a ban and its check.
     virtual bool SaveTeam(const Team& team) = 0;
+    // SaveTeam without waiting for it where the storage can (SQLite's commit thread): `done(error,
+    // saved)` is called once the save is durable (no error) or has failed, from any thread, and
+    // must not block. By default the save runs on the calling thread before this returns.
+    using SaveDone = std::function<void(std::exception_ptr error, bool saved)>;
+    virtual void SaveTeamThen(Team team, SaveDone done) {
+        bool saved = false;
+        try {
+            saved = SaveTeam(team);
+        } catch (...) {
+            done(std::current_exception(), false);
+            return;
+        }
+        done(nullptr, saved);
+    }
     virtual std::optional<Team> LoadTeam(const std::string& userId) = 0;
     // Other, unbanned players of the race within the level window whose team has at least
     // `minFighters` companions: up to `limit` at or above the level and up to `limit` below it.

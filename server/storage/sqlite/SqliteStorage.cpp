@@ -284,31 +284,48 @@ bool SqliteStorage::Answers() {
 
 // ---- Players and teams ----
 
+namespace {
+
+// A team saved on the writer connection, in the operation's transaction: false when its player
+// is banned.
+bool SaveTeamOn(SqliteConnection& writer, const Team& team) {
+    // The WHERE also keeps SQLite from reading ON CONFLICT as a join's ON.
+    const int saved = RunWith(
+        writer,
+        "INSERT INTO players (user_id, name, race, level, stat_data, skill_data, buff_text, "
+        "fighters, client_time, saved_at) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10 "
+        "WHERE NOT EXISTS (SELECT 1 FROM bans WHERE user_id = ?1) "
+        "ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, race = excluded.race, "
+        "level = excluded.level, stat_data = excluded.stat_data, "
+        "skill_data = excluded.skill_data, buff_text = excluded.buff_text, "
+        "fighters = excluded.fighters, client_time = excluded.client_time, "
+        "saved_at = excluded.saved_at",
+        team.userId, team.name, team.race, team.level, team.statData, team.skillData, team.buffText,
+        team.fighters, team.clientTime, team.savedAt);
+    if (saved == 0) {
+        return false;
+    }
+    RunWith(writer,
+            "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT (name) DO UPDATE SET user_id = excluded.user_id "
+            "WHERE names.user_id IS NULL",
+            team.name, team.userId, team.savedAt);
+    return true;
+}
+
+}  // namespace
+
 bool SqliteStorage::SaveTeam(const Team& team) {
-    return writes_->Run([&]() -> bool {
-        // The WHERE also keeps SQLite from reading ON CONFLICT as a join's ON.
-        const int saved = RunWith(
-            *writer_,
-            "INSERT INTO players (user_id, name, race, level, stat_data, skill_data, buff_text, "
-            "fighters, client_time, saved_at) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10 "
-            "WHERE NOT EXISTS (SELECT 1 FROM bans WHERE user_id = ?1) "
-            "ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, race = excluded.race, "
-            "level = excluded.level, stat_data = excluded.stat_data, "
-            "skill_data = excluded.skill_data, buff_text = excluded.buff_text, "
-            "fighters = excluded.fighters, client_time = excluded.client_time, "
-            "saved_at = excluded.saved_at",
-            team.userId, team.name, team.race, team.level, team.statData, team.skillData,
-            team.buffText, team.fighters, team.clientTime, team.savedAt);
-        if (saved == 0) {
-            return false;
-        }
-        RunWith(*writer_,
-                "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, ?2, ?3) "
-                "ON CONFLICT (name) DO UPDATE SET user_id = excluded.user_id "
-                "WHERE names.user_id IS NULL",
-                team.name, team.userId, team.savedAt);
-        return true;
-    });
+    return writes_->Run([&] { return SaveTeamOn(*writer_, team); });
+}
+
+// Nobody waits for this commit: the writer's commit thread calls `done`.
+void SqliteStorage::SaveTeamThen(Team team, SaveDone done) {
+    auto saved = std::make_shared<bool>(false);
+    writes_->Submit([this, team = std::move(team), saved] { *saved = SaveTeamOn(*writer_, team); },
+                    [saved, done = std::move(done)](std::exception_ptr error) {
+                        done(error, !error && *saved);
+                    });
 }
 
 std::optional<Team> SqliteStorage::LoadTeam(const std::string& userId) {

@@ -31,6 +31,7 @@ public:
     bool Answers() override;
 
     bool SaveTeam(const Team& team) override;
+    void SaveTeamThen(Team team, SaveDone done) override;
     std::optional<Team> LoadTeam(const std::string& userId) override;
     std::vector<OpponentCandidate> FindOpponents(const OpponentQuery& query) override;
     std::optional<Team> PickOpponent(const OpponentQuery& query, std::uint32_t choice) override;

@@ -30,6 +30,66 @@ std::exception_ptr LostWrite() {
 
 }  // namespace
 
+SqliteWriter::~SqliteWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    committerWake_.notify_one();
+    if (committer_.joinable()) {
+        committer_.join();
+    }
+}
+
+void SqliteWriter::Submit(std::function<void()> operation,
+                          std::function<void(std::exception_ptr)> done) {
+    auto job = std::make_shared<Job>();
+    job->owned = std::move(operation);
+    job->operation = &job->owned;
+    job->done = std::move(done);
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!committer_.joinable()) {
+            committer_ = std::thread([this] { CommitThread(); });
+        }
+        waiting_.push_back(job);
+        if (!combining_) {
+            combining_ = true;
+            committerLeads_ = true;
+            wake = true;
+        }
+    }
+    if (wake) {
+        committerWake_.notify_one();
+    }
+}
+
+void SqliteWriter::CommitThread() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // Whatever was handed to it runs before it ends.
+        committerWake_.wait(lock, [&] { return committerLeads_ || ending_; });
+        if (!committerLeads_) {
+            return;
+        }
+        committerLeads_ = false;
+        lock.unlock();
+        Lead();
+        lock.lock();
+    }
+}
+
+void SqliteWriter::HandOn(std::shared_ptr<Job>& next) {
+    if (waiting_.empty()) {
+        combining_ = false;
+    } else if (waiting_.front()->done) {
+        committerLeads_ = true;
+    } else {
+        next = waiting_.front();  // stays first in line, so its batch holds it
+    }
+}
+
 void SqliteWriter::RunJob(const std::function<void()>& operation) {
     auto job = std::make_shared<Job>();
     job->operation = &operation;
@@ -63,17 +123,21 @@ void SqliteWriter::Lead() {
     std::unique_lock lock(mutex_);
     std::vector<std::shared_ptr<Job>> batch = RunBatch(lock);
     std::shared_ptr<Job> next;
-    if (waiting_.empty()) {
-        combining_ = false;
-    } else {
-        next = waiting_.front();  // stays first in line, so its batch holds it
-    }
+    HandOn(next);
+    const bool wakeCommitter = committerLeads_;
     lock.unlock();
     for (const std::shared_ptr<Job>& job : batch) {
-        job->Set(Job::kDone);
+        if (job->done) {
+            job->done(job->error);
+        } else {
+            job->Set(Job::kDone);
+        }
     }
     if (next) {
         next->Set(Job::kLeading);
+    }
+    if (wakeCommitter) {
+        committerWake_.notify_one();
     }
 }
 

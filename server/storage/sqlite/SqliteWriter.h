@@ -18,6 +18,13 @@
 //     int changed = writes.Run([&] { ... statements on the writer connection ...; return n; });
 //
 // An operation must not call Run itself.
+//
+// Submit hands in an operation without waiting for it: `done` is called once the commit that
+// holds it is durable (with no error) or lost (with the error), on whichever thread ran that
+// batch, and must not block. So a caller that cannot wait (a connection's thread) needs no
+// thread to sleep on its write. Batches of submitted operations are run by the writer's own
+// commit thread, woken once per batch, not once per operation; a Run caller's batch takes the
+// submitted operations waiting beside it the same way.
 
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -42,6 +50,8 @@ public:
     static constexpr std::size_t kMaxBatchOperations = 256;
     static constexpr std::chrono::milliseconds kMaxBatchAge{20};
 
+    ~SqliteWriter();
+
     // Runs `operation` in the next batch and returns what it returns once that is durable.
     template <class Operation>
     auto Run(Operation&& operation) -> decltype(operation()) {
@@ -55,6 +65,9 @@ public:
         }
     }
 
+    // Runs `operation` in a coming batch and calls `done` once that is durable or lost.
+    void Submit(std::function<void()> operation, std::function<void(std::exception_ptr)> done);
+
 private:
     // A caller's operation. Each caller sleeps on its own job's state, so the end of a batch
     // wakes its callers without their queueing again for one lock; shared, so that the waker
@@ -65,6 +78,9 @@ private:
         enum State { kWaiting, kDone, kLeading };
         const std::function<void()>* operation = nullptr;
         std::exception_ptr error;
+        // A submitted operation, owned by its job, and what is told its end.
+        std::function<void()> owned;
+        std::function<void(std::exception_ptr)> done;
         std::mutex mutex;
         std::condition_variable changed;
         State state = kWaiting;
@@ -77,6 +93,11 @@ private:
     };
 
     void RunJob(const std::function<void()>& operation);
+    // Runs batches while the commit thread is asked to, until the writer ends.
+    void CommitThread();
+    // With the lock held: the next batch goes to the first in line, the commit thread when that
+    // is a submitted operation.
+    void HandOn(std::shared_ptr<Job>& next);
     // Runs one batch (holding the leader's own job, first in line), wakes the callers of its
     // operations and hands the running of the next batch to the first caller in line.
     void Lead();
@@ -90,6 +111,11 @@ private:
     std::mutex mutex_;
     std::deque<std::shared_ptr<Job>> waiting_;
     bool combining_ = false;
+    // The commit thread, started with the first submitted operation.
+    std::thread committer_;
+    std::condition_variable committerWake_;
+    bool committerLeads_ = false;
+    bool ending_ = false;
 };
 
 }  // namespace realmtap_server
