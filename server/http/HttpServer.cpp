@@ -339,32 +339,42 @@ private:
     }
 
     // A request's answer to come: sent once, from any thread, to the connection's thread. One
-    // dropped unsent (a handler that lost it) still answers, 500, so that the connection and Run
-    // are not left waiting for it.
-    struct Later {
-        Later(std::shared_ptr<Session> sessionIn, unsigned versionIn, bool keepAliveIn)
-            : session(std::move(sessionIn)), version(versionIn), keepAlive(keepAliveIn) {
-            session->state_.LaterStarted();
+    // dropped unsent (a handler that lost it) still answers, 500, so that the connection is not
+    // left waiting. It is counted until it is gone, with its hold on the session: Run returns
+    // only after, since the session's end touches the server's state.
+    class Later {
+    public:
+        Later(std::shared_ptr<Session> session, unsigned version, bool keepAlive)
+            : session_(std::move(session)), version_(version), keepAlive_(keepAlive) {
+            session_->state_.LaterStarted();
         }
-        ~Later() { Send(PageReply{500, "internal error\n"}); }
+        Later(const Later&) = delete;
+        Later& operator=(const Later&) = delete;
+        ~Later() {
+            Send(PageReply{500, "internal error\n"});
+            HttpServer::State& state = session_->state_;
+            session_.reset();
+            state.LaterAnswered();
+        }
+
         void Send(PageReply reply) {
-            if (sent.exchange(true)) {
+            if (sent_.exchange(true)) {
                 return;
             }
             try {
-                asio::post(session->stream_.get_executor(),
-                           [self = session, reply = std::move(reply), version = version,
-                            keepAlive = keepAlive] { self->Answer(reply, version, keepAlive); });
+                asio::post(session_->stream_.get_executor(),
+                           [self = session_, reply = std::move(reply), version = version_,
+                            keepAlive = keepAlive_] { self->Answer(reply, version, keepAlive); });
             } catch (const std::exception&) {
                 // Not even the memory to post the reply: this connection gets none.
             }
-            session->state_.LaterAnswered();
         }
 
-        const std::shared_ptr<Session> session;
-        const unsigned version;
-        const bool keepAlive;
-        std::atomic<bool> sent{false};
+    private:
+        std::shared_ptr<Session> session_;
+        const unsigned version_;
+        const bool keepAlive_;
+        std::atomic<bool> sent_{false};
     };
 
     void StartLater(const HttpRequest& request, unsigned version, bool keepAlive) {

@@ -2,7 +2,7 @@
 // blocks (as a storage call does) holds back no other connection, even one read by the same
 // connection thread; and when every handler thread is busy and the queue in front of them is
 // full, a request is answered 503 at once and the server serves again once they are free; a
-// request the inline rule names needs no handler thread at all.
+// request the inline rule names needs no handler thread at all, nor one answered later.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "RawConnection.h"
 #include "ServerTestSupport.h"
@@ -65,12 +66,24 @@ protected:
                 return PageReply{200, request.path.substr(1)};
             },
             [](const HttpRequest& request) { return request.path == "/inline"; });
+        http_->AnswerLater(
+            [](const HttpRequest& request) {
+                return request.path == "/later" || request.path == "/dropped";
+            },
+            [this](const HttpRequest& request, realmtap_server::HttpAnswer answer) {
+                if (request.path == "/later") {
+                    std::lock_guard lock(laterMutex_);
+                    later_.push_back(std::move(answer));
+                    laterStarted_.notify_all();
+                }
+            });
         std::string error;
         ASSERT_TRUE(http_->Bind("127.0.0.1", 0, error)) << error;
         runner_ = std::thread([this] { http_->Run(); });
     }
     void TearDown() override {
         gate_.Open();
+        later_.clear();  // answered 500 as they go
         if (http_) {
             http_->Stop();
             runner_.join();
@@ -85,7 +98,23 @@ protected:
         return connection;
     }
 
+    // The answers of requests to "/later", kept by the test until it answers them.
+    realmtap_server::HttpAnswer WaitForLater() {
+        std::unique_lock lock(laterMutex_);
+        EXPECT_TRUE(laterStarted_.wait_for(lock, std::chrono::seconds(10),
+                                           [&] { return !later_.empty(); }));
+        if (later_.empty()) {
+            return [](PageReply) {};
+        }
+        realmtap_server::HttpAnswer answer = std::move(later_.front());
+        later_.erase(later_.begin());
+        return answer;
+    }
+
     Gate gate_;
+    std::mutex laterMutex_;
+    std::condition_variable laterStarted_;
+    std::vector<realmtap_server::HttpAnswer> later_;
     std::unique_ptr<HttpServer> http_;
     std::thread runner_;
 };
@@ -143,6 +172,31 @@ TEST_F(HttpWorkers, AnInlineRequestIsServedWhileEveryHandlerThreadIsHeldAndTheQu
     const std::string reply = Post("/inline")->ReadUntilClosed(10);
     EXPECT_EQ(StatusOf(reply), 200) << reply;
     EXPECT_NE(reply.find("\r\n\r\ninline"), std::string::npos) << reply;
+    gate_.Open();
+    EXPECT_EQ(StatusOf(running->ReadUntilClosed(10)), 200);
+}
+
+// A request answered later is started on the connection's thread and answered from another
+// one, while every handler thread is held and the queue is full; a second answer is ignored,
+// and an answer dropped unsent is still answered, with 500.
+TEST_F(HttpWorkers, ARequestAnsweredLaterNeedsNoHandlerThreadAndIsAnsweredOnce) {
+    Serve(1, 1);
+    auto running = Post("/slow");
+    ASSERT_TRUE(gate_.WaitUntilEntered(1));
+    auto queued = Post("/slow");
+    auto later = Post("/later");
+    realmtap_server::HttpAnswer answer = WaitForLater();
+    std::thread answerer([&] {
+        answer(PageReply{200, "answered"});
+        answer(PageReply{500, "twice"});
+    });
+    answerer.join();
+    const std::string reply = later->ReadUntilClosed(10);
+    EXPECT_EQ(StatusOf(reply), 200) << reply;
+    EXPECT_NE(reply.find("\r\n\r\nanswered"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("twice"), std::string::npos) << reply;
+    const std::string dropped = Post("/dropped")->ReadUntilClosed(10);
+    EXPECT_EQ(StatusOf(dropped), 500) << dropped;
     gate_.Open();
     EXPECT_EQ(StatusOf(running->ReadUntilClosed(10)), 200);
 }

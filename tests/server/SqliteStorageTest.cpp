@@ -4,7 +4,10 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -132,6 +135,93 @@ TEST_F(SqliteStorageTest, AWriteThatLosesItsWholeBatchSaysSoAndEveryAnswerIsTheT
     }
     storage.SaveTeam(MakeTeam("after"));
     EXPECT_TRUE(storage.LoadTeam("after")) << "the writer recovers";
+}
+
+// Saves handed in without waiting (as an upload's connection thread does) share batches with
+// saves that wait: with whole batches lost among them, each `done` comes exactly once and tells
+// the truth, and a banned player's team is reported not saved.
+TEST_F(SqliteStorageTest, SubmittedSavesAreAnsweredOnceAndTruthfullyBesideWaitingOnes) {
+    SqliteStorage storage(Path());
+    Execute(
+        "CREATE TRIGGER lose BEFORE INSERT ON players WHEN NEW.user_id LIKE 'lose%' "
+        "BEGIN SELECT RAISE(ROLLBACK, 'lost'); END");
+    storage.SetBanned("banned", true, 1);
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::map<std::string, int> answers;
+    std::set<std::string> saved, failed, refused;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 20; ++k) {
+                const std::string seq = std::to_string(t) + "-" + std::to_string(k);
+                std::string id = "s-" + seq;
+                if ((k == 7 && t % 4 == 0) || (k == 8 && t % 4 == 1)) {
+                    id = "lose-" + seq;  // its whole batch is lost, waiting or submitted
+                } else if (k == 3 && t == 1) {
+                    id = "banned";
+                }
+                if (k % 2 == 0) {
+                    // A waiting save between the submitted ones.
+                    bool ok = true;
+                    try {
+                        storage.SaveTeam(MakeTeam(id));
+                    } catch (const StorageError&) {
+                        ok = false;
+                    }
+                    std::lock_guard lock(mutex);
+                    ++answers[id];
+                    (ok ? saved : failed).insert(id);
+                    continue;
+                }
+                storage.SaveTeamThen(MakeTeam(id), [&, id](std::exception_ptr error, bool done) {
+                    std::lock_guard lock(mutex);
+                    ++answers[id];
+                    (error ? failed : done ? saved : refused).insert(id);
+                    answered.notify_all();
+                });
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(answered.wait_for(lock, std::chrono::seconds(30),
+                                      [&] { return answers.size() == 8 * 20; }));
+    }
+    for (const auto& [id, count] : answers) {
+        EXPECT_EQ(count, 1) << id;
+    }
+    EXPECT_EQ(refused, std::set<std::string>{"banned"});
+    EXPECT_GE(failed.size(), 2u);
+    for (const std::string& id : saved) {
+        EXPECT_TRUE(storage.LoadTeam(id)) << id << " was acknowledged";
+    }
+    for (const std::string& id : failed) {
+        EXPECT_FALSE(storage.LoadTeam(id)) << id << " was reported failed";
+    }
+    EXPECT_FALSE(storage.LoadTeam("banned"));
+}
+
+// A save handed in just before the storage closes is still run, durable and answered first.
+TEST_F(SqliteStorageTest, ClosingRunsTheSavesHandedInBeforeIt) {
+    std::atomic<int> saved{0};
+    {
+        SqliteStorage storage(Path());
+        for (int i = 0; i < 50; ++i) {
+            storage.SaveTeamThen(MakeTeam("t" + std::to_string(i)),
+                                 [&](std::exception_ptr error, bool done) {
+                                     if (!error && done) {
+                                         ++saved;
+                                     }
+                                 });
+        }
+    }
+    EXPECT_EQ(saved.load(), 50);
+    SqliteStorage reopened(Path());
+    EXPECT_EQ(reopened.CountPlayers(), 50);
 }
 
 }  // namespace
