@@ -12,30 +12,31 @@ int HexValue(char c) {
     return -1;
 }
 
-namespace {}  // namespace
-
 std::optional<std::string> FormDecode(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
+    // Written through a pointer into a string of the largest size it can take, then cut to
+    // size: a team upload's records are a few KB, nearly every character of them escaped.
+    std::string decoded(text.size(), '\0');
+    char* out = decoded.data();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+        const char c = text[i];
         if (c == '+') {
-            decoded.push_back(' ');
+            *out++ = ' ';
         } else if (c == '%') {
             if (i + 2 >= text.size()) {
                 return std::nullopt;
             }
-            int high = HexValue(text[i + 1]);
-            int low = HexValue(text[i + 2]);
+            const int high = HexValue(text[i + 1]);
+            const int low = HexValue(text[i + 2]);
             if (high < 0 || low < 0) {
                 return std::nullopt;
             }
-            decoded.push_back(static_cast<char>(high * 16 + low));
+            *out++ = static_cast<char>(high * 16 + low);
             i += 2;
         } else {
-            decoded.push_back(c);
+            *out++ = c;
         }
     }
+    decoded.resize(static_cast<std::size_t>(out - decoded.data()));
     return decoded;
 }
 

@@ -29,6 +29,10 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
 bool IsPlainText(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            ++i;  // printable ASCII, most of every text: one comparison each
+            continue;
+        }
         if (c < 0x20 || c == 0x7f) {
             return false;
         }
