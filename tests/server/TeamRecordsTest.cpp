@@ -1,43 +1,24 @@
 // The team records' scan against the tree parser the records were always read with: on every
 // case, and on many mutations of real records, both accept and refuse the same texts and count
 // the same fighters.
-#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../../fuzz/FuzzTeamRecords.h"
 #include "game/TeamRecords.h"
 
 namespace realmtap_server {
 namespace {
 
-bool IsSet(const cJSON* item) {
-    return cJSON_IsTrue(item) || (cJSON_IsNumber(item) && item->valuedouble != 0);
-}
-
-// The records' reading before the scan: a cJSON tree of the text.
-std::optional<int> TreeFighters(const std::string& text, bool* isObject) {
-    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> json(
-        cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
-    *isObject = json && cJSON_IsObject(json.get());
-    if (!*isObject) {
-        return std::nullopt;
-    }
-    const cJSON* list = cJSON_GetObjectItemCaseSensitive(json.get(), "arFriendList");
-    int fighters = 0;
-    const cJSON* entry = nullptr;
-    cJSON_ArrayForEach(entry, list) {
-        if (IsSet(cJSON_GetObjectItemCaseSensitive(entry, "bBuy")) &&
-            IsSet(cJSON_GetObjectItemCaseSensitive(entry, "bAttackMode"))) {
-            ++fighters;
-        }
-    }
-    return fighters;
-}
+using fuzz::TreeFighters;
 
 void ExpectSameAsTree(const std::string& text) {
     bool isObject = false;
@@ -194,6 +175,22 @@ TEST(TeamRecords, ReadLikeTheTreeParserOnEditedRecords) {
     // Both sides of the line are tried: some edits keep a valid object, most do not.
     EXPECT_GT(accepted, 200);
     EXPECT_LT(accepted, 7800);
+}
+
+// The fuzz target's seeds, and what it has found, read alike by both.
+TEST(TeamRecords, FuzzSeedsReplay) {
+    const std::filesystem::path corpus =
+        std::filesystem::path(REALMTAP_SOURCE_DIR) / "fuzz/corpus/server_team_records";
+    std::size_t seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                              std::istreambuf_iterator<char>());
+        const char* problem = fuzz::CheckTeamRecords(bytes.data(), bytes.size());
+        EXPECT_EQ(problem, nullptr) << entry.path() << ": " << problem;
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 6u);
 }
 
 }  // namespace
