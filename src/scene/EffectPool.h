@@ -21,6 +21,11 @@
 template <class T>
 class EffectPool {
 public:
+    EffectPool() = default;
+    // It points into its own map.
+    EffectPool(const EffectPool&) = delete;
+    EffectPool& operator=(const EffectPool&) = delete;
+
     struct Effect {
         engine::Ref<T> node;
         // Run side by side on the node, in this order.
@@ -39,7 +44,7 @@ public:
     // The effect stays where it is in the pool (a later Take does not move it).
     template <class MakeNode, class MakeAction>
     const Effect& Take(const std::string& kind, MakeNode makeNode, MakeAction makeAction) {
-        Kind& slot = kinds_[kind];
+        Kind& slot = KindNamed(kind);
         for (Effect& effect : slot.effects) {
             if (Ended(effect)) {
                 effect.node->CopyLookFrom(*slot.model);
@@ -77,5 +82,23 @@ private:
         return OnlyThePoolHolds(effect.actions);
     }
 
+    // The kind of that name, looked for first among the few named last: a strike takes two or
+    // three kinds, and the same ones strike after strike (a name compares cheaper than it
+    // hashes). The map's entries stay where they are, so the pointers to them hold.
+    Kind& KindNamed(const std::string& kind) {
+        for (auto* entry : recent_) {
+            if (entry != nullptr && entry->first == kind) {
+                return entry->second;
+            }
+        }
+        auto& entry = *kinds_.try_emplace(kind).first;
+        recent_[nextRecent_] = &entry;
+        nextRecent_ = (nextRecent_ + 1) % kRecent;
+        return entry.second;
+    }
+
     std::unordered_map<std::string, Kind> kinds_;
+    static constexpr size_t kRecent = 8;
+    typename std::unordered_map<std::string, Kind>::value_type* recent_[kRecent] = {};
+    size_t nextRecent_ = 0;
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "engine/Actions.h"
 #include "engine/EngineTestSupport.h"
 
@@ -59,6 +62,28 @@ TEST_F(EffectPoolTest, AnEndedEffectRunsAgainAsANewOneWouldAndARunningOneIsNever
     Ticks(5);
     EXPECT_EQ(again->Parent(), nullptr);
     EXPECT_EQ(scene->ChildCount(), 0u);
+}
+
+TEST_F(EffectPoolTest, EachKindKeepsItsOwnEffectsAmongMoreKindsThanItLooksAtFirst) {
+    // More kinds than the pool keeps at hand, in turns and out of turn, names of one length
+    // that differ in their last letter: an ended effect is only ever taken again by its kind.
+    EffectPool<Sprite> pool;
+    const std::string names[] = {"kind 0", "kind 1", "kind 2", "kind 3", "kind 4", "kind 5",
+                                 "kind 6", "kind 7", "kind 8", "kind 9", "kind a", "kind b"};
+    std::map<Sprite*, std::string> kindOf;
+    const int steps[] = {1, 5, 7, 11};  // each round takes every kind once, in its own order
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 12; ++i) {
+            const std::string& name = names[(i * steps[round] + round) % 12];
+            Sprite* shown = Show(pool, name.c_str(), static_cast<float>(i));
+            const auto [at, made] = kindOf.emplace(shown, name);
+            EXPECT_EQ(at->second, name) << "round " << round;
+            EXPECT_EQ(made, round == 0) << "round " << round;
+        }
+        Ticks(12);
+        ASSERT_EQ(scene->ChildCount(), 0u);
+    }
+    EXPECT_EQ(kindOf.size(), 12u);
 }
 
 TEST_F(EffectPoolTest, AnEffectSomethingElseStillHoldsIsNotTaken) {
