@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -415,5 +416,39 @@ TEST_F(ActionTest, SteadyStepsLeaveEverythingWhereFullStepsDo) {
         EXPECT_EQ(steadyCalls, fullCalls) << name;
         // The ticks without an end in them go the steady way.
         EXPECT_GT(steadySteps, 15) << name;
+    }
+}
+
+TEST_F(ActionTest, EasesGivePowsResultsToTheBitWhateverTheyRemember) {
+    // The eases remember pow's results: the same arguments come back tick after tick, others
+    // push them out, and each answer must still be pow's own, bit for bit.
+    std::vector<double> progress;
+    for (int tick = 0; tick <= 40; ++tick) {
+        progress.push_back(tick / 40.0);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        progress.push_back(std::fmod(i * 0.6180339887498949, 1.0));  // many, to push out
+        progress.push_back(progress[static_cast<size_t>(i % 41)]);   // and the first ones again
+    }
+    for (double odd : {-0.0, -0.25, 1.5, 2.0, 1e-300, std::nan(""), HUGE_VAL}) {
+        progress.push_back(odd);
+    }
+    const auto same = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
+    for (double rate : {1.5, 2.0, 2.5, 3.0}) {
+        auto in = EaseIn::Create(DelayTime::Create(1), rate);
+        auto out = EaseOut::Create(DelayTime::Create(1), rate);
+        auto inOut = EaseInOut::Create(DelayTime::Create(1), rate);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (double t : progress) {
+                ASSERT_TRUE(same(in->Curve(t), std::pow(t, rate))) << rate << " " << t;
+                ASSERT_TRUE(same(out->Curve(t), std::pow(t, 1.0 / rate))) << rate << " " << t;
+                const double u = t * 2;
+                const double inOutPow =
+                    u < 1 ? 0.5 * std::pow(u, rate) : 1.0 - 0.5 * std::pow(2.0 - u, rate);
+                ASSERT_TRUE(same(inOut->Curve(t), inOutPow)) << rate << " " << t;
+            }
+        }
     }
 }
