@@ -8,9 +8,9 @@ void Action::Start(Node* target, Action* root) {
     target_ = target;
     root_ = root == this ? nullptr : root;
     elapsed_ = 0;
-    done_ = false;
+    state_.done = false;
     if (root_ == nullptr) {
-        stopped_ = false;
+        state_.stopped = false;
     }
     PlanChanged();
     OnStart();
@@ -19,7 +19,7 @@ void Action::Start(Node* target, Action* root) {
 void Action::ForgetRoot(const Action* root) {
     if (root_ == root) {
         root_ = nullptr;
-        stopped_ = true;
+        state_.stopped = true;
     }
 }
 
@@ -34,7 +34,7 @@ double Action::Advance(double dt) {
 }
 
 bool Action::StepSteadily(double dt) {
-    if (done_ || !onlyTarget_ || EndsWithin(dt)) {
+    if (state_.done || !onlyTarget_ || EndsWithin(dt)) {
         return false;
     }
     elapsed_ += dt;
@@ -43,7 +43,7 @@ bool Action::StepSteadily(double dt) {
 }
 
 bool Action::PlanSteadySteps(SteadyPlan& plan) {
-    if (done_ || !onlyTarget_) {
+    if (state_.done || !onlyTarget_) {
         return false;
     }
     return plan.AddLeaf(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/Object.h"
@@ -27,9 +28,9 @@ public:
     void SetTag(int tag) { tag_ = tag; }
     int Tag() const { return tag_; }
     Node* Target() const { return target_; }
-    bool IsDone() const { return done_; }
+    bool IsDone() const { return state_.done; }
     // True once the action (or the outermost action it is part of) has been stopped.
-    bool IsStopped() const { return root_ != nullptr ? root_->stopped_ : stopped_; }
+    bool IsStopped() const { return root_ != nullptr ? root_->state_.stopped : state_.stopped; }
 
     // --- used by the action manager and composite actions
     // Binds the action to `target` and resets its progress. `root` is the outermost action.
@@ -38,12 +39,12 @@ public:
     // this step, or a negative value while it still runs. Inline: every running action and each
     // of its parts takes this step every tick.
     double Step(double dt) {
-        if (done_) {
+        if (state_.done) {
             return dt;
         }
         double left = Advance(dt);
         if (left >= 0) {
-            done_ = true;
+            state_.done = true;
             PlanChanged();
         }
         return left;
@@ -56,7 +57,7 @@ public:
     virtual bool StepSteadily(double dt);
     // Applies progress t (0 = start, 1 = end; an ease may pass values outside 0..1).
     virtual void Update(double t) { (void)t; }
-    void Stop() { stopped_ = true; }
+    void Stop() { state_.stopped = true; }
     // A composite action calls this on its parts when it is destroyed: parts whose outermost
     // action is `root` stop pointing at it (a part may outlive it when someone else holds it), and
     // count as stopped, as nothing runs them any more. Composites pass it on to their parts.
@@ -66,19 +67,50 @@ public:
     // composites above them only count the time. A leaf's Update reaches its own target only,
     // so the counts and the updates may be taken apart; the leaves keep the order Step takes
     // them in. A tree reaching more leaves or composites than it holds takes full steps.
+    //
+    // The plan is kept inside its owner, the outermost action, right after the fields every
+    // step reads, and the owner's own count (nearly every plan has it) is kept as a mark: a
+    // steady step of the usual tree, a sequence or spawn over one leaf, reads the owner's first
+    // bytes and the leaf.
     class SteadyPlan {
     public:
         static constexpr int kMost = 6;
-        void Clear() { leafCount_ = countedCount_ = 0; }
+        explicit SteadyPlan(Action* owner) : owner_(owner) {}
+        void Clear() {
+            leafCount_ = countedCount_ = 0;
+            ownerCounted_ = false;
+        }
         bool AddLeaf(Action* leaf) { return Add(leaves_, leafCount_, leaf); }
-        bool AddCounted(Action* composite) { return Add(counted_, countedCount_, composite); }
+        bool AddCounted(Action* composite) {
+            if (composite == owner_ && !ownerCounted_) {
+                ownerCounted_ = true;
+                return true;
+            }
+            return Add(counted_, countedCount_, composite);
+        }
         int LeafCount() const { return leafCount_; }
         // Takes the steady step when no leaf ends within dt; false, with nothing done, else.
         bool Take(double dt) const {
+            if (leafCount_ == 1 && countedCount_ == 0) {
+                // The usual tree: a sequence or spawn (counted as the owner) over one leaf.
+                Action* leaf = leaves_[0];
+                if (leaf->EndsWithin(dt)) {
+                    return false;
+                }
+                if (ownerCounted_) {
+                    owner_->elapsed_ += dt;
+                }
+                leaf->elapsed_ += dt;
+                leaf->Update(leaf->elapsed_ / leaf->duration_);
+                return true;
+            }
             for (int i = 0; i < leafCount_; ++i) {
                 if (leaves_[i]->EndsWithin(dt)) {
                     return false;
                 }
+            }
+            if (ownerCounted_) {
+                owner_->elapsed_ += dt;
             }
             for (int i = 0; i < countedCount_; ++i) {
                 counted_[i]->elapsed_ += dt;
@@ -92,17 +124,19 @@ public:
         }
 
     private:
-        static bool Add(Action** list, int& count, Action* action) {
+        static bool Add(Action** list, std::uint8_t& count, Action* action) {
             if (count == kMost) {
                 return false;
             }
             list[count++] = action;
             return true;
         }
+        std::uint8_t leafCount_ = 0;
+        std::uint8_t countedCount_ = 0;
+        bool ownerCounted_ = false;
+        Action* const owner_;
         Action* leaves_[kMost];
         Action* counted_[kMost];
-        int leafCount_ = 0;
-        int countedCount_ = 0;
     };
     // Adds the steady steps of this action and its running parts (composites pass it on to the
     // parts a step would take); false when some part is not fit for one: it calls out, or a
@@ -148,9 +182,25 @@ protected:
 private:
     friend class ActionManager;
     const bool onlyTarget_;
-    bool done_ = false;
-    bool stopped_ = false;
-    bool pending_ = false;  // started during the current tick (see ActionManager)
+    // Side by side, so that the action manager's loop tests them at once (HeldOut).
+    struct State {
+        bool done = false;
+        bool stopped = false;
+        bool pending = false;  // started during the current tick (see ActionManager)
+        bool unused = false;
+    };
+    State state_;
+    // True when the manager's loop passes this action by: started during the tick, done, or
+    // stopped (its own stop or, for a part, its outermost action's).
+    bool HeldOut() const {
+        std::uint32_t any;
+        static_assert(sizeof any == sizeof(State));
+        std::memcpy(&any, &state_, sizeof any);
+        if (root_ == nullptr) {
+            return any != 0;
+        }
+        return state_.pending || state_.done || root_->state_.stopped;
+    }
     int tag_ = kNoTag;
 };
 

@@ -20,6 +20,9 @@ public:
 protected:
     CompositeAction(double duration, std::vector<Ref<Action>> parts);
 
+    // The plan first: a steady step reads it beside the action's own fields.
+    SteadyPlan steps_{this};
+
     // The outermost running action, whose stop ends every part.
     Action* Root() { return root_ != nullptr ? root_ : this; }
     // Moves the composite on to fraction `t` of its duration (what Update does for the finite
@@ -31,9 +34,6 @@ protected:
     bool RunPart(Action* part, bool& started, double& remaining);
 
     std::vector<Ref<Action>> parts_;
-
-private:
-    SteadyPlan steps_;
 };
 
 // Runs its actions one after the other; each one starts (and measures its start state) when the

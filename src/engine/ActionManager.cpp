@@ -12,17 +12,17 @@ void ActionManager::Add(Node* target, Ref<Action> action) {
     if (target == nullptr || !action) {
         return;
     }
-    if (action->target_ != nullptr && !action->done_ && !action->IsStopped()) {
+    if (action->target_ != nullptr && !action->state_.done && !action->IsStopped()) {
         LogWarning("RunAction: the action is already running; an action object runs on one node");
         return;
     }
     if (!updating_) {
         std::erase_if(target->actions_,
-                      [](const Ref<Action>& a) { return a->done_ || a->IsStopped(); });
+                      [](const Ref<Action>& a) { return a->state_.done || a->IsStopped(); });
     }
     action->Start(target, action.get());
     // Start may have done nothing more than bind; the first real step comes later.
-    action->pending_ = tickOpen_;
+    action->state_.pending = tickOpen_;
     if (tickOpen_) {
         pending_.push_back(action);
     }
@@ -95,7 +95,7 @@ void ActionManager::Compact() {
 
 void ActionManager::Prune(Node* node) {
     auto& actions = node->actions_;
-    std::erase_if(actions, [](const Ref<Action>& a) { return a->done_ || a->IsStopped(); });
+    std::erase_if(actions, [](const Ref<Action>& a) { return a->state_.done || a->IsStopped(); });
     if (actions.empty()) {
         DropNode(node);
     }
@@ -114,10 +114,14 @@ void ActionManager::Update(double dt) {
         // step calls nothing out, so the node is taken only for a full step or the pruning.
         Ref<Node> keep;
         bool finished = false;
-        for (size_t j = 0; j < node->actions_.size(); ++j) {
-            Action* action = node->actions_[j].get();
-            if (action->pending_ || action->done_ || action->IsStopped()) {
-                finished = finished || !action->pending_;
+        // Read again after each full step only: a steady step sets nothing but its targets' own
+        // properties, never a node's list of actions.
+        const Ref<Action>* actions = node->actions_.data();
+        size_t size = node->actions_.size();
+        for (size_t j = 0; j < size; ++j) {
+            Action* action = actions[j].get();
+            if (action->HeldOut()) {
+                finished = finished || !action->state_.pending;
                 continue;
             }
             // A planned tree takes its steady step here; one to plan (or a leaf) asks for it.
@@ -132,7 +136,9 @@ void ActionManager::Update(double dt) {
             // No Ref needed: while stepping, the manager never shrinks a node's action list, and
             // `keep` holds the node (and so the list).
             action->Step(dt);
-            finished = finished || action->done_ || action->IsStopped();
+            finished = finished || action->state_.done || action->IsStopped();
+            actions = node->actions_.data();
+            size = node->actions_.size();
         }
         if (finished) {
             if (!keep) {
@@ -154,8 +160,8 @@ void ActionManager::EndTick() {
         batch.clear();
         batch.swap(pending_);
         for (auto& action : batch) {
-            action->pending_ = false;
-            if (action->IsStopped() || action->done_ || action->target_ == nullptr) {
+            action->state_.pending = false;
+            if (action->IsStopped() || action->state_.done || action->target_ == nullptr) {
                 continue;
             }
             Node* target = action->target_;
@@ -163,7 +169,7 @@ void ActionManager::EndTick() {
             updating_ = true;
             action->Step(0);
             updating_ = false;
-            if (action->done_ || action->IsStopped()) {
+            if (action->state_.done || action->IsStopped()) {
                 Prune(target);
             }
         }
@@ -172,7 +178,7 @@ void ActionManager::EndTick() {
         Compact();
     }
     for (auto& action : pending_) {
-        action->pending_ = false;
+        action->state_.pending = false;
     }
     pending_.clear();
     tickOpen_ = false;

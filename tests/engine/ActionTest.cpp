@@ -452,3 +452,23 @@ TEST_F(ActionTest, EasesGivePowsResultsToTheBitWhateverTheyRemember) {
         }
     }
 }
+
+TEST_F(ActionTest, ACallBackThatGrowsItsNodesActionsLeavesTheRestOfTheTickInPlace) {
+    // The manager reads a node's list of actions again only after a full step: a call back that
+    // runs many more actions on its own node moves the list while the loop is in it.
+    auto node = AddNode();
+    int started = 0;
+    node->RunAction(Sequence::Create({DelayTime::Create(0.1), CallFunc::Create([&] {
+                                          for (int i = 0; i < 40; ++i) {
+                                              node->RunAction(MoveBy::Create(1.0, {0, 1}));
+                                          }
+                                          ++started;
+                                      })}));
+    node->RunAction(MoveBy::Create(1.0, {60, 0}));
+    Run(0.5, 0.05);
+    EXPECT_EQ(started, 1);
+    // The move after the call back stepped in every tick, the one of the call back too; the new
+    // moves from the tick after it.
+    EXPECT_NEAR(node->PositionX(), 30, 1e-3);
+    EXPECT_NEAR(node->PositionY(), 40 * 0.4, 1e-3);
+}
