@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/Node.h"
 
@@ -14,6 +15,7 @@ namespace {
 // Sums of float intervals land a hair off their exact multiples (ten ticks of 0.1 s make
 // 0.9999999999999999 s); a call due within this margin of the tick's end belongs to the tick.
 constexpr double kTimeSlack = 1e-7;
+constexpr double kNotDue = std::numeric_limits<double>::infinity();
 
 // Intervals arrive as floats: 0.2f is 0.2000000030 as a double, which would put every call a hair
 // after a tick of exactly 0.2 s. Timers take the decimal value the float was written as.
@@ -93,6 +95,11 @@ Scheduler::TimerId Scheduler::Schedule(Node* owner, const std::string& key, floa
     timer->callback = std::move(callback);
     if (times == 0) {
         timer->dead = true;
+        anyDead_ = true;
+    } else if (timer->everyTick) {
+        ++everyTickCount_;
+    } else {
+        firstDue_ = std::min(firstDue_, timer->Due());
     }
     if (owner != nullptr && !timer->dead) {
         ++owner->timerCount_;
@@ -111,6 +118,10 @@ void Scheduler::Kill(Timer& timer) {
         return;
     }
     timer.dead = true;
+    anyDead_ = true;
+    if (timer.everyTick) {
+        --everyTickCount_;
+    }
     if (timer.owner != nullptr) {
         --timer.owner->timerCount_;
         timer.owner = nullptr;
@@ -161,6 +172,7 @@ void Scheduler::Clear() {
     if (!updating_) {
         now_ = 0;
     }
+    firstDue_ = -kNotDue;
 }
 
 bool Scheduler::IsScheduled(Node* owner, const std::string& key) const {
@@ -172,10 +184,11 @@ size_t Scheduler::Count() const {
 }
 
 void Scheduler::Compact() {
-    if (updating_) {
+    if (updating_ || !anyDead_) {
         return;
     }
     std::erase_if(timers_, [](const auto& t) { return t->dead; });
+    anyDead_ = false;
 }
 
 void Scheduler::Update(double dt) {
@@ -183,6 +196,12 @@ void Scheduler::Update(double dt) {
         dt = 0;
     }
     const double end = now_ + dt;
+    // Most ticks call nothing: no timer runs every tick, and none is due before firstDue_.
+    if (everyTickCount_ == 0 && end + kTimeSlack < firstDue_) {
+        now_ = end;
+        Compact();
+        return;
+    }
     updating_ = true;
 
     tickEnd_ = end;
@@ -192,6 +211,7 @@ void Scheduler::Update(double dt) {
     queue->heap.clear();
     DueQueue& due = *queue;
     const size_t count = timers_.size();
+    double later = kNotDue;
     for (size_t i = 0; i < count; ++i) {
         Timer* timer = timers_[i].get();
         if (timer->dead) {
@@ -201,12 +221,19 @@ void Scheduler::Update(double dt) {
             due.push({end, i, timer});
         } else if (timer->Due() <= end + kTimeSlack) {
             due.push({timer->Due(), i, timer});
+        } else {
+            later = std::min(later, timer->Due());
         }
     }
+    // What comes due after this tick: the timers not due now, and below (and in Schedule) those
+    // that this tick calls or schedules.
+    firstDue_ = later;
 
     due_ = queue.get();
     while (!due.empty()) {
         if (shouldStop && shouldStop()) {
+            // The calls left in the queue come due again in the next tick.
+            firstDue_ = -kNotDue;
             break;
         }
         DueQueue::Due next = due.top();
@@ -223,8 +250,9 @@ void Scheduler::Update(double dt) {
         Ref<Node> keep(timer->owner);
         // Interval 0 after a delay means every tick from the next one on: its due time never
         // moves, so it would otherwise be called again and again within this tick.
-        if (timer->interval <= 0) {
+        if (timer->interval <= 0 && !timer->everyTick) {
             timer->everyTick = true;
+            ++everyTickCount_;
         }
         if (timer->fired >= timer->times) {
             // Marked before the call, so that the callback may reschedule the same key.
@@ -233,8 +261,12 @@ void Scheduler::Update(double dt) {
         // Called in place: a timer lives on until the Compact after this loop, whatever its
         // callback unschedules, and scheduling its key again makes a new timer.
         timer->callback(elapsed);
-        if (!timer->dead && !timer->everyTick && timer->Due() <= end + kTimeSlack) {
-            due.push({timer->Due(), next.order, timer});
+        if (!timer->dead && !timer->everyTick) {
+            if (timer->Due() <= end + kTimeSlack) {
+                due.push({timer->Due(), next.order, timer});
+            } else {
+                firstDue_ = std::min(firstDue_, timer->Due());
+            }
         }
     }
 

@@ -84,6 +84,12 @@ private:
     double now_ = 0;
     TimerId nextId_ = 1;
     bool updating_ = false;
+    bool anyDead_ = false;  // a dead timer waits for Compact
+    // Timers that run every tick, and a time before which no other timer is due (a bound: a
+    // timer unscheduled since may have been the one due then). A tick that ends before it with
+    // none of the first calls nothing and skips the walk through the timers.
+    int everyTickCount_ = 0;
+    double firstDue_ = -std::numeric_limits<double>::infinity();
     double tickEnd_ = 0;
     // The calls still due in the running Update (Scheduler.cpp), and the storage a tick's queue
     // takes over from the tick before, so that a tick allocates nothing.

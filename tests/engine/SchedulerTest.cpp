@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,80 @@ TEST_F(SchedulerTest, TimersOfNoNodeLiveUntilUnscheduled) {
     scheduler.Unschedule(id);
     Run(2.0, 0.5);
     EXPECT_EQ(calls, (std::vector<std::string>{"g@1.00", "g@2.00"}));
+}
+
+// Timers that schedule, unschedule and replace timers, and now and then raise a pause, over
+// uneven ticks; the same draws on every side, so that equal calls make equal scripts.
+class TimerScript {
+public:
+    explicit TimerScript(bool walkEveryTick) {
+        timers_.shouldStop = [this] { return pause_; };
+        if (walkEveryTick) {
+            // A timer that runs every tick: with it the scheduler looks at every timer each tick.
+            timers_.Schedule(nullptr, "walk", 0.0f, Scheduler::kForever, 0.0f, [](float) {});
+        }
+    }
+    void Tick(double dt, int tick) {
+        pause_ = false;
+        if (tick % 40 == 0) {
+            Make();
+        }
+        if (tick == 700) {
+            timers_.Clear();
+        }
+        timers_.Update(dt);
+    }
+    std::vector<std::string> log;
+
+private:
+    void Make() {
+        const int id = made_++;
+        const bool everyTick = draws_() % 12 == 0;
+        const float interval = everyTick ? 0.0f : static_cast<float>(1 + draws_() % 9) * 0.05f;
+        const unsigned times =
+            everyTick || draws_() % 4 != 0 ? 1 + draws_() % 4 : Scheduler::kForever;
+        const float delay = static_cast<float>(draws_() % 3) * 0.07f;
+        timers_.Schedule(nullptr, "t" + std::to_string(id % 9), interval, times, delay,
+                         [this, id](float elapsed) { Fired(id, elapsed); });
+    }
+    void Fired(int id, float elapsed) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%d %a at %a", id, static_cast<double>(elapsed),
+                      timers_.Now());
+        log.push_back(line);
+        switch (draws_() % 10) {
+            case 0:
+            case 1:
+                Make();
+                break;
+            case 2:
+                timers_.Unschedule(nullptr, "t" + std::to_string(draws_() % 9));
+                break;
+            case 3:
+                pause_ = true;
+                break;
+            default:
+                break;
+        }
+    }
+    Scheduler timers_;
+    std::mt19937 draws_{20261226};
+    bool pause_ = false;
+    int made_ = 0;
+};
+
+TEST_F(SchedulerTest, ATickThatSkipsTheTimersCallsWhatALookAtEachOfThemCalls) {
+    // With no timer that runs every tick, a tick ending before the first timer due skips them.
+    TimerScript skipping(false), walking(true);
+    std::mt19937 lengths(5);
+    for (int tick = 0; tick < 1400; ++tick) {
+        const unsigned kind = lengths() % 20;
+        const double dt = kind == 0 ? 0.0 : kind == 1 ? 0.45 : kind == 2 ? 1e-4 : 1.0 / 60.0;
+        skipping.Tick(dt, tick);
+        walking.Tick(dt, tick);
+        ASSERT_EQ(skipping.log, walking.log) << "tick " << tick;
+    }
+    EXPECT_GT(skipping.log.size(), 300u);
 }
 
 }  // namespace
