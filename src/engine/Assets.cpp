@@ -39,8 +39,8 @@ std::optional<Size> PngPixels(const std::string& path) {
 
 }  // namespace
 
-std::map<std::string, Size>& ImageCatalog::Table() {
-    static std::map<std::string, Size> table;
+std::unordered_map<std::string, Size>& ImageCatalog::Table() {
+    static std::unordered_map<std::string, Size> table;
     return table;
 }
 
@@ -101,6 +101,10 @@ std::optional<Size> ImageCatalog::Find(const std::string& name) {
         auto it = Table().find(name);
         return it != Table().end() ? std::optional<Size>(it->second) : std::nullopt;
     };
+    // With no folder there are no files: only the table (headless play and the tools).
+    if (RootSlot().empty()) {
+        return listed();
+    }
     // Names come from the game's own code, but never let one climb out of the asset folder.
     if (name.find("..") != std::string::npos || name.front() == '/') {
         return listed();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/Geometry.h"
 
@@ -36,7 +36,8 @@ public:
     static void Reset();
 
 private:
-    static std::map<std::string, Size>& Table();
+    // Hashed: a sprite's every change of image (the strike bursts' frames) looks its name up.
+    static std::unordered_map<std::string, Size>& Table();
 };
 
 }  // namespace engine

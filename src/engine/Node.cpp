@@ -223,8 +223,11 @@ void Node::DetachChild(size_t index) {
         child->OnExit();
     }
     child->Cleanup();
-    // OnExit overrides may have changed the children; find the child again.
-    auto it = std::find(children_.begin(), children_.end(), child);
+    // OnExit overrides may have changed the children; find the child again (where it was, as a
+    // rule).
+    auto it = index < children_.size() && children_[index] == child
+                  ? children_.begin() + static_cast<std::ptrdiff_t>(index)
+                  : std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
         children_.erase(it);
         ChildrenChanged();
