@@ -101,6 +101,17 @@ void ActionManager::Prune(Node* node) {
     }
 }
 
+// The steady step of an action that is neither held out, done nor stopped: a planned tree takes
+// its step here; one to plan (or a leaf) asks for it. False, with nothing done, otherwise.
+inline bool ActionManager::TakesSteadyStep(Action& action, double dt) {
+    if (action.HeldOut()) {
+        return false;
+    }
+    return action.plan_ == Action::Plan::Ready
+               ? action.steadyPlan_->Take(dt)
+               : action.plan_ == Action::Plan::Stale && action.StepSteadily(dt);
+}
+
 void ActionManager::Update(double dt) {
     updating_ = true;
     const size_t count = nodes_.size();
@@ -109,46 +120,59 @@ void ActionManager::Update(double dt) {
         if (node == nullptr) {
             continue;
         }
-        // A call back may remove (and so release) the node, and so may dropping a finished
-        // action (a call back's function may hold it): keep it alive for its own step. A steady
-        // step calls nothing out, so the node is taken only for a full step or the pruning.
-        Ref<Node> keep;
-        bool finished = false;
-        // Read again after each full step only: a steady step sets nothing but its targets' own
-        // properties, never a node's list of actions.
+        // A steady step sets nothing but its targets' own properties, never a node's list of
+        // actions.
         const Ref<Action>* actions = node->actions_.data();
-        size_t size = node->actions_.size();
-        for (size_t j = 0; j < size; ++j) {
-            Action* action = actions[j].get();
-            if (action->HeldOut()) {
-                finished = finished || !action->state_.pending;
-                continue;
-            }
-            // A planned tree takes its steady step here; one to plan (or a leaf) asks for it.
-            if (action->plan_ == Action::Plan::Ready
-                    ? action->steadyPlan_->Take(dt)
-                    : action->plan_ == Action::Plan::Stale && action->StepSteadily(dt)) {
-                continue;
-            }
-            if (!keep) {
-                keep = node;
-            }
-            // No Ref needed: while stepping, the manager never shrinks a node's action list, and
-            // `keep` holds the node (and so the list).
-            action->Step(dt);
-            finished = finished || action->state_.done || action->IsStopped();
-            actions = node->actions_.data();
-            size = node->actions_.size();
+        const size_t size = node->actions_.size();
+        // The usual node: each of its actions takes its steady step, and nothing is left to do.
+        size_t j = 0;
+        while (j < size && TakesSteadyStep(*actions[j], dt)) {
+            ++j;
         }
-        if (finished) {
-            if (!keep) {
-                keep = node;
-            }
-            Prune(node);
+        if (j < size) {
+            StepTheRest(node, j, dt);
         }
     }
     updating_ = false;
     Compact();
+}
+
+// The node's actions from `first` on, the one there being one that takes no steady step.
+void ActionManager::StepTheRest(Node* node, size_t first, double dt) {
+    // A call back may remove (and so release) the node, and so may dropping a finished
+    // action (a call back's function may hold it): keep it alive for its own step. A steady
+    // step calls nothing out, so the node is taken only for a full step or the pruning.
+    Ref<Node> keep;
+    bool finished = false;
+    // Read again after each full step only.
+    const Ref<Action>* actions = node->actions_.data();
+    size_t size = node->actions_.size();
+    for (size_t j = first; j < size; ++j) {
+        Action* action = actions[j].get();
+        if (action->HeldOut()) {
+            finished = finished || !action->state_.pending;
+            continue;
+        }
+        // The first one was asked already (and took nothing).
+        if (j != first && TakesSteadyStep(*action, dt)) {
+            continue;
+        }
+        if (!keep) {
+            keep = node;
+        }
+        // No Ref needed: while stepping, the manager never shrinks a node's action list, and
+        // `keep` holds the node (and so the list).
+        action->Step(dt);
+        finished = finished || action->state_.done || action->IsStopped();
+        actions = node->actions_.data();
+        size = node->actions_.size();
+    }
+    if (finished) {
+        if (!keep) {
+            keep = node;
+        }
+        Prune(node);
+    }
 }
 
 void ActionManager::EndTick() {

@@ -39,6 +39,8 @@ public:
     void Clear();
 
 private:
+    bool TakesSteadyStep(Action& action, double dt);
+    void StepTheRest(Node* node, size_t first, double dt);
     void Prune(Node* node);
     void DropNode(Node* node);
     void Compact();
