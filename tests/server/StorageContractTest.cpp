@@ -339,12 +339,16 @@ TEST_P(StorageContract, BansSayWhetherTheyChangedAnything) {
 TEST_P(StorageContract, ABannedPlayersTeamIsNotSaved) {
     EXPECT_TRUE(storage_->SaveTeam(MakeTeam("u", 1, 5)));
     storage_->SetBanned("u", true, 1);
+    Team same = MakeTeam("u", 1, 5);
+    same.statData = "{\"changed\":true}";
+    EXPECT_FALSE(storage_->SaveTeam(same));
     Team renamed = MakeTeam("u", 2, 9);
     renamed.name = "Fresh name";
     EXPECT_FALSE(storage_->SaveTeam(renamed));
     std::optional<Team> kept = storage_->LoadTeam("u");
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->level, 5);
+    EXPECT_EQ(kept->statData, "{\"nLevel\":5}");
     EXPECT_FALSE(storage_->CheckName({"Fresh name", "", 10, 2000, 0}).nameTaken);
     storage_->SetBanned("u", false, 2);
     EXPECT_TRUE(storage_->SaveTeam(renamed));

@@ -289,21 +289,31 @@ namespace {
 // A team saved on the writer connection, in the operation's transaction: false when its player
 // is banned.
 bool SaveTeamOn(SqliteConnection& writer, const Team& team) {
+    // A player's usual upload keeps its race, level and fighters: updating only the other
+    // columns leaves the opponent search's index alone, where the upsert, which sets every
+    // column, would take its entry out and put it back (a page more to write and sync).
+    const int updated =
+        RunWith(writer,
+                "UPDATE players SET name = ?2, stat_data = ?5, skill_data = ?6, buff_text = ?7, "
+                "client_time = ?9, saved_at = ?10 WHERE user_id = ?1 AND race = ?3 AND level = ?4 "
+                "AND fighters = ?8 AND NOT EXISTS (SELECT 1 FROM bans WHERE user_id = ?1)",
+                team.userId, team.name, team.race, team.level, team.statData, team.skillData,
+                team.buffText, team.fighters, team.clientTime, team.savedAt);
     // The WHERE also keeps SQLite from reading ON CONFLICT as a join's ON.
-    const int saved = RunWith(
-        writer,
-        "INSERT INTO players (user_id, name, race, level, stat_data, skill_data, buff_text, "
-        "fighters, client_time, saved_at) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10 "
-        "WHERE NOT EXISTS (SELECT 1 FROM bans WHERE user_id = ?1) "
-        "ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, race = excluded.race, "
-        "level = excluded.level, stat_data = excluded.stat_data, "
-        "skill_data = excluded.skill_data, buff_text = excluded.buff_text, "
-        "fighters = excluded.fighters, client_time = excluded.client_time, "
-        "saved_at = excluded.saved_at",
-        team.userId, team.name, team.race, team.level, team.statData, team.skillData, team.buffText,
-        team.fighters, team.clientTime, team.savedAt);
-    if (saved == 0) {
-        return false;
+    if (updated == 0 &&
+        RunWith(writer,
+                "INSERT INTO players (user_id, name, race, level, stat_data, skill_data, "
+                "buff_text, fighters, client_time, saved_at) "
+                "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10 "
+                "WHERE NOT EXISTS (SELECT 1 FROM bans WHERE user_id = ?1) "
+                "ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, "
+                "race = excluded.race, level = excluded.level, stat_data = excluded.stat_data, "
+                "skill_data = excluded.skill_data, buff_text = excluded.buff_text, "
+                "fighters = excluded.fighters, client_time = excluded.client_time, "
+                "saved_at = excluded.saved_at",
+                team.userId, team.name, team.race, team.level, team.statData, team.skillData,
+                team.buffText, team.fighters, team.clientTime, team.savedAt) == 0) {
+        return false;  // banned
     }
     RunWith(writer,
             "INSERT INTO names (name, user_id, reserved_at) VALUES (?1, ?2, ?3) "
