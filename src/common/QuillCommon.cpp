@@ -98,9 +98,15 @@ std::string Fixed(double value, int decimals) {
 }
 
 // Whether the digit at 10^-places of x (truncated toward zero) is not zero. fmod on the
-// truncated double avoids converting huge or negative values to an integer type.
+// truncated double avoids converting huge or negative values to an integer type; a truncated
+// value well inside the 64-bit range (nearly every number shown) is a whole number that
+// converts exactly, and its remainder in integers is fmod's, without fmod's cost.
 bool HasDecimalDigit(double x, double scale, double modulus) {
-    return std::fmod(std::trunc(x * scale), modulus) != 0.0;
+    const double whole = std::trunc(x * scale);
+    if (whole > -1e15 && whole < 1e15 && (modulus == 10.0 || modulus == 100.0)) {
+        return static_cast<std::int64_t>(whole) % static_cast<std::int64_t>(modulus) != 0;
+    }
+    return std::fmod(whole, modulus) != 0.0;
 }
 
 std::string TwoDigits(int value) {

@@ -117,6 +117,42 @@ TEST(DoubleToString, WritesTheDigitsPrintfWrites) {
     }
 }
 
+TEST(Notation, ShowsADecimalExactlyWhenTheTruncatedDigitIsNotZero) {
+    // The decimal is shown by the digit at 10^-1 (below 1000 in the notation) or 10^-2 (plain
+    // figures) of the value truncated, as fmod on the truncated double tells it: around the
+    // ends of the range where the digit is read in integers, both signs, zeros, the smallest
+    // values, and random values of every scale.
+    std::vector<double> values = {0.0,    -0.0,    0.05,     0.1,     0.01,    -0.1,   999.9,
+                                  999.09, -999.95, 5e-324,   -5e-324, 1e14,    -1e14,  1e15,
+                                  -1e15,  9.99e12, -9.99e12, 1e13,    -1e13,   1e300,  -1e300,
+                                  1e-300, 123.45,  -123.45,  99.995,  -99.995, 12.004, 12.05};
+    for (double edge : {1e13, 1e14, 1e15, 1e16}) {
+        for (double value : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e300)}) {
+            for (double shown : {value / 100, value / 10, value}) {
+                values.push_back(shown);
+                values.push_back(-shown);
+            }
+        }
+    }
+    std::mt19937_64 bits(11);
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, static_cast<int>(bits() % 40) - 20);
+        values.push_back(static_cast<double>(bits() % 100000) * magnitude * (bits() % 2 ? 1 : -1));
+    }
+    const auto digit = [](double value, double scale) {
+        return std::fmod(std::trunc(value * scale), scale) != 0.0;
+    };
+    for (double value : values) {
+        const bool notationDecimal = !(value < 1000.0) || digit(value, 10.0);
+        EXPECT_EQ(QuillCommon::TransNumberPostfix(value).find('.') != std::string::npos,
+                  notationDecimal)
+            << value;
+        EXPECT_EQ(QuillCommon::DoubleToString(value).find('.') != std::string::npos,
+                  digit(value, 100.0))
+            << value;
+    }
+}
+
 TEST(GetTimeStr, HoursMinutesSeconds) {
     const std::pair<int, const char*> cases[] = {
         {0, "00:00:00"},     {59, "00:00:59"},      {60, "00:01:00"}, {3725, "01:02:05"},
