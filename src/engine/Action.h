@@ -80,7 +80,10 @@ public:
             leafCount_ = countedCount_ = 0;
             ownerCounted_ = false;
         }
-        bool AddLeaf(Action* leaf) { return Add(leaves_, leafCount_, leaf); }
+        // A leaf of no duration ends in its next step: a tree holding one takes full steps.
+        bool AddLeaf(Action* leaf) {
+            return !(leaf->duration_ <= 0) && Add(leaves_, leafCount_, leaf);
+        }
         bool AddCounted(Action* composite) {
             if (composite == owner_ && !ownerCounted_) {
                 ownerCounted_ = true;
@@ -94,7 +97,7 @@ public:
             if (leafCount_ == 1 && countedCount_ == 0) {
                 // The usual tree: a sequence or spawn (counted as the owner) over one leaf.
                 Action* leaf = leaves_[0];
-                if (leaf->EndsWithin(dt)) {
+                if (leaf->EndsWithinTimed(dt)) {
                     return false;
                 }
                 if (ownerCounted_) {
@@ -105,7 +108,7 @@ public:
                 return true;
             }
             for (int i = 0; i < leafCount_; ++i) {
-                if (leaves_[i]->EndsWithin(dt)) {
+                if (leaves_[i]->EndsWithinTimed(dt)) {
                     return false;
                 }
             }
@@ -163,9 +166,9 @@ protected:
     // them again.
     void PlanChanged() { (root_ != nullptr ? root_ : this)->plan_ = Plan::Stale; }
     // True when a step of dt would end this leaf action: the test of Advance, made ahead.
-    bool EndsWithin(double dt) const {
-        return duration_ <= 0 || elapsed_ + dt >= duration_ - kTimeSlack;
-    }
+    bool EndsWithin(double dt) const { return duration_ <= 0 || EndsWithinTimed(dt); }
+    // The same for a leaf known to take time (a planned one).
+    bool EndsWithinTimed(double dt) const { return elapsed_ + dt >= duration_ - kTimeSlack; }
 
     Node* target_ = nullptr;
     Action* root_ = nullptr;
