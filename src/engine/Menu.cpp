@@ -33,6 +33,7 @@ const Affine& MenuItem::WorldToItemTransform() const {
     }
     kept.transform = WorldToNodeTransform();
     kept.levels = 0;
+    kept.way = 0;
     int levels = 0;
     for (node = this; node != nullptr && levels < WorldToItem::kMostLevels; node = node->Parent()) {
         kept.stamps[levels++] = node->GeometryStamp();
@@ -42,8 +43,24 @@ const Affine& MenuItem::WorldToItemTransform() const {
     return kept.transform;
 }
 
+const Affine& MenuItem::WorldToItemTransform(std::uint64_t menuWay) const {
+    WorldToItem& kept = worldToItem_;
+    if (menuWay != 0 && kept.way == menuWay && kept.levels > 1 &&
+        kept.stamps[0] == GeometryStamp()) {
+        return kept.transform;
+    }
+    const Affine& transform = WorldToItemTransform();
+    // Its stamps above this item are now those of the menu's way, found equal just before.
+    kept.way = kept.levels > 1 ? menuWay : 0;
+    return transform;
+}
+
 bool MenuItem::HitBy(Vec2 worldPoint) const {
-    const Vec2 local = WorldToItemTransform().Apply(worldPoint);
+    return Contains(WorldToItemTransform(), worldPoint);
+}
+
+bool MenuItem::Contains(const Affine& worldToItem, Vec2 worldPoint) const {
+    const Vec2 local = worldToItem.Apply(worldPoint);
     const Size size = ContentSize();
     return Rect(0, 0, size.width, size.height).Contains(local);
 }
@@ -178,14 +195,37 @@ bool Menu::SwallowsTouches() const {
     return listener_->swallowTouches;
 }
 
+std::uint64_t Menu::WayToRoot() const {
+    int level = 0;
+    const Node* node = this;
+    for (; node != nullptr && level < way_.levels; node = node->Parent(), ++level) {
+        if (way_.stamps[level] != node->GeometryStamp()) {
+            break;
+        }
+    }
+    if (node == nullptr && level == way_.levels && level > 0) {
+        return way_.mark;
+    }
+    int levels = 0;
+    for (node = this; node != nullptr && levels < MenuItem::WorldToItem::kMostLevels - 1;
+         node = node->Parent()) {
+        way_.stamps[levels++] = node->GeometryStamp();
+    }
+    // Deeper than an item's stamps reach: no mark, each item checks its whole way.
+    way_.levels = node == nullptr ? levels : 0;
+    way_.mark = way_.levels > 0 ? ++lastWayMark_ : 0;
+    return way_.mark;
+}
+
 MenuItem* Menu::ItemForTouch(Vec2 worldPoint) const {
+    const std::uint64_t way = WayToRoot();
     const auto& children = Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         MenuItem* item = (*it)->AsMenuItem();
         if (item == nullptr || !item->IsVisible() || !item->IsEnabled()) {
             continue;
         }
-        if (item->HitBy(worldPoint)) {
+        if (item->Contains(item->WorldToItemTransform(way), worldPoint)) {
             return item;
         }
     }

@@ -45,8 +45,16 @@ private:
         Affine transform;
         std::uint64_t stamps[kMostLevels];
         int levels = 0;  // 0: nothing kept
+        // The menu's way to the root (Menu::WayToRoot) the stamps above this item were found
+        // equal to last; 0: none.
+        std::uint64_t way = 0;
     };
     const Affine& WorldToItemTransform() const;
+    // The same, asked by its menu with the mark of the menu's way to the root as it is now: the
+    // kept transform holds while the mark and this item's own stamp do.
+    const Affine& WorldToItemTransform(std::uint64_t menuWay) const;
+    bool Contains(const Affine& worldToItem, Vec2 worldPoint) const;
+    friend class Menu;
 
     MenuCallback callback_;
     bool enabled_ = true;
@@ -123,8 +131,19 @@ protected:
     bool tracking_ = false;
 
 private:
+    // A mark of the geometry stamps from this menu to the root, new whenever one of them is
+    // (0: deeper than kept). Every item of a touch's test shares this part of its way.
+    std::uint64_t WayToRoot() const;
+    struct Way {
+        std::uint64_t stamps[MenuItem::WorldToItem::kMostLevels];
+        int levels = 0;
+        std::uint64_t mark = 0;
+    };
+    inline static std::uint64_t lastWayMark_ = 0;
+
     Ref<TouchListener> listener_;
     bool enabled_ = true;
+    mutable Way way_;
 };
 
 }  // namespace engine

@@ -461,18 +461,30 @@ TEST_F(WidgetTest, AMenuItemsHitTestFollowsEveryChangeOnItsWayToTheRoot) {
              other->AddChild(menu);
          }},
         {"other scaled", [&] { other->SetScaleX(0.5f); }},
+        {"other moved, then asked of the item alone",
+         [&] {
+             other->SetPosition(25, -10);
+             item->HitBy({0, 0});
+         }},
         {"looks of a fresh node", [&] { other->CopyLookFrom(*Node::Create()); }},
     };
     for (const auto& [name, change] : changes) {
         change();
         int hits = 0, misses = 0;
-        for (float x = -50; x <= 450; x += 7.5f) {
-            for (float y = -50; y <= 750; y += 7.5f) {
-                const Vec2 local = item->ConvertToNodeSpace({x, y});
-                const Size size = item->ContentSize();
-                const bool fresh = Rect(0, 0, size.width, size.height).Contains(local);
-                ASSERT_EQ(item->HitBy({x, y}), fresh) << name << " at " << x << "," << y;
-                ++(fresh ? hits : misses);
+        // The menu's own test over the whole grid first (it shares its way to the root among
+        // its items), then the item's.
+        for (bool byMenu : {true, false}) {
+            for (float x = -50; x <= 450; x += 7.5f) {
+                for (float y = -50; y <= 750; y += 7.5f) {
+                    const Vec2 local = item->ConvertToNodeSpace({x, y});
+                    const Size size = item->ContentSize();
+                    const bool fresh = Rect(0, 0, size.width, size.height).Contains(local);
+                    const bool hit =
+                        byMenu ? menu->ItemForTouch({x, y}) == item.get() : item->HitBy({x, y});
+                    ASSERT_EQ(hit, fresh) << name << (byMenu ? " by the menu" : " by the item")
+                                          << " at " << x << "," << y;
+                    ++(fresh ? hits : misses);
+                }
             }
         }
         EXPECT_GT(misses, 0) << name;
