@@ -54,6 +54,16 @@ protected:
         return team;
     }
 
+    // A waiting save of a team of its own: whether it was acknowledged (a lost one throws).
+    static bool Acknowledged(SqliteStorage& storage, const std::string& id) {
+        try {
+            storage.SaveTeam(MakeTeam(id));
+            return true;
+        } catch (const StorageError&) {
+            return false;
+        }
+    }
+
     std::filesystem::path folder_;
 };
 
@@ -112,12 +122,7 @@ TEST_F(SqliteStorageTest, AWriteThatLosesItsWholeBatchSaysSoAndEveryAnswerIsTheT
             for (int k = 0; k < 10; ++k) {
                 std::string id = (k == 7 && t % 4 == 0 ? "lose-" : "w-") + std::to_string(t) + "-" +
                                  std::to_string(k);
-                bool ok = true;
-                try {
-                    storage.SaveTeam(MakeTeam(id));
-                } catch (const StorageError&) {
-                    ok = false;
-                }
+                const bool ok = Acknowledged(storage, id);
                 std::lock_guard lock(mutex);
                 (ok ? acknowledged : failed).insert(id);
             }
@@ -163,12 +168,7 @@ TEST_F(SqliteStorageTest, SubmittedSavesAreAnsweredOnceAndTruthfullyBesideWaitin
                 }
                 if (k % 2 == 0) {
                     // A waiting save between the submitted ones.
-                    bool ok = true;
-                    try {
-                        storage.SaveTeam(MakeTeam(id));
-                    } catch (const StorageError&) {
-                        ok = false;
-                    }
+                    const bool ok = Acknowledged(storage, id);
                     std::lock_guard lock(mutex);
                     ++answers[id];
                     (ok ? saved : failed).insert(id);
