@@ -144,7 +144,7 @@ TEST_F(SqliteStorageTest, AWriteThatLosesItsWholeBatchSaysSoAndEveryAnswerIsTheT
 
 // Saves handed in without waiting (as an upload's connection thread does) share batches with
 // saves that wait: with whole batches lost among them, each `done` comes exactly once and tells
-// the truth, and a banned player's team is reported not saved.
+// the truth, and a banned player's team is never saved.
 TEST_F(SqliteStorageTest, SubmittedSavesAreAnsweredOnceAndTruthfullyBesideWaitingOnes) {
     SqliteStorage storage(Path());
     Execute(
@@ -194,7 +194,11 @@ TEST_F(SqliteStorageTest, SubmittedSavesAreAnsweredOnceAndTruthfullyBesideWaitin
     for (const auto& [id, count] : answers) {
         EXPECT_EQ(count, 1) << id;
     }
-    EXPECT_EQ(refused, std::set<std::string>{"banned"});
+    // The banned player's save is refused, or fails with the rest of its batch when that batch
+    // held a lost save too: either way it is answered once and never saved.
+    EXPECT_TRUE(refused.empty() || refused == std::set<std::string>{"banned"});
+    EXPECT_EQ(refused.count("banned") + failed.count("banned"), 1u);
+    EXPECT_EQ(saved.count("banned"), 0u);
     EXPECT_GE(failed.size(), 2u);
     for (const std::string& id : saved) {
         EXPECT_TRUE(storage.LoadTeam(id)) << id << " was acknowledged";
