@@ -1,6 +1,9 @@
 #include "logic/TreasureManager.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "common/BattleTexts.h"
 #include "common/QuillCommon.h"
@@ -42,6 +45,22 @@ int DrawPickRoll() {
         value = bits->Next();
     } while (value >= 4294967000u);
     return static_cast<int>(value / 4294967u);
+}
+
+// Whether a definition's type name is `type`. The names are short and most names of one length
+// differ in their first letter, so comparing here, letter by letter, spares the library call that
+// std::string's comparison makes for every definition of the right length (a strike asks for a
+// few types, each compared with every definition).
+bool IsType(const std::string& name, std::string_view type) {
+    if (name.size() != type.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < type.size(); ++i) {
+        if (name[i] != type[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool PopupOpen() {
@@ -91,7 +110,7 @@ double TreasureManager::GetTreasureVal(std::string_view type) {
     const TreasureItem* only = nullptr;
     int ofType = 0;
     for (const auto& item : record_->arTreasureList) {
-        if (item && item->strTreasure_type == type) {
+        if (item && IsType(item->strTreasure_type, type)) {
             only = item.get();
             ++ofType;
         }
@@ -112,7 +131,7 @@ double TreasureManager::GetTreasureVal(std::string_view type) {
             continue;
         }
         TreasureItem* item = treasure_data_find(record_.get(), (*it)->nTreasure_id);
-        if (item && item->strTreasure_type == type) {
+        if (item && IsType(item->strTreasure_type, type)) {
             return item->nVal;
         }
     }

@@ -145,6 +145,10 @@ TEST_F(TreasureTest, ValuesOfTreasuresNotOwnedAreZero) {
     treasure->DoPickTreasure(1);
     EXPECT_EQ(treasure->GetTreasureVal("MY_ATK"), 7);
     EXPECT_EQ(treasure->GetTreasureVal("NO_SUCH"), 0);
+    // A type is its whole name: one letter off anywhere, a letter short or over is another type.
+    for (const char* near : {"FR_ATK", "MY_ATJ", "MY_BTK", "MY_AT", "MY_ATKS", "Y_ATK", ""}) {
+        EXPECT_EQ(treasure->GetTreasureVal(near), 0) << near;
+    }
 }
 
 // An owned treasure counts by the first definition of its id; the latest owned one that counts
