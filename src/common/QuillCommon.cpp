@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/Enums.h"
@@ -479,47 +480,68 @@ void QuillCommon::AutoChangeSizeForLabel(engine::Label* label, float width) {
 
 namespace {
 
-// The words of `lines` joined by single spaces: the text as wrapped, to compare with the text.
-// Words are split at the white space a stream's `>>` skips (the classic locale's).
-std::string Words(const std::vector<std::string>& lines) {
-    const auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    };
-    std::string words;
-    for (const std::string& line : lines) {
-        size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && space(line[i])) {
-                ++i;
+// The words of a few lines, one after another. Words are split at the white space a stream's
+// `>>` skips (the classic locale's).
+class WordCursor {
+public:
+    WordCursor(const std::string* first, const std::string* last) : line_(first), last_(last) {}
+
+    // The next word, or an empty view after the last one.
+    std::string_view Next() {
+        const auto space = [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+        };
+        for (; line_ != last_; ++line_, at_ = 0) {
+            const std::string& line = *line_;
+            while (at_ < line.size() && space(line[at_])) {
+                ++at_;
             }
-            size_t end = i;
+            size_t end = at_;
             while (end < line.size() && !space(line[end])) {
                 ++end;
             }
-            if (end > i) {
-                if (!words.empty()) {
-                    words += ' ';
-                }
-                words.append(line, i, end - i);
+            if (end > at_) {
+                const std::string_view word(line.data() + at_, end - at_);
+                at_ = end;
+                return word;
             }
-            i = end;
         }
+        return {};
     }
-    return words;
-}
+
+private:
+    const std::string* line_;
+    const std::string* last_;
+    size_t at_ = 0;
+};
 
 }  // namespace
+
+bool QuillCommon::SameWords(const std::vector<std::string>& lines, const std::string& text) {
+    // Word by word, without joining either side: a fit asks this for every size it tries.
+    WordCursor wrapped(lines.data(), lines.data() + lines.size());
+    WordCursor whole(&text, &text + 1);
+    for (;;) {
+        const std::string_view a = wrapped.Next();
+        const std::string_view b = whole.Next();
+        if (a != b) {
+            return false;
+        }
+        if (a.empty()) {
+            return true;
+        }
+    }
+}
 
 void QuillCommon::FitLabelInBox(engine::Label* label, engine::Size box) {
     if (label == nullptr) {
         return;
     }
-    const std::string whole = Words({label->String()});
     label->SetDimensions({box.width, 0});
     label->SetHorizontalAlignment(engine::TextHAlign::Center);
     label->SetVerticalAlignment(engine::TextVAlign::Center);
     // A wrap that had to cut a word shows other words than the text.
-    while ((Words(label->Lines()) != whole || label->TextSize().height > box.height) &&
+    while ((!SameWords(label->Lines(), label->String()) || label->TextSize().height > box.height) &&
            label->FontSize() - 1.0f >= 1.0f) {
         label->SetFontSize(label->FontSize() - 1.0f);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/Label.h"
 #include "engine/Sprite.h"
@@ -90,6 +91,9 @@ public:
     // shrinks it one point at a time until every line holds whole words and the lines fit the
     // box's height; never below size 1. For a short caption on a small button.
     static void FitLabelInBox(engine::Label* label, engine::Size box);
+    // True when the lines hold the text's words, in the same order: the words of a wrap that cut
+    // none. Words are split at white space (space, tab, line breaks, vertical tab, form feed).
+    static bool SameWords(const std::vector<std::string>& lines, const std::string& text);
     // A label drawn with the font file; when that cannot be made, the same label with the system
     // font of that name.
     static engine::Ref<engine::Label> LabelSystemOrTTF(const std::string& text,

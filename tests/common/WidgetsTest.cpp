@@ -75,6 +75,30 @@ TEST_F(WidgetsTest, FitInBoxWrapsAtSpacesAndShrinksUntilNoWordIsCut) {
     QuillCommon::FitLabelInBox(nullptr, {30, 19});  // nothing to fit
 }
 
+TEST_F(WidgetsTest, AWrapKeepsTheWordsWhenItCutsNone) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char* text;
+        bool same;
+    } cases[] = {
+        {{"Speed", "2x"}, "Speed 2x", true},
+        {{"Speed 2x"}, "Speed 2x", true},
+        {{" Speed\t", "", "2x  "}, "\nSpeed \v\f 2x\r", true},  // any white space between
+        {{}, "", true},
+        {{"", " "}, " \t", true},
+        {{"Spe", "ed 2x"}, "Speed 2x", false},  // a cut word
+        {{"Speed"}, "Speed 2x", false},         // a word short
+        {{"Speed", "2x", "!"}, "Speed 2x", false},
+        {{"Speed", "2y"}, "Speed 2x", false},
+        {{"Speed2x"}, "Speed 2x", false},
+        {{}, "a", false},
+        {{"a"}, "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuillCommon::SameWords(c.lines, c.text), c.same) << c.text;
+    }
+}
+
 TEST_F(WidgetsTest, MissingImagesGiveTheBlankSprite) {
     engine::ImageCatalog::Register("popup.png", {300, 200});
     auto present = QuillCommon::GetSprite("popup.png");
