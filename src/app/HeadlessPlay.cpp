@@ -379,7 +379,7 @@ private:
     // show the inbox (which may have shown something else).
     bool OpenInboxHolding(bool& tried) {
         ShopManager* shop = ShopManager::getInstance();
-        if (inboxOpenings_ >= kMaxInboxOpenings) {
+        if (inboxOpenings_ >= kMaxInboxOpenings || !shop->HoldsUncollectedRewards()) {
             return false;
         }
         for (const int tab : {2, 3}) {

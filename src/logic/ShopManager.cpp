@@ -118,6 +118,10 @@ int ShopManager::UncollectedRewards(bool gift) {
     return count;
 }
 
+bool ShopManager::HoldsUncollectedRewards() {
+    return UncollectedRewards(false) > 0 || UncollectedRewards(true) > 0;
+}
+
 bool ShopManager::IsShopMailGranted(const std::string& mailId) {
     if (!record_) {
         return false;

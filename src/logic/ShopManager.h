@@ -36,6 +36,8 @@ public:
     int CollectAllRewards(bool gift);
     // Entries of the list not yet collected.
     int UncollectedRewards(bool gift);
+    // Whether either list holds an entry not yet collected: one call for a check made every tick.
+    bool HoldsUncollectedRewards();
 
     // The exchange row: 50 gems for 500 gold, refused ("need_gem") with fewer gems; ignored
     // while the stage is suspended or a popup shows.

@@ -70,6 +70,7 @@ TEST_F(RewardScreens, TheInboxCollectsOneEntryAndAllWithItsLimitVisible) {
         Gift(i, "gift " + std::to_string(i));
     }
     ASSERT_EQ(Lists()->arGiftRewardList.size(), 20u) << "the oldest two pushed out";
+    EXPECT_TRUE(ShopManager::getInstance()->HoldsUncollectedRewards());
     Game()->ShowRewardList(3);
     ASSERT_NE(Inbox(), nullptr);
     EXPECT_EQ(Rows(Inbox()), 20);
@@ -89,10 +90,13 @@ TEST_F(RewardScreens, TheInboxCollectsOneEntryAndAllWithItsLimitVisible) {
     }
     EXPECT_EQ(Player()->nGem, gems + 3 + all);
     EXPECT_EQ(ShopManager::getInstance()->UncollectedRewards(true), 0);
+    EXPECT_FALSE(ShopManager::getInstance()->HoldsUncollectedRewards());
     // Closing from the gift tab offers nothing more.
     TapOn(ButtonIn(Inbox(), "ok!"));
     EXPECT_EQ(Inbox(), nullptr);
     EXPECT_FALSE(Helper()->bPopupOpen);
+    ShopManager::getInstance()->InsertRewardList(GIFT_NOT_GAME, MONEY_GOLD, 7, "treasure9");
+    EXPECT_TRUE(ShopManager::getInstance()->HoldsUncollectedRewards()) << "an away entry";
 }
 
 TEST_F(RewardScreens, ClosingTheAwayTabWithAGiftWaitingOffersTheGifts) {
