@@ -2,6 +2,9 @@
 
 // A realistic mid-game store shared by the benchmarks: a player at stage 60 with ten companions
 // (three of them in the battle deck), every treasure owned at level 5, the auto boost running.
+// It is made at a fixed wall-clock second, so the play that starts from it (its clock starts
+// where the store was left) meets the same day checks and hot-time windows whenever the
+// benchmark is launched, and every launch measures the same game.
 
 #include <filesystem>
 #include <memory>
@@ -9,8 +12,10 @@
 
 #include "Scratch.h"
 #include "app/GameApplication.h"
+#include "app/HeadlessPlay.h"
 #include "app/SaveTool.h"
 #include "common/Enums.h"
+#include "engine/Clock.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "logic/GameHelper.h"
@@ -65,6 +70,7 @@ class MidGameStore : QuietLog {
 public:
     MidGameStore() {
         dir_ = MakeScratchFolder("realmtap-bench-play");
+        engine::WallClock::Set(HeadlessPlayOptions::kDefaultClock);
         std::string error, keptAs;
         SaveTool(Base()).Init(false, &keptAs, &error);
 
@@ -99,6 +105,7 @@ public:
         OwnEveryTreasure(5);
         app.SaveDataAll();
         engine::KeyValueStore::OpenShared("");
+        engine::WallClock::Reset();
     }
     ~MidGameStore() {
         std::error_code ignored;
