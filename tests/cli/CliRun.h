@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -61,6 +62,23 @@ inline std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
+// A time zone in which it is now between 04:00 and 05:00. The game opens an inbox of gifts by
+// itself in its hot-time windows (13:00-15:01 and 19:00-21:01 local time, while online) and
+// starts a new day at local midnight; a scripted run that taps where the screens are would find
+// that popup in its way whenever the suite ran in those hours. Every run of the tool is put in
+// the small hours instead, whatever the machine's own zone and hour.
+inline std::string SmallHoursZone() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    int ahead = ((4 - utc.tm_hour) % 24 + 24) % 24;  // hours the zone is ahead of UTC
+    if (ahead > 12) {
+        ahead -= 24;
+    }
+    // POSIX zones give the hours to add to local time to reach UTC: the other sign.
+    return "RTQ" + std::to_string(-ahead);
+}
+
 // Runs `program` with `args`, the file `inPath` (a device such as /dev/zero too) on its standard
 // input. `inChild` runs in the program's process just before it starts (limits a test puts on
 // it, another working folder).
@@ -69,6 +87,7 @@ inline CliResult RunProgramFrom(const std::string& program, const std::vector<st
                                 const std::function<void()>& inChild = {}) {
     ScratchDir scratch;
     const std::string outPath = scratch / "out", errPath = scratch / "err";
+    const std::string zone = SmallHoursZone();
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(inPath.c_str(), O_RDONLY);
@@ -78,6 +97,7 @@ inline CliResult RunProgramFrom(const std::string& program, const std::vector<st
         dup2(out, 1);
         dup2(err, 2);
         unsetenv("REALMTAP_CONFIG");
+        setenv("TZ", zone.c_str(), 1);
         if (inChild) {
             inChild();
         }
