@@ -19,39 +19,47 @@ void MenuItem::Activate() {
     callback(this);
 }
 
-const Affine& MenuItem::WorldToItemTransform() const {
-    WorldToItem& kept = worldToItem_;
+bool StampsToRoot::StillHold(const Node* from) const {
     int level = 0;
-    const Node* node = this;
-    for (; node != nullptr && level < kept.levels; node = node->Parent(), ++level) {
-        if (kept.stamps[level] != node->GeometryStamp()) {
-            break;
+    const Node* node = from;
+    for (; node != nullptr && level < levels; node = node->Parent(), ++level) {
+        if (stamps[level] != node->GeometryStamp()) {
+            return false;
         }
     }
-    if (node == nullptr && level == kept.levels && level > 0) {
+    return node == nullptr && level == levels && level > 0;
+}
+
+void StampsToRoot::Take(const Node* from, int most) {
+    int taken = 0;
+    const Node* node = from;
+    for (; node != nullptr && taken < most; node = node->Parent()) {
+        stamps[taken++] = node->GeometryStamp();
+    }
+    levels = node == nullptr ? taken : 0;
+}
+
+const Affine& MenuItem::WorldToItemTransform() const {
+    WorldToItem& kept = worldToItem_;
+    if (kept.stamps.StillHold(this)) {
         return kept.transform;
     }
     kept.transform = WorldToNodeTransform();
-    kept.levels = 0;
     kept.way = 0;
-    int levels = 0;
-    for (node = this; node != nullptr && levels < WorldToItem::kMostLevels; node = node->Parent()) {
-        kept.stamps[levels++] = node->GeometryStamp();
-    }
     // Deeper than the stamps reach: nothing is kept, each test computes it.
-    kept.levels = node == nullptr ? levels : 0;
+    kept.stamps.Take(this);
     return kept.transform;
 }
 
 const Affine& MenuItem::WorldToItemTransform(std::uint64_t menuWay) const {
     WorldToItem& kept = worldToItem_;
-    if (menuWay != 0 && kept.way == menuWay && kept.levels > 1 &&
-        kept.stamps[0] == GeometryStamp()) {
+    if (menuWay != 0 && kept.way == menuWay && kept.stamps.levels > 1 &&
+        kept.stamps.stamps[0] == GeometryStamp()) {
         return kept.transform;
     }
     const Affine& transform = WorldToItemTransform();
     // Its stamps above this item are now those of the menu's way, found equal just before.
-    kept.way = kept.levels > 1 ? menuWay : 0;
+    kept.way = kept.stamps.levels > 1 ? menuWay : 0;
     return transform;
 }
 
@@ -196,24 +204,13 @@ bool Menu::SwallowsTouches() const {
 }
 
 std::uint64_t Menu::WayToRoot() const {
-    int level = 0;
-    const Node* node = this;
-    for (; node != nullptr && level < way_.levels; node = node->Parent(), ++level) {
-        if (way_.stamps[level] != node->GeometryStamp()) {
-            break;
-        }
-    }
-    if (node == nullptr && level == way_.levels && level > 0) {
+    if (way_.stamps.StillHold(this)) {
         return way_.mark;
     }
-    int levels = 0;
-    for (node = this; node != nullptr && levels < MenuItem::WorldToItem::kMostLevels - 1;
-         node = node->Parent()) {
-        way_.stamps[levels++] = node->GeometryStamp();
-    }
-    // Deeper than an item's stamps reach: no mark, each item checks its whole way.
-    way_.levels = node == nullptr ? levels : 0;
-    way_.mark = way_.levels > 0 ? ++lastWayMark_ : 0;
+    // One level fewer than an item's stamps reach, the item's own. Deeper: no mark, each item
+    // checks its whole way.
+    way_.stamps.Take(this, StampsToRoot::kMostLevels - 1);
+    way_.mark = way_.stamps.levels > 0 ? ++lastWayMark_ : 0;
     return way_.mark;
 }
 

@@ -9,6 +9,18 @@
 
 namespace engine {
 
+// The geometry stamps of a node and of each ancestor up to the root (the node first), as they were
+// when something was computed from them: what was computed holds while every one is unchanged.
+struct StampsToRoot {
+    static constexpr int kMostLevels = 16;
+    std::uint64_t stamps[kMostLevels];
+    int levels = 0;  // 0: none taken, or the way was deeper than `most`
+
+    bool StillHold(const Node* from) const;
+    // Takes the stamps of `from` and its ancestors; none when there are more than `most`.
+    void Take(const Node* from, int most = kMostLevels);
+};
+
 class MenuItem;
 using MenuCallback = std::function<void(MenuItem* item)>;
 
@@ -41,10 +53,8 @@ private:
     // over all its ancestors. The inverse is kept with the geometry stamps of the nodes it was
     // computed from (this item first, the root last) and computed again when one differs.
     struct WorldToItem {
-        static constexpr int kMostLevels = 16;
         Affine transform;
-        std::uint64_t stamps[kMostLevels];
-        int levels = 0;  // 0: nothing kept
+        StampsToRoot stamps;  // none: nothing kept
         // The menu's way to the root (Menu::WayToRoot) the stamps above this item were found
         // equal to last; 0: none.
         std::uint64_t way = 0;
@@ -135,8 +145,7 @@ private:
     // (0: deeper than kept). Every item of a touch's test shares this part of its way.
     std::uint64_t WayToRoot() const;
     struct Way {
-        std::uint64_t stamps[MenuItem::WorldToItem::kMostLevels];
-        int levels = 0;
+        StampsToRoot stamps;
         std::uint64_t mark = 0;
     };
     inline static std::uint64_t lastWayMark_ = 0;
